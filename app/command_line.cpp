@@ -1,0 +1,87 @@
+#include "command_line.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace af {
+
+namespace {
+template <class T>
+bool parse_number(const std::string& s, T& out) {
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool valid_scene_name(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+  return true;
+}
+}  // namespace
+
+std::string usage_text() {
+  return "usage: airfight [--headless] [--data-dir DIR] [--content-dir DIR] [--seed N] [--dt S]\n"
+         "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
+         "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n";
+}
+
+parse_result parse_command_line(const std::vector<std::string>& args) {
+  parse_result r;
+  launch_options& o = r.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        r.error = a + ": needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "store") {
+      o.store_command.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+      const auto& c = o.store_command;
+      bool ok = (c.size() == 1 && c[0] == "list") || (c.size() == 2 && c[0] == "get") ||
+                (c.size() == 3 && c[0] == "set");
+      if (!ok) r.error = "store: expected 'list', 'get KEY' or 'set KEY VALUE'";
+      return r;
+    } else if (a == "--help" || a == "-h") {
+      r.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--data-dir") {
+      if (!value(o.data_dir)) return r;
+    } else if (a == "--content-dir") {
+      if (!value(o.content_dir)) return r;
+    } else if (a == "--log") {
+      if (!value(o.log_file)) return r;
+    } else if (a == "--seed") {
+      if (!value(v)) return r;
+      if (!parse_number(v, o.seed)) r.error = "--seed: not a whole number: " + v;
+    } else if (a == "--dt") {
+      if (!value(v)) return r;
+      if (!parse_number(v, o.dt) || !(o.dt > 0 && o.dt <= 1))
+        r.error = "--dt: expected seconds in (0, 1]: " + v;
+    } else if (a == "--seconds") {
+      if (!value(v)) return r;
+      double s = 0;
+      if (!parse_number(v, s) || !(s >= 0) || !std::isfinite(s))
+        r.error = "--seconds: expected a number of seconds: " + v;
+      o.seconds = s;
+    } else if (a == "--scene" || a == "--until-scene") {
+      if (!value(v)) return r;
+      if (!valid_scene_name(v)) r.error = a + ": not a scene name: " + v;
+      (a == "--scene" ? o.scene : o.until_scene) = v;
+    } else {
+      r.error = "unknown option: " + a;
+    }
+    if (!r.error.empty()) return r;
+  }
+  return r;
+}
+
+}  // namespace af

@@ -1,0 +1,33 @@
+#pragma once
+// The airfight command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace af {
+
+struct launch_options {
+  bool headless = false;
+  std::string data_dir;  // empty: the user's data directory
+  std::string content_dir;
+  std::uint64_t seed = 1;
+  float dt = 0.02f;
+  std::string scene = "logo";
+  std::optional<double> seconds;
+  std::string until_scene;
+  std::string log_file;
+  // "airfight store list|get KEY|set KEY VALUE"
+  std::vector<std::string> store_command;
+};
+
+struct parse_result {
+  launch_options options;
+  std::string error;  // one line naming the bad flag or value; empty when fine
+  bool help = false;
+};
+
+parse_result parse_command_line(const std::vector<std::string>& args);
+std::string usage_text();
+
+}  // namespace af

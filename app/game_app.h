@@ -1,0 +1,36 @@
+#pragma once
+// The application: the world with its services, the first scene and the frame loop.
+#include <memory>
+#include <string>
+
+#include "command_line.h"
+#include "platform/progress_store.h"
+#include "platform/world.h"
+
+namespace af {
+
+class game_app {
+ public:
+  explicit game_app(const launch_options& options);
+  ~game_app();
+
+  // Runs until a stop condition; returns the process exit code.
+  int run();
+  // One line of JSON describing the run so far.
+  std::string summary_json() const;
+  world& game_world() { return *world_; }
+
+ private:
+  bool should_stop() const;
+
+  launch_options options_;
+  std::unique_ptr<progress_store> store_;
+  std::unique_ptr<world> world_;
+  double wall_seconds_ = 0;
+};
+
+std::filesystem::path data_dir_for(const launch_options& options);
+// Registers every component type the content may name.
+void register_components();
+
+}  // namespace af

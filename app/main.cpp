@@ -1,0 +1,25 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "game_app.h"
+#include "store_command.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  af::parse_result parsed = af::parse_command_line(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "airfight: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  if (parsed.help) {
+    std::printf("%s", af::usage_text().c_str());
+    return 0;
+  }
+  if (!parsed.options.store_command.empty()) return af::run_store_command(parsed.options);
+  // Until the window backend lands every run is headless.
+  parsed.options.headless = true;
+  af::game_app app(parsed.options);
+  return app.run();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The hand-over scene and the launch parameters that travel from the menu into a battle.
+#include <string>
+
+#include "platform/component.h"
+
+namespace af {
+
+class loading : public typed_component<loading> {
+ public:
+  static constexpr const char* type_name = "loading";
+  static constexpr float hand_over_seconds = 2.0f;
+
+  // Launch parameters: class-wide, in memory for the whole run, never stored.
+  static inline bool acefight = false;
+  static inline std::string levelname;
+  static inline int plane_id = 0;
+  static inline bool gamestart = false;
+  static inline int select_mission = 0;
+  static inline int bosstype = 0;
+  static inline int select_stage = 0;
+
+  // Back to the values of a new run (tests, and a host that restarts the game in-process).
+  static void reset_launch_parameters();
+  // The one way to change scene: remember the target, then show "loading".
+  static void go_to(af::world& w, const std::string& scene);
+
+  static void describe(describer<loading>&) {}
+  void start() override;
+
+ private:
+  routine hand_over();
+};
+
+}  // namespace af

@@ -1,0 +1,40 @@
+#pragma once
+// Scene and template files: JSON object trees read through the components' field tables.
+//
+//   { "objects": [ { "name": "HUD", "tag": "Untagged", "active": true,
+//       "position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1],
+//       "components": [ { "type": "ingame_ui", "enabled": true, "field": value, ... } ],
+//       "children": [ ... ] } ] }
+//
+// References: "@/HUD/grounp0" (path from the top of the file), "@../gun" (relative to the
+// object holding the field), "@." (that object), with "#kind" to pick a component; "$name"
+// names a stored template (content/templates/name.json), also with "#kind". null is empty.
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace af {
+
+class scene_object;
+class world;
+
+class content_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class content_loader {
+ public:
+  using object_factory = std::function<scene_object*(const std::string& name, scene_object* parent)>;
+  // Builds every object of the file with `make`; returns the top-level objects.
+  static std::vector<scene_object*> load(world& w, const std::filesystem::path& file,
+                                         const object_factory& make);
+  // The same from JSON text; `origin` names it in error messages.
+  static std::vector<scene_object*> load_text(world& w, const std::string& text,
+                                              const std::string& origin,
+                                              const object_factory& make);
+};
+
+}  // namespace af

@@ -1,0 +1,64 @@
+#pragma once
+// Weak references to scene objects and components: a slot index and a generation. A reference
+// to something destroyed reads as empty from the moment of destruction on.
+#include <cassert>
+#include <cstdint>
+
+namespace af {
+
+class scene_object;
+class component;
+
+struct raw_handle {
+  std::uint32_t index = 0;  // slot 0 is never handed out: the empty reference
+  std::uint32_t generation = 0;
+  bool operator==(const raw_handle&) const = default;
+};
+
+class handle_table {
+ public:
+  static raw_handle acquire(void* target);
+  static void release(raw_handle h);
+  static void* lookup(raw_handle h);
+};
+
+class object_ref {
+ public:
+  object_ref() = default;
+  object_ref(scene_object* o);  // NOLINT: references are made from objects everywhere
+  scene_object* get() const { return static_cast<scene_object*>(handle_table::lookup(raw)); }
+  scene_object* operator->() const {
+    scene_object* o = get();
+    assert(o && "dereferencing an empty object reference");
+    return o;
+  }
+  scene_object& operator*() const { return *operator->(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const object_ref& o) const { return get() == o.get(); }
+
+  raw_handle raw;
+};
+
+// Common layout of every component reference, so the field tables can remap them untyped.
+struct component_ref_base {
+  raw_handle raw;
+  component* get_component() const { return static_cast<component*>(handle_table::lookup(raw)); }
+};
+
+template <class T>
+class ref : public component_ref_base {
+ public:
+  ref() = default;
+  ref(T* c);  // NOLINT
+  T* get() const { return static_cast<T*>(get_component()); }
+  T* operator->() const {
+    T* c = get();
+    assert(c && "dereferencing an empty component reference");
+    return c;
+  }
+  T& operator*() const { return *operator->(); }
+  explicit operator bool() const { return get_component() != nullptr; }
+  bool operator==(const ref& o) const { return get() == o.get(); }
+};
+
+}  // namespace af

@@ -1,0 +1,107 @@
+#include "platform/math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace af {
+
+namespace {
+constexpr float deg_to_rad = 3.14159265358979f / 180.0f;
+constexpr float rad_to_deg = 180.0f / 3.14159265358979f;
+}  // namespace
+
+quat quat_angle_axis(float degrees, vec3 axis) {
+  return glm::angleAxis(degrees * deg_to_rad, normalized(axis));
+}
+
+quat quat_from_euler(vec3 d) {
+  return quat_angle_axis(d.y, {0, 1, 0}) * quat_angle_axis(d.x, {1, 0, 0}) *
+         quat_angle_axis(d.z, {0, 0, 1});
+}
+
+vec3 euler_from_quat(const quat& q) {
+  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  // glm is column-major: element (row r, column c) is m[c][r].
+  auto at = [&](int r, int c) { return m[c][r]; };
+  float sx = std::clamp(-at(1, 2), -1.0f, 1.0f);
+  float x = std::asin(sx);
+  float y, z;
+  if (std::abs(sx) < 0.9999f) {
+    y = std::atan2(at(0, 2), at(2, 2));
+    z = std::atan2(at(1, 0), at(1, 1));
+  } else {
+    y = std::atan2(-at(2, 0), at(0, 0));
+    z = 0;
+  }
+  return {repeat_degrees(x * rad_to_deg), repeat_degrees(y * rad_to_deg),
+          repeat_degrees(z * rad_to_deg)};
+}
+
+quat quat_look_rotation(vec3 forward, vec3 up) {
+  vec3 f = normalized(forward);
+  if (f == vec3(0)) return quat(1, 0, 0, 0);
+  vec3 r = glm::cross(up, f);
+  if (glm::length(r) < 1e-6f) r = glm::cross(vec3(0, 0, 1) * (f.y > 0 ? -1.0f : 1.0f), f);
+  r = glm::normalize(r);
+  vec3 u = glm::cross(f, r);
+  glm::mat3 m(r, u, f);  // columns: right, up, forward
+  return glm::normalize(glm::quat_cast(m));
+}
+
+float lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+vec3 lerp(vec3 a, vec3 b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+quat slerp(const quat& a, const quat& b, float t) {
+  return glm::slerp(a, b, std::clamp(t, 0.0f, 1.0f));
+}
+
+float move_towards(float current, float target, float max_step) {
+  if (std::abs(target - current) <= max_step) return target;
+  return current + (target > current ? max_step : -max_step);
+}
+
+vec3 move_towards(vec3 current, vec3 target, float max_step) {
+  vec3 d = target - current;
+  float len = glm::length(d);
+  if (len <= max_step || len == 0) return target;
+  return current + d / len * max_step;
+}
+
+vec3 normalized(vec3 v) {
+  float len = glm::length(v);
+  return len > 1e-5f ? v / len : vec3(0);
+}
+float magnitude(vec3 v) { return glm::length(v); }
+float distance(vec3 a, vec3 b) { return glm::length(a - b); }
+
+float angle_between(vec3 a, vec3 b) {
+  float den = glm::length(a) * glm::length(b);
+  if (den < 1e-15f) return 0;
+  return std::acos(std::clamp(glm::dot(a, b) / den, -1.0f, 1.0f)) * rad_to_deg;
+}
+
+float clamp(float v, float lo, float hi) { return std::clamp(v, lo, hi); }
+int clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
+
+float repeat_degrees(float v) {
+  float r = std::fmod(v, 360.0f);
+  if (r < 0) r += 360.0f;
+  return r >= 360.0f ? 0.0f : r;
+}
+
+std::string fixed_text(double value, int decimals) {
+  double scale = std::pow(10.0, decimals);
+  double scaled = std::round(value * scale);  // std::round rounds halves away from zero
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, scaled / scale);
+  std::string s = buf;
+  return s == "-0" || s.find_first_not_of("-0.") == std::string::npos ? s.substr(s[0] == '-') : s;
+}
+
+std::string float_text(float value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+  return buf;
+}
+
+}  // namespace af

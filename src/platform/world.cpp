@@ -1,0 +1,443 @@
+#include "platform/world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+
+#include "platform/content_loader.h"
+
+namespace af {
+
+namespace {
+constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
+constexpr int max_catch_up_calls = 1000;
+}  // namespace
+
+world::world(std::filesystem::path content_dir) : content_dir_(std::move(content_dir)) {}
+
+world::~world() {
+  routines_.clear();
+  for (auto& o : objects_) mark_destroyed(*o);
+  objects_.clear();
+}
+
+scene_object* world::create_object(std::string name, scene_object* parent) {
+  auto o = std::make_unique<scene_object>(std::move(name), this);
+  scene_object* p = o.get();
+  p->serial_ = next_serial_++;
+  objects_.push_back(std::move(o));
+  ++live_objects_;
+  roots_.push_back(p);
+  index_tag(*p);
+  if (parent) p->set_parent(parent, false);
+  return p;
+}
+
+void world::register_component(component& c) {
+  components_.push_back(&c);
+  pending_starts_.push_back(&c);
+  if (building_ > 0) {
+    pending_awakes_.push_back(&c);
+  } else {
+    c.awoken_ = true;
+    c.awake();
+  }
+}
+
+void world::end_build() {
+  if (--building_ > 0) return;
+  std::vector<component*> awakes;
+  awakes.swap(pending_awakes_);
+  for (component* c : awakes) {
+    if (c->destroyed_ || c->awoken_) continue;
+    c->awoken_ = true;
+    c->awake();
+  }
+}
+
+// --- template copies -------------------------------------------------------------------
+
+namespace {
+void copy_tree(world& w, const scene_object& from, scene_object* parent,
+               std::unordered_map<const void*, void*>& map, std::vector<scene_object*>& made) {
+  scene_object* to = w.create_object(from.name(), nullptr);
+  map[&from] = to;
+  made.push_back(to);
+  to->set_tag(from.tag());
+  to->set_local_position(from.local_position());
+  to->set_local_rotation(from.local_rotation());
+  to->set_local_scale(from.local_scale());
+  if (!from.active_self()) to->set_active(false);
+  if (parent) to->set_parent(parent, false);
+  for (auto& c : from.components()) {
+    auto copy = c->type().clone(*c);
+    component* added = to->add_component(std::move(copy));
+    map[c.get()] = added;
+  }
+  for (scene_object* ch : from.children()) copy_tree(w, *ch, to, map, made);
+}
+
+void remap_refs(component& c, const std::unordered_map<const void*, void*>& map) {
+  auto remap_object = [&](object_ref& r) {
+    auto it = map.find(r.get());
+    if (it != map.end()) r = static_cast<scene_object*>(it->second);
+  };
+  auto remap_component = [&](component_ref_base& r) {
+    auto it = map.find(r.get_component());
+    if (it != map.end()) r.raw = static_cast<component*>(it->second)->handle();
+  };
+  for (const field_info& f : c.type().description.fields) {
+    void* at = f.address(&c);
+    if (f.kind == field_kind::object) {
+      if (f.is_list)
+        for (auto& r : *static_cast<std::vector<object_ref>*>(at)) remap_object(r);
+      else
+        remap_object(*static_cast<object_ref*>(at));
+    } else if (f.kind == field_kind::component_reference) {
+      // Every ref<T> has the layout of component_ref_base.
+      remap_component(*static_cast<component_ref_base*>(at));
+    }
+  }
+}
+}  // namespace
+
+scene_object* world::instantiate(const scene_object& original, scene_object* parent) {
+  begin_build();
+  std::unordered_map<const void*, void*> map;
+  std::vector<scene_object*> made;
+  copy_tree(*this, original, nullptr, map, made);
+  for (scene_object* o : made)
+    for (auto& c : o->components()) remap_refs(*c, map);
+  scene_object* root = made.front();
+  if (parent) root->set_parent(parent, false);
+  end_build();
+  return root;
+}
+
+scene_object* world::instantiate(const scene_object& original, vec3 position, quat rotation,
+                                 scene_object* parent) {
+  begin_build();
+  scene_object* root = instantiate(original, nullptr);
+  root->set_position(position);
+  root->set_rotation(rotation);
+  if (parent) root->set_parent(parent, true);
+  end_build();
+  return root;
+}
+
+// --- destruction -----------------------------------------------------------------------
+
+void world::mark_destroyed(scene_object& o) {
+  if (o.destroyed_) return;
+  o.destroyed_ = true;
+  for (scene_object* ch : o.children_) mark_destroyed(*ch);
+  for (auto& c : o.components_) {
+    if (c->destroyed_) continue;
+    c->destroyed_ = true;
+    if (c->awoken_) c->on_destroy();
+    handle_table::release(c->handle_);
+  }
+  for (auto& s : systems_) s->on_object_destroyed(o);
+  unindex_tag(o, o.tag_);
+  handle_table::release(o.handle_);
+  --live_objects_;
+  has_destroyed_ = true;
+}
+
+void world::destroy(scene_object* o) {
+  if (!o || o->destroyed_) return;
+  o->detach_from_parent();
+  std::erase(roots_, o);
+  mark_destroyed(*o);
+}
+
+void world::destroy(scene_object* o, float delay_seconds) {
+  if (!o) return;
+  delayed_destroys_.emplace_back(time.precise_time() + delay_seconds, o->handle());
+}
+
+void world::destroy_component(component* c) {
+  if (!c || c->destroyed_) return;
+  c->destroyed_ = true;
+  if (c->awoken_) c->on_destroy();
+  handle_table::release(c->handle_);
+  has_destroyed_ = true;
+}
+
+void world::run_delayed_destroys() {
+  auto due = [&](const std::pair<double, raw_handle>& d) {
+    if (d.first > time.precise_time() + time_epsilon) return false;
+    destroy(static_cast<scene_object*>(handle_table::lookup(d.second)));
+    return true;
+  };
+  std::erase_if(delayed_destroys_, due);
+}
+
+void world::release_destroyed() {
+  if (!has_destroyed_) return;
+  has_destroyed_ = false;
+  std::erase_if(components_, [](component* c) { return c->destroyed_; });
+  std::erase_if(pending_starts_, [](component* c) { return c->destroyed_; });
+  for (auto& o : objects_) {
+    if (o->destroyed_) continue;
+    auto& cs = o->components_;
+    std::erase_if(cs, [](const std::unique_ptr<component>& c) { return c->destroyed_; });
+  }
+  // Destroyed objects were unlinked from live parents; their own subtrees go together.
+  std::erase_if(objects_, [](const std::unique_ptr<scene_object>& o) { return o->destroyed_; });
+}
+
+// --- lookups ---------------------------------------------------------------------------
+
+void world::index_tag(scene_object& o) {
+  auto& list = tags_[o.tag_];
+  auto at = std::lower_bound(list.begin(), list.end(), o.serial_,
+                             [](scene_object* a, std::uint64_t s) { return a->serial_ < s; });
+  list.insert(at, &o);
+}
+
+void world::unindex_tag(scene_object& o, const std::string& tag) {
+  auto it = tags_.find(tag);
+  if (it == tags_.end()) return;
+  auto& list = it->second;
+  auto at = std::lower_bound(list.begin(), list.end(), o.serial_,
+                             [](scene_object* a, std::uint64_t s) { return a->serial_ < s; });
+  if (at != list.end() && *at == &o) list.erase(at);
+}
+
+void world::tag_changed(scene_object& o, const std::string& old_tag) {
+  if (o.destroyed_) return;
+  unindex_tag(o, old_tag);
+  index_tag(o);
+}
+
+std::vector<scene_object*> world::find_all_with_tag(std::string_view tag) const {
+  std::vector<scene_object*> out;
+  auto it = tags_.find(tag);
+  if (it == tags_.end()) return out;
+  for (scene_object* o : it->second)
+    if (o->active_in_hierarchy()) out.push_back(o);
+  return out;
+}
+
+scene_object* world::find_with_tag(std::string_view tag) const {
+  auto it = tags_.find(tag);
+  if (it == tags_.end()) return nullptr;
+  for (scene_object* o : it->second)
+    if (o->active_in_hierarchy()) return o;
+  return nullptr;
+}
+
+scene_object* world::find(std::string_view name) const {
+  if (name.starts_with('/')) {
+    name.remove_prefix(1);
+    auto slash = name.find('/');
+    std::string_view first = name.substr(0, slash);
+    for (scene_object* r : roots_) {
+      if (r->destroyed_ || r->name() != first) continue;
+      scene_object* o = slash == std::string_view::npos ? r : r->find_child(name.substr(slash + 1));
+      if (o && o->active_in_hierarchy()) return o;
+    }
+    return nullptr;
+  }
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->name() == name && o->active_in_hierarchy()) return o.get();
+  return nullptr;
+}
+
+component* world::find_component(const component_type& t) const {
+  for (component* c : components_)
+    if (!c->destroyed_ && &c->type() == &t && c->object_->active_in_hierarchy()) return c;
+  return nullptr;
+}
+
+void world::send_message(scene_object& o, std::string_view method, const message_arg& arg) {
+  std::vector<raw_handle> receivers;
+  for (auto& c : o.components_)
+    if (!c->destroyed_ && c->type().description.find_method(method)) receivers.push_back(c->handle_);
+  for (raw_handle h : receivers) {
+    auto* c = static_cast<component*>(handle_table::lookup(h));
+    if (c) c->type().description.find_method(method)->call(c, arg);
+  }
+}
+
+// --- scenes ----------------------------------------------------------------------------
+
+void world::load_scene(std::string name) { pending_scene_ = std::move(name); }
+
+void world::clear_scene() {
+  std::vector<scene_object*> doomed;
+  for (scene_object* r : roots_)
+    if (!r->survive_) doomed.push_back(r);
+  for (scene_object* r : doomed) destroy(r);
+  delayed_destroys_.clear();
+  release_destroyed();
+}
+
+void world::load_scene_now(const std::string& name) {
+  clear_scene();
+  scene_name_ = name;
+  begin_build();
+  try {
+    content_loader::load(*this, content_dir_ / "scenes" / (name + ".json"),
+                         [this](const std::string& n, scene_object* parent) {
+                           return create_object(n, parent);
+                         });
+  } catch (...) {
+    end_build();
+    throw;
+  }
+  end_build();
+  log.info("scene " + name);
+}
+
+scene_object& world::template_named(const std::string& name) {
+  auto it = templates_.find(name);
+  if (it != templates_.end()) return *it->second.front();
+  std::vector<std::unique_ptr<scene_object>> tree;
+  auto make = [&tree](const std::string& n, scene_object* parent) {
+    tree.push_back(std::make_unique<scene_object>(n, nullptr));
+    scene_object* o = tree.back().get();
+    if (parent) o->set_parent(parent, false);
+    return o;
+  };
+  auto tops = content_loader::load(*this, content_dir_ / "templates" / (name + ".json"), make);
+  if (tops.size() != 1)
+    throw content_error(name + ".json: a template holds exactly one top-level object");
+  auto& stored = templates_[name] = std::move(tree);
+  return *stored.front();
+}
+
+// --- the frame -------------------------------------------------------------------------
+
+void world::add_system(std::unique_ptr<world_system> s) { systems_.push_back(std::move(s)); }
+
+void world::step(float real_dt) {
+  ++frame_;
+  time.advance(real_dt);
+  for (auto& s : systems_) s->before_frame(*this);
+  fixed_accumulator_ += time.delta_time();
+  while (fixed_accumulator_ + time_epsilon >= fixed_step_seconds) {
+    fixed_accumulator_ -= fixed_step_seconds;
+    for (auto& s : systems_) s->fixed_step(*this, fixed_step_seconds);
+  }
+  run_starts();
+  run_updates();
+  run_timers();
+  run_routines();
+  run_late_updates();
+  run_delayed_destroys();
+  release_destroyed();
+  if (!pending_scene_.empty()) {
+    std::string next = std::move(pending_scene_);
+    pending_scene_.clear();
+    load_scene_now(next);
+  }
+  for (auto& s : systems_) s->after_frame(*this);
+}
+
+void world::run_starts() {
+  std::vector<component*> waiting;
+  std::vector<component*> due;
+  due.swap(pending_starts_);
+  for (component* c : due) {
+    if (c->destroyed_ || c->started_) continue;
+    if (!c->active_and_enabled()) {
+      waiting.push_back(c);
+      continue;
+    }
+    c->started_ = true;
+    c->start();
+  }
+  // Components made during these starts wait for the next frame, like any new one.
+  waiting.insert(waiting.end(), pending_starts_.begin(), pending_starts_.end());
+  pending_starts_.swap(waiting);
+}
+
+void world::run_updates() {
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    component* c = components_[i];
+    if (c->started_ && c->active_and_enabled()) c->update();
+  }
+}
+
+void world::run_late_updates() {
+  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    component* c = components_[i];
+    if (c->started_ && c->active_and_enabled()) c->late_update();
+  }
+}
+
+void world::schedule(component& c, std::string_view method, double delay, double interval,
+                     bool repeat) {
+  const method_info* m = c.type().description.find_method(method);
+  assert(m && "scheduled method is not in the component's describe table");
+  if (!m) {
+    log.error("no method " + std::string(method) + " on " + c.type().name);
+    return;
+  }
+  timers_.push_back({c.handle_, m, time.precise_time() + delay, interval, repeat});
+}
+
+void world::cancel_schedules(component& c) {
+  // Marked, not erased: this may run inside the timer pass.
+  for (timer& t : timers_)
+    if (t.owner == c.handle_) t.owner = {};
+}
+
+void world::run_timers() {
+  const double now = time.precise_time() + time_epsilon;
+  // Timers added during this pass wait for the next frame.
+  for (std::size_t i = 0, n = timers_.size(); i < n; ++i) {
+    for (int calls = 0; calls < max_catch_up_calls; ++calls) {
+      timer& t = timers_[i];
+      auto* c = static_cast<component*>(handle_table::lookup(t.owner));
+      if (!c || t.due > now) break;
+      const method_info* m = t.method;
+      if (t.repeat && t.interval > 0) {
+        t.due += t.interval;
+      } else {
+        t.owner = {};  // a delayed call runs once
+      }
+      m->call(c, {});
+    }
+  }
+  std::erase_if(timers_, [](const timer& t) { return !handle_table::lookup(t.owner); });
+}
+
+void world::arm(routine_entry& e) {
+  const wait_request& w = e.r.wait();
+  e.due_frame = frame_ + 1;
+  e.real_time = w.what == wait_request::kind::real_seconds;
+  e.due_time = (e.real_time ? time.precise_real_time() : time.precise_time()) + w.seconds;
+}
+
+void world::adopt_routine(component& owner, routine r) {
+  if (r.done() || owner.destroyed_) return;
+  routine_entry e{owner.handle_, std::move(r)};
+  arm(e);
+  routines_.push_back(std::move(e));
+}
+
+void world::run_routines() {
+  for (std::size_t i = 0, n = routines_.size(); i < n; ++i) {
+    // Index access: a resumed routine may start others and grow the list.
+    if (!handle_table::lookup(routines_[i].owner)) continue;
+    routine_entry& e = routines_[i];
+    if (frame_ < e.due_frame) continue;
+    const wait_request& w = e.r.wait();
+    if (w.what == wait_request::kind::condition) {
+      if (!w.ready()) continue;
+    } else if (w.what != wait_request::kind::next_frame) {
+      double now = e.real_time ? time.precise_real_time() : time.precise_time();
+      if (now + time_epsilon < e.due_time) continue;
+    }
+    routines_[i].r.resume();
+    if (!routines_[i].r.done() && handle_table::lookup(routines_[i].owner)) arm(routines_[i]);
+  }
+  std::erase_if(routines_, [](routine_entry& e) {
+    return e.r.done() || !handle_table::lookup(e.owner);
+  });
+}
+
+}  // namespace af

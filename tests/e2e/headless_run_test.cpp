@@ -1,0 +1,90 @@
+// Whole runs of the binary: scene flow into the menu, the store commands, bad flags.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/run_binary.h"
+
+namespace af::e2e {
+namespace {
+
+nlohmann::json summary(const run_result& r) {
+  auto last = r.out.find_last_of('{');
+  return nlohmann::json::parse(r.out.substr(last == std::string::npos ? 0 : last));
+}
+
+TEST(headless_run, first_run_reaches_the_menu_through_the_tutorial_then_skips_it) {
+  auto dir = fresh_dir("menu");
+  std::string common = "--headless --data-dir " + dir.string() + " --until-scene mainbar";
+  run_result first = run_airfight(common);
+  ASSERT_EQ(first.exit_code, 0) << first.out;
+  auto s = summary(first);
+  EXPECT_EQ(s["scene"], "mainbar");
+  EXPECT_NEAR(s["sim_seconds"].get<double>(), 56.0, 0.1);
+  EXPECT_LT(s["wall_seconds"].get<double>(), 1.0);
+  EXPECT_EQ(s["money"], 0);
+  EXPECT_EQ(s["mission"], 0);
+  EXPECT_GT(s["frames"].get<int>(), 2700);
+
+  run_result second = run_airfight(common);
+  ASSERT_EQ(second.exit_code, 0);
+  EXPECT_NEAR(summary(second)["sim_seconds"].get<double>(), 2.0, 0.05);
+
+  run_result help = run_airfight("--data-dir " + dir.string() + " store get help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out, "1\n");
+}
+
+TEST(headless_run, store_commands_take_types_from_the_key_table) {
+  auto dir = fresh_dir("store");
+  std::string d = "--data-dir " + dir.string() + " ";
+  struct row {
+    std::string args;
+    int code;
+    std::string out;
+  };
+  const row rows[] = {
+      {"store set money 650", 0, ""},
+      {"store get money", 0, "650\n"},
+      {"store set lv3armor 8", 0, ""},
+      {"store get lv3armor", 0, "8\n"},
+      {"store set money lots", 2, ""},
+      {"store get money", 0, "650\n"},
+      {"store set freetime \"5/28/2014 1:00:00 AM\"", 0, ""},
+      {"store get freetime", 0, "5/28/2014 1:00:00 AM\n"},
+      {"store set custom 12", 0, ""},
+      {"store set other hello", 0, ""},
+      {"store get other", 0, "hello\n"},
+      {"store get absent_key", 0, "0\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args);
+    run_result got = run_airfight(d + r.args);
+    EXPECT_EQ(got.exit_code, r.code);
+    if (r.code == 0) {
+      EXPECT_EQ(got.out, r.out);
+    }
+  }
+  run_result list = run_airfight(d + "store list");
+  EXPECT_NE(list.out.find("money 650\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("custom 12\n"), std::string::npos) << list.out;
+}
+
+TEST(headless_run, bad_flags_and_values_exit_2) {
+  for (const char* args : {"--bogus", "--seed x", "--dt 0", "--dt", "--seconds -1",
+                           "--scene ../etc", "store frob"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(run_airfight(std::string(args) + " 2>/dev/null").exit_code, 2);
+  }
+}
+
+TEST(headless_run, broken_first_scene_is_reported_not_crashed) {
+  auto dir = fresh_dir("noscene");
+  run_result r =
+      run_airfight("--headless --data-dir " + dir.string() + " --scene nowhere 2>/dev/null");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+}  // namespace
+}  // namespace af::e2e

@@ -1,0 +1,138 @@
+// Timed repeats, delayed calls, routines and the time scale.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/test_components.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+using testing::probe;
+
+class counting_routines : public typed_component<counting_routines> {
+ public:
+  static constexpr const char* type_name = "test_counting_routines";
+  static void describe(describer<counting_routines>&) {}
+  std::vector<double> resumed_at;
+  bool finished = false;
+  int* alive_locals = nullptr;
+
+  routine waits(double seconds, int times) {
+    struct guard {
+      int* n;
+      ~guard() {
+        if (n) --*n;
+      }
+    } g{alive_locals};
+    for (int i = 0; i < times; ++i) {
+      co_await wait_seconds(seconds);
+      resumed_at.push_back(world().time.precise_time());
+    }
+    finished = true;
+  }
+  routine waits_real(double seconds) {
+    co_await wait_real_seconds(seconds);
+    finished = true;
+  }
+};
+
+struct scheduling_test : ::testing::Test {
+  void SetUp() override { testing::journal().clear(); }
+  template <class T> T* make() { return t.w.create_object("o")->add_component<T>(); }
+  test_world t;
+};
+
+TEST_F(scheduling_test, timed_repeat_fires_at_delay_plus_intervals_even_while_disabled) {
+  probe* p = make<probe>();
+  p->invoke_repeating("tick", 1.0f, 0.2f);
+  t.step(0.98);
+  EXPECT_EQ(p->count, 0);
+  t.step(0.02);
+  EXPECT_EQ(p->count, 1);
+  p->set_enabled(false);
+  t.step(1.0);
+  EXPECT_EQ(p->count, 6);  // 1.0, 1.2, ... 2.0
+  t.w.destroy(&p->object());
+  t.step(1.0);  // nothing runs on a destroyed owner (it would crash under ASan)
+}
+
+TEST_F(scheduling_test, repeats_do_not_drift_with_uneven_frames) {
+  probe* p = make<probe>();
+  p->invoke_repeating("tick", 0.0f, 0.1f);
+  for (int i = 0; i < 100; ++i) t.w.step(i % 2 ? 0.013f : 0.031f);
+  // 100 frames, 2.2 s in all: calls at 0, 0.1, ... 2.2, none lost to frame jitter.
+  EXPECT_EQ(p->count, 23);
+}
+
+TEST_F(scheduling_test, delayed_call_runs_once) {
+  probe* p = make<probe>();
+  p->invoke("tick", 0.5f);
+  t.step(3);
+  EXPECT_EQ(p->count, 1);
+}
+
+TEST_F(scheduling_test, routine_waits_resume_in_the_first_frame_the_time_has_passed) {
+  auto* c = make<counting_routines>();
+  c->start_routine(c->waits(0.05, 2));
+  t.frames(6);
+  ASSERT_EQ(c->resumed_at.size(), 2u);
+  EXPECT_NEAR(c->resumed_at[0], 0.06, 1e-6);  // 0.05 s falls between frames: the next one
+  EXPECT_NEAR(c->resumed_at[1], 0.12, 1e-6);
+  EXPECT_TRUE(c->finished);
+}
+
+TEST_F(scheduling_test, zero_wait_resumes_next_frame) {
+  auto* c = make<counting_routines>();
+  t.w.step(0.02f);
+  c->start_routine(c->waits(0, 1));
+  EXPECT_TRUE(c->resumed_at.empty());
+  t.w.step(0.02f);
+  ASSERT_EQ(c->resumed_at.size(), 1u);
+}
+
+TEST_F(scheduling_test, routine_ends_with_its_owner_without_resuming_and_frees_its_locals) {
+  int alive = 1;
+  auto* c = make<counting_routines>();
+  c->alive_locals = &alive;
+  c->start_routine(c->waits(1, 1));
+  t.step(0.5);
+  t.w.destroy(&c->object());
+  EXPECT_EQ(alive, 1);  // the frame lives until the end of the frame...
+  t.w.step(0.02f);
+  EXPECT_EQ(alive, 0);  // ...and is then destroyed, never resumed
+  EXPECT_EQ(t.w.routine_count(), 0u);
+  t.step(2);
+}
+
+TEST_F(scheduling_test, time_scale_zero_freezes_game_waits_while_real_time_runs) {
+  auto* game = make<counting_routines>();
+  auto* real = make<counting_routines>();
+  game->start_routine(game->waits(1, 1));
+  real->start_routine(real->waits_real(1));
+  probe* p = make<probe>();
+  p->invoke_repeating("tick", 0.5f, 0.5f);
+  t.w.time.time_scale = 0;
+  t.frames(100);
+  EXPECT_FALSE(game->finished);
+  EXPECT_TRUE(real->finished);
+  EXPECT_EQ(p->count, 0);
+  EXPECT_FLOAT_EQ(t.w.time.time(), 0);
+  EXPECT_NEAR(t.w.time.real_time(), 2, 1e-4);
+  t.w.time.time_scale = 1;
+  t.step(1);
+  EXPECT_TRUE(game->finished);
+  EXPECT_EQ(p->count, 2);
+}
+
+TEST_F(scheduling_test, named_method_returning_a_routine_is_started_on_its_component) {
+  probe* p = make<probe>();
+  p->type().description.find_method("ping")->call(p, {});
+  EXPECT_EQ(t.w.routine_count(), 1u);
+  t.w.step(0.02f);
+  EXPECT_EQ(t.w.routine_count(), 0u);
+  EXPECT_THAT(testing::journal(), ::testing::Contains("p:ping1"));
+}
+
+}  // namespace
+}  // namespace af

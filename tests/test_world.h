@@ -1,0 +1,33 @@
+#pragma once
+// A world for tests: in-memory progress store, captured log, time stepped by hand.
+#include <memory>
+#include <string>
+
+#include "game_app.h"
+#include "platform/progress_store.h"
+#include "platform/world.h"
+
+namespace af {
+
+class test_world {
+ public:
+  test_world() : store(progress_store::open_in_memory()) {
+    register_components();
+    w.log.capture = true;
+    w.store = store.get();
+  }
+
+  // Steps frames of `dt` until `seconds` of game time have passed.
+  void step(double seconds, float dt = 0.02f) {
+    double until = w.time.precise_time() + seconds - 1e-6;
+    while (w.time.precise_time() < until) w.step(dt);
+  }
+  void frames(int n, float dt = 0.02f) {
+    for (int i = 0; i < n; ++i) w.step(dt);
+  }
+
+  std::unique_ptr<progress_store> store;
+  world w;
+};
+
+}  // namespace af
