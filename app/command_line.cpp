@@ -7,6 +7,8 @@
 namespace af {
 
 namespace {
+constexpr int max_side = 5000;
+
 template <class T>
 bool parse_number(const std::string& s, T& out) {
   if (s.empty()) return false;
@@ -25,6 +27,7 @@ bool valid_scene_name(const std::string& s) {
 std::string usage_text() {
   return "usage: airfight [--headless] [--data-dir DIR] [--content-dir DIR] [--seed N] [--dt S]\n"
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
+         "                [--host desktop|demo] [--side-a N] [--side-b M]\n"
          "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n";
 }
 
@@ -72,6 +75,16 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!parse_number(v, s) || !(s >= 0) || !std::isfinite(s))
         r.error = "--seconds: expected a number of seconds: " + v;
       o.seconds = s;
+    } else if (a == "--host") {
+      if (!value(o.host)) return r;
+      if (o.host != "desktop" && o.host != "demo")
+        r.error = "--host: expected desktop or demo: " + o.host;
+    } else if (a == "--side-a" || a == "--side-b") {
+      if (!value(v)) return r;
+      int n = 0;
+      if (!parse_number(v, n) || n < 0 || n > max_side)
+        r.error = a + ": expected a count from 0 to " + std::to_string(max_side) + ": " + v;
+      (a == "--side-a" ? o.side_a : o.side_b) = n;
     } else if (a == "--scene" || a == "--until-scene") {
       if (!value(v)) return r;
       if (!valid_scene_name(v)) r.error = a + ": not a scene name: " + v;

@@ -12,11 +12,14 @@ struct launch_options {
   std::string data_dir;  // empty: the user's data directory
   std::string content_dir;
   std::uint64_t seed = 1;
-  float dt = 0.02f;
+  double dt = 0.02;
   std::string scene = "logo";
   std::optional<double> seconds;
   std::string until_scene;
   std::string log_file;
+  std::string host = "desktop";  // the Android side: "desktop" logs calls, "demo" answers videos
+  int side_a = 4;                // skirmish sides
+  int side_b = 4;
   // "airfight store list|get KEY|set KEY VALUE"
   std::vector<std::string> store_command;
 };

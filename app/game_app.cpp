@@ -1,17 +1,40 @@
 #include "game_app.h"
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "battle/flow/skirmish.h"
 #include "frontend/store_keys.h"
 #include "platform/content_loader.h"
+#include "platform/physics.h"
 
 namespace af {
 
 namespace {
 // A headless run with no stop condition still ends.
 constexpr double default_headless_seconds = 3600;
+
+// FNV-1a over the exact positions of everything that flies: two runs agree only if every
+// aircraft and missile is where it was in the other run.
+std::string flying_state_hash(const world& w) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&](std::uint32_t bits) {
+    for (int i = 0; i < 4; ++i) {
+      h ^= (bits >> (8 * i)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  };
+  for (const char* tag : {"Player", "dead_plane", "missile"})
+    for (const scene_object* o : w.find_all_with_tag(tag)) {
+      vec3 p = o->position();
+      for (int i = 0; i < 3; ++i) mix(std::bit_cast<std::uint32_t>(p[i]));
+    }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
 }  // namespace
 
 std::filesystem::path data_dir_for(const launch_options& options) {
@@ -20,13 +43,21 @@ std::filesystem::path data_dir_for(const launch_options& options) {
 
 game_app::game_app(const launch_options& options) : options_(options) {
   register_components();
-  std::filesystem::path content =
-      options.content_dir.empty() ? std::filesystem::path(AIRFIGHT_CONTENT_DIR)
-                                  : std::filesystem::path(options.content_dir);
+  std::filesystem::path content = options.content_dir.empty()
+                                      ? std::filesystem::path(AIRFIGHT_CONTENT_DIR)
+                                      : std::filesystem::path(options.content_dir);
   world_ = std::make_unique<world>(content);
   if (!options.log_file.empty() && !world_->log.open_file(options.log_file))
     std::fprintf(stderr, "airfight: cannot open log file %s\n", options.log_file.c_str());
   world_->random.reseed(options.seed);
+  world_->add_system(std::make_unique<physics_world>());
+  if (options.host == "demo")
+    host_ = std::make_unique<demo_host>(world_->log, world_->time);
+  else
+    host_ = std::make_unique<desktop_host>(world_->log);
+  attach_android_host(*world_, *host_);
+  skirmish::side_a_count = options.side_a;
+  skirmish::side_b_count = options.side_b;
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
   world_->store = store_.get();
 }
@@ -38,6 +69,7 @@ game_app::~game_app() {
 
 bool game_app::should_stop() const {
   if (!options_.until_scene.empty() && world_->scene_name() == options_.until_scene) return true;
+  if (auto* fight = world_->find_component<skirmish>(); fight && fight->over()) return true;
   double limit = options_.seconds.value_or(default_headless_seconds);
   return world_->time.precise_time() + 1e-6 >= limit;
 }
@@ -51,8 +83,7 @@ int game_app::run() {
     std::fprintf(stderr, "airfight: %s\n", e.what());
     return 1;
   }
-  wall_seconds_ =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%s\n", summary_json().c_str());
   return 0;
 }
@@ -65,6 +96,14 @@ std::string game_app::summary_json() const {
   j["frames"] = world_->frame_count();
   j["money"] = store_->get_int(store_key::money);
   j["mission"] = store_->get_int(store_key::mission);
+  if (auto* fight = world_->find_component<skirmish>()) {
+    j["kills_a"] = fight->kills_a();
+    j["kills_b"] = fight->kills_b();
+    j["alive_a"] = fight->alive_a();
+    j["alive_b"] = fight->alive_b();
+  }
+  j["objects"] = world_->object_count();
+  j["state_hash"] = flying_state_hash(*world_);
   return j.dump();
 }
 

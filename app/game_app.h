@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "platform/android_host.h"
 #include "platform/progress_store.h"
 #include "platform/world.h"
 
@@ -24,6 +25,7 @@ class game_app {
   bool should_stop() const;
 
   launch_options options_;
+  std::unique_ptr<android_host> host_;  // outlives the world, which holds a pointer to it
   std::unique_ptr<progress_store> store_;
   std::unique_ptr<world> world_;
   double wall_seconds_ = 0;

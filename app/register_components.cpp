@@ -1,9 +1,33 @@
 // Every component type the content may name, in one place.
+#include "battle/ai/ai_sys.h"
+#include "battle/aircraft/explosion_manager.h"
+#include "battle/aircraft/machinegun_sys.h"
+#include "battle/aircraft/missile.h"
+#include "battle/aircraft/missile_con.h"
+#include "battle/aircraft/plane_info.h"
+#include "battle/aircraft/plane_sys.h"
+#include "battle/aircraft/shootgun_sys.h"
+#include "battle/aircraft/sniper_sys.h"
 #include "battle/flow/help.h"
+#include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "battle/flow/logo.h"
+#include "battle/flow/skirmish.h"
 #include "game_app.h"
+#include "platform/audio_source.h"
+#include "platform/camera.h"
+#include "platform/particle_emitter.h"
+#include "platform/physics.h"
+#include "platform/renderer.h"
+#include "platform/text_mesh.h"
+#include "platform/trail_renderer.h"
+#include "platform/ui_button.h"
+#include "platform/ui_image.h"
 #include "platform/ui_label.h"
+#include "presentation/luoxuanjiang.h"
+#include "presentation/smork_trail.h"
+#include "presentation/weiyan_con.h"
+#include "services/AndroidTool.h"
 
 namespace af {
 
@@ -12,6 +36,32 @@ void register_components() {
   component_type_of<loading>();
   component_type_of<logo>();
   component_type_of<help>();
+  component_type_of<AndroidTool>();
+  component_type_of<renderer>();
+  component_type_of<particle_emitter>();
+  component_type_of<trail_renderer>();
+  component_type_of<audio_source>();
+  component_type_of<text_mesh>();
+  component_type_of<explosion_manager>();
+  component_type_of<machinegun_sys>();
+  component_type_of<shootgun_sys>();
+  component_type_of<sniper_sys>();
+  component_type_of<missile_con>();
+  component_type_of<missile>();
+  component_type_of<ai_sys>();
+  component_type_of<skirmish>();
+  component_type_of<plane_sys>();
+  component_type_of<plane_info>();
+  component_type_of<ingame_ui>();
+  component_type_of<weiyan_con>();
+  component_type_of<luoxuanjiang>();
+  component_type_of<smork_trail>();
+  component_type_of<rigid_body>();
+  component_type_of<camera>();
+  component_type_of<ui_image>();
+  component_type_of<ui_button>();
+  component_type_of<collider>();
+  component_type_of<terrain>();
 }
 
 }  // namespace af

@@ -38,8 +38,7 @@ int run_store_command(const launch_options& options) {
   auto store = progress_store::open(data_dir_for(options) / progress_store::file_name, log);
   const auto& c = options.store_command;
   if (c[0] == "list") {
-    for (const auto& e : store->list())
-      std::printf("%s %s\n", e.key.c_str(), shown(e).c_str());
+    for (const auto& e : store->list()) std::printf("%s %s\n", e.key.c_str(), shown(e).c_str());
     return 0;
   }
   const std::string& key = c[1];
@@ -51,7 +50,8 @@ int run_store_command(const launch_options& options) {
   const std::string& value = c[2];
   std::optional<int> number = as_int(value);
   if (type == key_type::integer && !number) {
-    std::fprintf(stderr, "store set: %s holds a whole number, not \"%s\"\n", key.c_str(), value.c_str());
+    std::fprintf(stderr, "store set: %s holds a whole number, not \"%s\"\n", key.c_str(),
+                 value.c_str());
     return 2;
   }
   if (type == key_type::text || (type == key_type::unknown && !number))

@@ -18,11 +18,11 @@ class test_world {
   }
 
   // Steps frames of `dt` until `seconds` of game time have passed.
-  void step(double seconds, float dt = 0.02f) {
+  void step(double seconds, double dt = 0.02) {
     double until = w.time.precise_time() + seconds - 1e-6;
     while (w.time.precise_time() < until) w.step(dt);
   }
-  void frames(int n, float dt = 0.02f) {
+  void frames(int n, double dt = 0.02) {
     for (int i = 0; i < n; ++i) w.step(dt);
   }
 

@@ -59,7 +59,8 @@ class component {
   // Enabled, on an object active in its hierarchy, and not destroyed.
   bool active_and_enabled() const;
 
-  template <class T> T* get_component() const;
+  template <class T>
+  T* get_component() const;
 
   // By method name through the type's table; the name must be there.
   void invoke(std::string_view method, float delay);

@@ -21,8 +21,9 @@ struct pending_ref {
 
 class builder {
  public:
-  builder(world& w, std::string origin, const content_loader::object_factory& make)
-      : w_(w), origin_(std::move(origin)), make_(make) {}
+  builder(world& w, std::string origin, const content_loader::object_factory& make,
+          const content_loader::object_factory& place)
+      : w_(w), origin_(std::move(origin)), make_(make), place_(place) {}
 
   std::vector<scene_object*> build(const json& doc) {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
@@ -39,9 +40,10 @@ class builder {
 
   scene_object* build_object(const json& j, scene_object* parent, const std::string& parent_path) {
     if (!j.is_object()) fail(parent_path, "expected an object description");
-    std::string name = j.value("name", std::string("object"));
+    std::string name = j.value("name", j.value("template", std::string("object")));
     std::string path = parent_path + "/" + name;
-    scene_object* o = make_(name, parent);
+    scene_object* o =
+        j.contains("template") ? place(j["template"], name, parent, path) : make_(name, parent);
     if (j.contains("tag")) o->set_tag(text(j["tag"], path + ".tag"));
     if (j.contains("position")) o->set_local_position(vector<3>(j["position"], path + ".position"));
     if (j.contains("rotation"))
@@ -56,6 +58,14 @@ class builder {
     return o;
   }
 
+  scene_object* place(const json& tmpl, const std::string& name, scene_object* parent,
+                      const std::string& path) {
+    if (!place_) fail(path, "templates cannot hold template copies");
+    scene_object* o = place_(text(tmpl, path + ".template"), parent);
+    o->set_name(name);
+    return o;
+  }
+
   void build_component(scene_object& o, const json& j, const std::string& path) {
     if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
       fail(path, "component without a \"type\"");
@@ -63,7 +73,8 @@ class builder {
     const component_type* t = component_type::find(kind);
     if (!t) fail(path, "unknown component type \"" + kind + "\"");
     std::unique_ptr<component> made = t->create();
-    if (j.contains("enabled")) made->set_enabled(boolean(j["enabled"], path + "#" + kind + ".enabled"));
+    if (j.contains("enabled"))
+      made->set_enabled(boolean(j["enabled"], path + "#" + kind + ".enabled"));
     component* c = made.get();
     for (auto& [key, value] : j.items()) {
       if (key == "type" || key == "enabled") continue;
@@ -84,29 +95,57 @@ class builder {
       field_info element = f;
       element.is_list = false;
       switch (f.kind) {
-        case field_kind::boolean: fill<bool>(at, element, v, where); break;
-        case field_kind::integer: fill<int>(at, element, v, where); break;
-        case field_kind::number: fill<float>(at, element, v, where); break;
-        case field_kind::text: fill<std::string>(at, element, v, where); break;
-        case field_kind::vector2: fill<vec2>(at, element, v, where); break;
-        case field_kind::vector3: fill<vec3>(at, element, v, where); break;
-        case field_kind::colour: fill<vec4>(at, element, v, where); break;
-        default: fail(where, "unsupported list");
+        case field_kind::boolean:
+          fill<bool>(at, element, v, where);
+          break;
+        case field_kind::integer:
+          fill<int>(at, element, v, where);
+          break;
+        case field_kind::number:
+          fill<float>(at, element, v, where);
+          break;
+        case field_kind::text:
+          fill<std::string>(at, element, v, where);
+          break;
+        case field_kind::vector2:
+          fill<vec2>(at, element, v, where);
+          break;
+        case field_kind::vector3:
+          fill<vec3>(at, element, v, where);
+          break;
+        case field_kind::colour:
+          fill<vec4>(at, element, v, where);
+          break;
+        default:
+          fail(where, "unsupported list");
       }
       return;
     }
     switch (f.kind) {
-      case field_kind::boolean: *static_cast<bool*>(at) = boolean(v, where); break;
+      case field_kind::boolean:
+        *static_cast<bool*>(at) = boolean(v, where);
+        break;
       case field_kind::integer:
         if (!v.is_number_integer()) fail(where, "expected an integer");
         *static_cast<int*>(at) = v.get<int>();
         break;
-      case field_kind::number: *static_cast<float*>(at) = number(v, where); break;
-      case field_kind::text: *static_cast<std::string*>(at) = text(v, where); break;
-      case field_kind::vector2: *static_cast<vec2*>(at) = vector<2>(v, where); break;
-      case field_kind::vector3: *static_cast<vec3*>(at) = vector<3>(v, where); break;
-      case field_kind::colour: *static_cast<vec4*>(at) = colour(v, where); break;
-      default: fail(where, "not a plain value");
+      case field_kind::number:
+        *static_cast<float*>(at) = number(v, where);
+        break;
+      case field_kind::text:
+        *static_cast<std::string*>(at) = text(v, where);
+        break;
+      case field_kind::vector2:
+        *static_cast<vec2*>(at) = vector<2>(v, where);
+        break;
+      case field_kind::vector3:
+        *static_cast<vec3*>(at) = vector<3>(v, where);
+        break;
+      case field_kind::colour:
+        *static_cast<vec4*>(at) = colour(v, where);
+        break;
+      default:
+        fail(where, "not a plain value");
     }
   }
 
@@ -164,8 +203,8 @@ class builder {
       static_cast<component_ref_base*>(at)->raw = c ? c->handle() : raw_handle{};
   }
 
-  std::pair<scene_object*, component*> lookup(const json& v, const field_info& f,
-                                              component& holder, const std::string& where) {
+  std::pair<scene_object*, component*> lookup(const json& v, const field_info& f, component& holder,
+                                              const std::string& where) {
     if (v.is_null()) return {nullptr, nullptr};
     if (!v.is_string()) fail(where, "expected a reference (\"@path\" or \"$template\") or null");
     std::string s = v;
@@ -206,6 +245,7 @@ class builder {
   world& w_;
   std::string origin_;
   const content_loader::object_factory& make_;
+  const content_loader::object_factory& place_;
   std::vector<scene_object*> tops_;
   std::vector<pending_ref> refs_;
 };
@@ -213,23 +253,25 @@ class builder {
 
 std::vector<scene_object*> content_loader::load_text(world& w, const std::string& text,
                                                      const std::string& origin,
-                                                     const object_factory& make) {
+                                                     const object_factory& make,
+                                                     const object_factory& place) {
   json doc;
   try {
     doc = json::parse(text);
   } catch (const json::parse_error& e) {
     throw content_error(origin + ": not valid JSON: " + e.what());
   }
-  return builder(w, origin, make).build(doc);
+  return builder(w, origin, make, place).build(doc);
 }
 
 std::vector<scene_object*> content_loader::load(world& w, const std::filesystem::path& file,
-                                                const object_factory& make) {
+                                                const object_factory& make,
+                                                const object_factory& place) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw content_error(file.string() + ": cannot be read");
   std::stringstream ss;
   ss << in.rdbuf();
-  return load_text(w, ss.str(), file.string(), make);
+  return load_text(w, ss.str(), file.string(), make, place);
 }
 
 }  // namespace af

@@ -9,6 +9,7 @@
 // References: "@/HUD/grounp0" (path from the top of the file), "@../gun" (relative to the
 // object holding the field), "@." (that object), with "#kind" to pick a component; "$name"
 // names a stored template (content/templates/name.json), also with "#kind". null is empty.
+// In a scene, { "template": "explo", "name": ..., "position": ... } places a copy of a template.
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -27,14 +28,17 @@ class content_error : public std::runtime_error {
 
 class content_loader {
  public:
-  using object_factory = std::function<scene_object*(const std::string& name, scene_object* parent)>;
-  // Builds every object of the file with `make`; returns the top-level objects.
+  using object_factory =
+      std::function<scene_object*(const std::string& name, scene_object* parent)>;
+  // Builds every object of the file with `make`, and template copies with `place` (files
+  // without `place` cannot hold copies); returns the top-level objects.
   static std::vector<scene_object*> load(world& w, const std::filesystem::path& file,
-                                         const object_factory& make);
+                                         const object_factory& make,
+                                         const object_factory& place = {});
   // The same from JSON text; `origin` names it in error messages.
   static std::vector<scene_object*> load_text(world& w, const std::string& text,
-                                              const std::string& origin,
-                                              const object_factory& make);
+                                              const std::string& origin, const object_factory& make,
+                                              const object_factory& place = {});
 };
 
 }  // namespace af

@@ -21,21 +21,25 @@ quat quat_from_euler(vec3 d) {
 }
 
 vec3 euler_from_quat(const quat& q) {
-  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  // In double, and pitch through atan2: angles written exactly (80, the body's rest pitch)
+  // must read back exactly, or "at rest" tests fail by a hair.
+  glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(q)));
   // glm is column-major: element (row r, column c) is m[c][r].
   auto at = [&](int r, int c) { return m[c][r]; };
-  float sx = std::clamp(-at(1, 2), -1.0f, 1.0f);
-  float x = std::asin(sx);
-  float y, z;
-  if (std::abs(sx) < 0.9999f) {
+  double cx = std::hypot(at(0, 2), at(2, 2));
+  double x = std::atan2(-at(1, 2), cx);
+  double y, z;
+  if (cx > 1e-6) {
     y = std::atan2(at(0, 2), at(2, 2));
     z = std::atan2(at(1, 0), at(1, 1));
   } else {
     y = std::atan2(-at(2, 0), at(0, 0));
     z = 0;
   }
-  return {repeat_degrees(x * rad_to_deg), repeat_degrees(y * rad_to_deg),
-          repeat_degrees(z * rad_to_deg)};
+  constexpr double to_degrees = 180.0 / 3.14159265358979323846;
+  return {repeat_degrees(static_cast<float>(x * to_degrees)),
+          repeat_degrees(static_cast<float>(y * to_degrees)),
+          repeat_degrees(static_cast<float>(z * to_degrees))};
 }
 
 quat quat_look_rotation(vec3 forward, vec3 up) {

@@ -23,7 +23,15 @@ class component_type;
 using message_arg = std::variant<std::monostate, int, float, bool, std::string>;
 
 enum class field_kind {
-  boolean, integer, number, text, vector2, vector3, colour, object, component_reference
+  boolean,
+  integer,
+  number,
+  text,
+  vector2,
+  vector3,
+  colour,
+  object,
+  component_reference
 };
 
 struct field_info {
@@ -48,9 +56,13 @@ class type_description {
   std::vector<method_info> methods;
 };
 
-template <class F> struct field_traits;
-#define AF_FIELD_KIND(type, k) \
-  template <> struct field_traits<type> { static constexpr field_kind kind = field_kind::k; };
+template <class F>
+struct field_traits;
+#define AF_FIELD_KIND(type, k)                        \
+  template <>                                         \
+  struct field_traits<type> {                         \
+    static constexpr field_kind kind = field_kind::k; \
+  };
 AF_FIELD_KIND(bool, boolean)
 AF_FIELD_KIND(int, integer)
 AF_FIELD_KIND(float, number)
@@ -60,18 +72,25 @@ AF_FIELD_KIND(vec3, vector3)
 AF_FIELD_KIND(vec4, colour)
 AF_FIELD_KIND(object_ref, object)
 #undef AF_FIELD_KIND
-template <class T> struct field_traits<ref<T>> {
+template <class T>
+struct field_traits<ref<T>> {
   static constexpr field_kind kind = field_kind::component_reference;
 };
 
-template <class T> const component_type& component_type_of();
+template <class T>
+const component_type& component_type_of();
 
 // Converts a message argument to a method's parameter; numbers convert between each other.
-template <class A> A arg_as(const message_arg& a);
-template <> int arg_as<int>(const message_arg& a);
-template <> float arg_as<float>(const message_arg& a);
-template <> bool arg_as<bool>(const message_arg& a);
-template <> std::string arg_as<std::string>(const message_arg& a);
+template <class A>
+A arg_as(const message_arg& a);
+template <>
+int arg_as<int>(const message_arg& a);
+template <>
+float arg_as<float>(const message_arg& a);
+template <>
+bool arg_as<bool>(const message_arg& a);
+template <>
+std::string arg_as<std::string>(const message_arg& a);
 
 // A routine returned by a method called by name is started, owned by that component.
 void start_named_routine(void* owner_component, routine r);
@@ -138,8 +157,12 @@ class describer {
         f.target = &component_type_of<typename ref_target<F>::type>();
     }
   }
-  template <class F> struct ref_target;
-  template <class C> struct ref_target<ref<C>> { using type = C; };
+  template <class F>
+  struct ref_target;
+  template <class C>
+  struct ref_target<ref<C>> {
+    using type = C;
+  };
 
   type_description& d_;
 };

@@ -65,9 +65,7 @@ struct wait_awaiter {
 };
 
 // Resumes in the first frame at which this much game time has passed (0: the next frame).
-inline wait_awaiter wait_seconds(double s) {
-  return {{wait_request::kind::game_seconds, s, {}}};
-}
+inline wait_awaiter wait_seconds(double s) { return {{wait_request::kind::game_seconds, s, {}}}; }
 // The same in real time, which runs while the game is paused.
 inline wait_awaiter wait_real_seconds(double s) {
   return {{wait_request::kind::real_seconds, s, {}}};

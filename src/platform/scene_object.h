@@ -77,19 +77,23 @@ class scene_object {
   // Components.
   const std::vector<std::unique_ptr<component>>& components() const { return components_; }
   component* add_component(std::unique_ptr<component> c);
-  template <class T> T* add_component() {
+  template <class T>
+  T* add_component() {
     return static_cast<T*>(add_component(std::unique_ptr<component>(new T())));
   }
   component* get_component(const component_type& t) const;
-  template <class T> T* get_component() const {
+  template <class T>
+  T* get_component() const {
     return static_cast<T*>(get_component(component_type_of<T>()));
   }
   // This object first, then its descendants depth first; inactive ones too when asked.
   component* get_component_in_children(const component_type& t, bool include_inactive) const;
-  template <class T> T* get_component_in_children(bool include_inactive = false) const {
+  template <class T>
+  T* get_component_in_children(bool include_inactive = false) const {
     return static_cast<T*>(get_component_in_children(component_type_of<T>(), include_inactive));
   }
-  template <class T> std::vector<T*> get_components_in_children(bool include_inactive = false) const {
+  template <class T>
+  std::vector<T*> get_components_in_children(bool include_inactive = false) const {
     std::vector<T*> out;
     collect(component_type_of<T>(), include_inactive,
             [&](component* c) { out.push_back(static_cast<T*>(c)); });

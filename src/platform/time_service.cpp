@@ -12,11 +12,12 @@ local_date_time time_service::now() const {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-void time_service::advance(float real_dt) {
-  unscaled_delta_ = real_dt;
-  delta_ = real_dt * time_scale;
+void time_service::advance(double real_dt) {
+  // Sums in double of the exact frame length, so a fixed-step run's clock stays on the grid.
+  unscaled_delta_ = static_cast<float>(real_dt);
+  delta_ = static_cast<float>(real_dt * time_scale);
   real_time_ += real_dt;
-  game_time_ += delta_;
+  game_time_ += real_dt * time_scale;
 }
 
 }  // namespace af

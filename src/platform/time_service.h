@@ -25,7 +25,7 @@ class time_service {
   // Tests and headless runs may pin the device clock.
   std::function<local_date_time()> clock;
 
-  void advance(float real_dt);
+  void advance(double real_dt);
 
  private:
   double game_time_ = 0;

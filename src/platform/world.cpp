@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/content_loader.h"
+#include "platform/physics.h"
 
 namespace af {
 
@@ -254,7 +255,8 @@ component* world::find_component(const component_type& t) const {
 void world::send_message(scene_object& o, std::string_view method, const message_arg& arg) {
   std::vector<raw_handle> receivers;
   for (auto& c : o.components_)
-    if (!c->destroyed_ && c->type().description.find_method(method)) receivers.push_back(c->handle_);
+    if (!c->destroyed_ && c->type().description.find_method(method))
+      receivers.push_back(c->handle_);
   for (raw_handle h : receivers) {
     auto* c = static_cast<component*>(handle_table::lookup(h));
     if (c) c->type().description.find_method(method)->call(c, arg);
@@ -279,10 +281,12 @@ void world::load_scene_now(const std::string& name) {
   scene_name_ = name;
   begin_build();
   try {
-    content_loader::load(*this, content_dir_ / "scenes" / (name + ".json"),
-                         [this](const std::string& n, scene_object* parent) {
-                           return create_object(n, parent);
-                         });
+    content_loader::load(
+        *this, content_dir_ / "scenes" / (name + ".json"),
+        [this](const std::string& n, scene_object* parent) { return create_object(n, parent); },
+        [this](const std::string& t, scene_object* parent) {
+          return instantiate(template_named(t), parent);
+        });
   } catch (...) {
     end_build();
     throw;
@@ -310,16 +314,22 @@ scene_object& world::template_named(const std::string& name) {
 
 // --- the frame -------------------------------------------------------------------------
 
-void world::add_system(std::unique_ptr<world_system> s) { systems_.push_back(std::move(s)); }
+void world::add_system(std::unique_ptr<world_system> s) {
+  if (auto* p = dynamic_cast<physics_world*>(s.get())) physics = p;
+  systems_.push_back(std::move(s));
+}
 
-void world::step(float real_dt) {
+void world::step(double real_dt) {
   ++frame_;
   time.advance(real_dt);
   for (auto& s : systems_) s->before_frame(*this);
-  fixed_accumulator_ += time.delta_time();
+  // After the systems have polled devices and scripts, so their events count this frame.
+  input.begin_frame(real_dt);
+  for (auto& s : systems_) s->after_input(*this);
+  fixed_accumulator_ += real_dt * time.time_scale;
   while (fixed_accumulator_ + time_epsilon >= fixed_step_seconds) {
     fixed_accumulator_ -= fixed_step_seconds;
-    for (auto& s : systems_) s->fixed_step(*this, fixed_step_seconds);
+    for (auto& s : systems_) s->fixed_step(*this, static_cast<float>(fixed_step_seconds));
   }
   run_starts();
   run_updates();
@@ -435,9 +445,8 @@ void world::run_routines() {
     routines_[i].r.resume();
     if (!routines_[i].r.done() && handle_table::lookup(routines_[i].owner)) arm(routines_[i]);
   }
-  std::erase_if(routines_, [](routine_entry& e) {
-    return e.r.done() || !handle_table::lookup(e.owner);
-  });
+  std::erase_if(routines_,
+                [](routine_entry& e) { return e.r.done() || !handle_table::lookup(e.owner); });
 }
 
 }  // namespace af

@@ -2,7 +2,8 @@
 // The running game: every scene object, the services, and the frame loop.
 //
 // One frame, in this order:
-//   1. systems' before_frame (input polling)
+//   1. systems' before_frame (device polling, input scripts, host reports), then the input
+//      service takes in what they fed, then systems' after_input (UI clicks)
 //   2. fixed physics steps of 0.02 s of game time, each followed by its buffered callbacks
 //   3. start of components created since the last frame (active and enabled ones)
 //   4. update of every started, enabled component on an active object
@@ -21,6 +22,7 @@
 
 #include "platform/audio_service.h"
 #include "platform/component.h"
+#include "platform/input_service.h"
 #include "platform/log_service.h"
 #include "platform/random_source.h"
 #include "platform/scene_object.h"
@@ -29,6 +31,7 @@
 namespace af {
 
 class world;
+class android_host;
 class progress_store;
 class physics_world;
 
@@ -37,6 +40,8 @@ class world_system {
  public:
   virtual ~world_system() = default;
   virtual void before_frame(world&) {}
+  // Once the input service holds this frame's input (UI clicks are decided here).
+  virtual void after_input(world&) {}
   virtual void fixed_step(world&, float) {}
   virtual void after_frame(world&) {}
   virtual void on_object_destroyed(scene_object&) {}
@@ -44,7 +49,7 @@ class world_system {
 
 class world {
  public:
-  static constexpr float fixed_step_seconds = 0.02f;
+  static constexpr double fixed_step_seconds = 0.02;
 
   explicit world(std::filesystem::path content_dir = AIRFIGHT_CONTENT_DIR);
   ~world();
@@ -55,8 +60,10 @@ class world {
   random_source random;
   log_service log;
   audio_service audio;
-  progress_store* store = nullptr;  // owned by the application
+  input_service input;
+  progress_store* store = nullptr;   // owned by the application
   physics_world* physics = nullptr;  // set when the physics system is added
+  android_host* host = nullptr;      // owned by the application; see attach_android_host
 
   // Objects.
   scene_object* create_object(std::string name, scene_object* parent = nullptr);
@@ -75,7 +82,8 @@ class world {
   scene_object* find_with_tag(std::string_view tag) const;
   // Active objects with the tag, in creation order.
   std::vector<scene_object*> find_all_with_tag(std::string_view tag) const;
-  template <class T> T* find_component() const {
+  template <class T>
+  T* find_component() const {
     return static_cast<T*>(find_component(component_type_of<T>()));
   }
   component* find_component(const component_type& t) const;
@@ -95,18 +103,18 @@ class world {
   const std::filesystem::path& content_dir() const { return content_dir_; }
 
   // The frame.
-  void step(float real_dt);
+  void step(double real_dt);
   std::uint64_t frame_count() const { return frame_; }
   void add_system(std::unique_ptr<world_system> s);
-  template <class T> T* system() const {
+  template <class T>
+  T* system() const {
     for (auto& s : systems_)
       if (auto* t = dynamic_cast<T*>(s.get())) return t;
     return nullptr;
   }
 
   // Scheduling, used by component.
-  void schedule(component& c, std::string_view method, double delay, double interval,
-                bool repeat);
+  void schedule(component& c, std::string_view method, double delay, double interval, bool repeat);
   void cancel_schedules(component& c);
   void adopt_routine(component& owner, routine r);
   std::size_t routine_count() const { return routines_.size(); }

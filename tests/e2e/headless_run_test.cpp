@@ -72,8 +72,8 @@ TEST(headless_run, store_commands_take_types_from_the_key_table) {
 }
 
 TEST(headless_run, bad_flags_and_values_exit_2) {
-  for (const char* args : {"--bogus", "--seed x", "--dt 0", "--dt", "--seconds -1",
-                           "--scene ../etc", "store frob"}) {
+  for (const char* args :
+       {"--bogus", "--seed x", "--dt 0", "--dt", "--seconds -1", "--scene ../etc", "store frob"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(run_airfight(std::string(args) + " 2>/dev/null").exit_code, 2);
   }

@@ -1,11 +1,11 @@
 #pragma once
 // Runs the airfight binary the way a player or a script would.
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-
-#include <sys/wait.h>
 
 namespace af::e2e {
 

@@ -1,6 +1,9 @@
 #include "platform/content_loader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "platform/test_components.h"
 #include "test_world.h"
@@ -12,10 +15,9 @@ using testing::probe;
 
 std::vector<scene_object*> load(test_world& t, const std::string& text) {
   component_type_of<probe>();
-  return content_loader::load_text(t.w, text, "fixture.json",
-                                   [&](const std::string& n, scene_object* parent) {
-                                     return t.w.create_object(n, parent);
-                                   });
+  return content_loader::load_text(
+      t.w, text, "fixture.json",
+      [&](const std::string& n, scene_object* parent) { return t.w.create_object(n, parent); });
 }
 
 TEST(content_loader, builds_objects_fields_and_references) {
@@ -91,6 +93,40 @@ TEST(content_loader, every_shipped_scene_and_template_loads) {
         EXPECT_NO_THROW(t.w.template_named(name));
     }
   }
+}
+
+}  // namespace
+}  // namespace af
+
+namespace af {
+namespace {
+
+TEST(content_loader, scenes_place_template_copies_with_their_own_name_and_position) {
+  auto dir = std::filesystem::temp_directory_path() / ("af-content-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "templates");
+  std::filesystem::create_directories(dir / "scenes");
+  auto write = [&](const std::string& file, const std::string& text) {
+    std::ofstream(dir / file) << text;
+  };
+  write("templates/thing.json", R"({"objects": [{"name": "thing", "tag": "explo",
+      "components": [{"type": "test_probe", "target": "@part"}], "children": [{"name": "part"}]}]})");
+  write("scenes/s.json", R"({"objects": [{"name": "holder", "children": [
+      {"template": "thing", "name": "copy", "position": [0, 5, 0]}]}]})");
+  write("templates/nested.json", R"({"objects": [{"template": "thing"}]})");
+  component_type_of<testing::probe>();
+  {
+    world w(dir);
+    w.log.capture = true;
+    w.load_scene_now("s");
+    scene_object* copy = w.find("/holder/copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->tag(), "explo");
+    EXPECT_NEAR(copy->position().y, 5, 1e-5);
+    auto* p = copy->get_component<testing::probe>();
+    EXPECT_EQ(p->target.get(), copy->find_child("part"));  // points into the copy
+    EXPECT_THROW(w.template_named("nested"), content_error);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

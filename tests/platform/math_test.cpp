@@ -10,8 +10,8 @@ namespace {
 void expect_angles_near(vec3 got, vec3 want) {
   for (int i = 0; i < 3; ++i) {
     float d = std::fmod(std::abs(got[i] - want[i]), 360.0f);
-    EXPECT_LT(std::min(d, 360.0f - d), 0.01f) << "axis " << i << " got " << got[i] << " want "
-                                              << want[i];
+    EXPECT_LT(std::min(d, 360.0f - d), 0.01f)
+        << "axis " << i << " got " << got[i] << " want " << want[i];
   }
 }
 
@@ -35,10 +35,14 @@ TEST(euler, round_trips_read_back_in_their_bands) {
     vec3 written, read;
   };
   const row rows[] = {
-      {{0, 0, 0}, {0, 0, 0}},         {{30, 0, 0}, {30, 0, 0}},
-      {{-30, 0, 0}, {330, 0, 0}},     {{329, 45, 0}, {329, 45, 0}},
-      {{89, 10, 20}, {89, 10, 20}},   {{271, 350, 340}, {271, 350, 340}},
-      {{10, -90, 280}, {10, 270, 280}}, {{0, 0, 80}, {0, 0, 80}},
+      {{0, 0, 0}, {0, 0, 0}},
+      {{30, 0, 0}, {30, 0, 0}},
+      {{-30, 0, 0}, {330, 0, 0}},
+      {{329, 45, 0}, {329, 45, 0}},
+      {{89, 10, 20}, {89, 10, 20}},
+      {{271, 350, 340}, {271, 350, 340}},
+      {{10, -90, 280}, {10, 270, 280}},
+      {{0, 0, 80}, {0, 0, 80}},
       {{350, 123, 280}, {350, 123, 280}},
       // Beyond the pitch band the same rotation reads back with x inside -90..90.
       {{120, 0, 0}, {60, 180, 180}},
@@ -74,8 +78,8 @@ TEST(numbers, texts_round_halves_away_from_zero_and_drop_trailing_zeros) {
     int decimals;
     const char* text;
   };
-  const row fixed[] = {{262.5, 0, "263"}, {-262.5, 0, "-263"}, {1.25, 1, "1.3"},
-                       {0.125, 2, "0.13"}, {7, 2, "7.00"},    {-0.001, 2, "0.00"}};
+  const row fixed[] = {{262.5, 0, "263"},  {-262.5, 0, "-263"}, {1.25, 1, "1.3"},
+                       {0.125, 2, "0.13"}, {7, 2, "7.00"},      {-0.001, 2, "0.00"}};
   for (const row& r : fixed) EXPECT_EQ(fixed_text(r.v, r.decimals), r.text) << r.v;
   EXPECT_EQ(float_text(1.5f), "1.5");
   EXPECT_EQ(float_text(100.0f), "100");
@@ -102,6 +106,21 @@ TEST(random, same_seed_same_sequence_and_ranges_keep_their_ends) {
   EXPECT_TRUE(low && high);
   EXPECT_EQ(a.range(5, 5), 5);
   EXPECT_EQ(a.range(-120, -119), -120);
+}
+
+}  // namespace
+}  // namespace af
+
+namespace af {
+namespace {
+
+TEST(euler, rest_pitch_reads_back_within_a_hair_whatever_the_heading_and_bank) {
+  // Float rotations keep about 1e-5 degrees; game code compares "at rest" with a tolerance.
+  for (float y : {0.0f, 37.0f, 180.0f, 311.0f})
+    for (float z : {0.0f, 5.0f, 80.0f, 280.0f}) {
+      vec3 e = euler_from_quat(quat_from_euler({80, y, z}));
+      EXPECT_NEAR(e.x, 80.0f, 1e-4) << y << " " << z;
+    }
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ class counting_routines : public typed_component<counting_routines> {
 
 struct scheduling_test : ::testing::Test {
   void SetUp() override { testing::journal().clear(); }
-  template <class T> T* make() { return t.w.create_object("o")->add_component<T>(); }
+  template <class T>
+  T* make() {
+    return t.w.create_object("o")->add_component<T>();
+  }
   test_world t;
 };
 

@@ -9,9 +9,9 @@
 namespace af {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::journal;
 using testing::probe;
-using ::testing::ElementsAre;
 
 class world_test : public ::testing::Test {
  protected:
@@ -32,8 +32,8 @@ TEST_F(world_test, awake_at_once_start_before_first_update_then_the_fixed_order)
   a->invoke("tick", 0);
   a->start_routine(a->ping());
   t.w.step(0.02f);
-  EXPECT_THAT(journal(), ElementsAre("a:ping0", "a:start", "a:update", "a:tick@0.020000",
-                                     "a:ping1", "a:late"));
+  EXPECT_THAT(journal(), ElementsAre("a:ping0", "a:start", "a:update", "a:tick@0.020000", "a:ping1",
+                                     "a:late"));
 }
 
 TEST_F(world_test, component_made_during_update_starts_next_frame_and_skips_this_update) {
@@ -42,8 +42,8 @@ TEST_F(world_test, component_made_during_update_starts_next_frame_and_skips_this
   journal().clear();
   make_probe("b");
   t.w.step(0.02f);
-  EXPECT_THAT(journal(), ElementsAre("p:awake", "b:start", "a:update", "b:update", "a:late",
-                                     "b:late"));
+  EXPECT_THAT(journal(),
+              ElementsAre("p:awake", "b:start", "a:update", "b:update", "a:late", "b:late"));
   (void)a;
 }
 

@@ -1,0 +1,283 @@
+#include "battle/ai/ai_sys.h"
+
+#include <algorithm>
+
+#include "battle/aircraft/plane_sys.h"
+#include "frontend/store_keys.h"
+#include "platform/physics.h"
+#include "platform/progress_store.h"
+#include "platform/scene_object.h"
+#include "platform/world.h"
+
+namespace af {
+
+namespace {
+constexpr const char* target_tag = "Player";
+constexpr const char* ground_tag = "ground";
+constexpr float no_target_distance = 9999;
+
+// Target search: the forward cone.
+constexpr float search_cone = 0.1f;
+// Firing: the sniper's and the guns' sights; anything above near_miss_cone is a near miss.
+constexpr float sniper_cone = 0.95f;
+constexpr float gun_cone = 0.9f;
+constexpr float near_miss_cone = 0.85f;
+constexpr float near_miss_pursuit_height = 300;
+constexpr float shotgun_range = 80;
+constexpr float machinegun_burst = 0.5f;
+
+// Decision step: distance bands and the height ceiling (an integer drawn from [300, 400)).
+constexpr float far_distance = 100;
+constexpr float near_distance = 50;
+constexpr int ceiling_low = 300;
+constexpr int ceiling_high = 400;
+
+constexpr float ground_ray_length = 500;
+constexpr float ground_clearance = 25;
+
+constexpr float runaway_pause = 2;
+constexpr float cobra_time = 1.2f;
+constexpr float steering_ease = 5;
+
+constexpr float boss_scale = 1.1f;
+constexpr double boss_check_delay = 0.1;
+
+vec2 normalized2(vec2 v) {
+  float len = glm::length(v);
+  return len > 0 ? v / len : v;
+}
+
+vec2 lerp2(vec2 a, vec2 b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)}; }
+
+vec2 move_towards2(vec2 current, vec2 target, float max_step) {
+  vec3 moved = move_towards(vec3(current, 0), vec3(target, 0), max_step);
+  return {moved.x, moved.y};
+}
+
+bool same_side(scene_object& a, scene_object& b) { return &a.root() == &b.root(); }
+}  // namespace
+
+void ai_sys::describe(describer<ai_sys>& d) {
+  d.field("enemy", &ai_sys::enemy)
+      .field("enemy_bad", &ai_sys::enemy_bad)
+      .field("plane_sys", &ai_sys::plane_sys)
+      .field("enemytag", &ai_sys::enemytag)
+      .field("enemy_all", &ai_sys::enemy_all)
+      .field("enemy_dis", &ai_sys::enemy_dis)
+      .field("enemy_bad_dis", &ai_sys::enemy_bad_dis)
+      .field("now_dis", &ai_sys::now_dis)
+      .field("trackspeed", &ai_sys::trackspeed)
+      .field("action", &ai_sys::action)
+      .field("move_dir", &ai_sys::move_dir)
+      .field("enemy_dir", &ai_sys::enemy_dir)
+      .field("next_runaway", &ai_sys::next_runaway)
+      .field("ai_level", &ai_sys::ai_level)
+      .field("next_rot", &ai_sys::next_rot)
+      .method(find_near_enemy_method, &ai_sys::find_near_enemy)
+      .method(ai_method, &ai_sys::ai)
+      .method(attack_method, &ai_sys::attack)
+      .method("rot", &ai_sys::rot)
+      .method("turn_around", &ai_sys::turn_around)
+      .method("go_higher", &ai_sys::go_higher)
+      .method("go_lower", &ai_sys::go_lower)
+      .method("no_crash", &ai_sys::no_crash)
+      .method("run_away", &ai_sys::run_away);
+}
+
+void ai_sys::awake() {
+  auto& random = world().random;
+  invoke_repeating(find_near_enemy_method, 1, random.value() + 0.3f);
+  invoke_repeating(ai_method, 1, 0.8f * random.value() + 0.5f);
+  invoke_repeating(attack_method, 5, 0.3f * random.value() + 0.2f);
+}
+
+void ai_sys::start() { start_routine(creation()); }
+
+routine ai_sys::creation() {
+  plane_sys = get_component<af::plane_sys>();
+  enemytag = target_tag;
+  find_near_enemy();
+  ai();
+  next_runaway = 0;
+  const float mission = static_cast<float>(world().store->get_int(store_key::mission));
+  ai_level = std::min(mission / 10.1f + 2.2f, 7.0f);
+  // The spawner enlarges a boss right after copying it; its scale is final by now.
+  co_await wait_seconds(boss_check_delay);
+  if (object().local_scale().x > boss_scale) ai_level = mission / 50.1f + 5.4f;
+}
+
+bool ai_sys::check_aim(float acc, const object_ref& enemy_in) {
+  const vec3 to_target = normalized(enemy_in->position() - object().position());
+  const float c = glm::dot(object().forward(), to_target);
+  if (c > acc) return true;
+  if (c <= near_miss_cone) return false;
+  trackspeed = 4 + world().random.value();
+  if (object().position().y < near_miss_pursuit_height) action = pursuit;
+  return false;
+}
+
+void ai_sys::find_near_enemy() {
+  enemy_dis = no_target_distance;
+  enemy_bad_dis = no_target_distance;
+  enemy_all.clear();
+  for (scene_object* candidate : world().find_all_with_tag(enemytag))
+    enemy_all.push_back(same_side(*candidate, object()) ? object_ref() : object_ref(candidate));
+  enemy = {};
+  enemy_bad = {};
+  for (const object_ref& candidate : enemy_all) {
+    if (!candidate) continue;
+    now_dis = distance(object().position(), candidate->position());
+    if (check_aim(search_cone, candidate)) {
+      if (now_dis < enemy_dis) {
+        enemy = candidate;
+        enemy_dis = now_dis;
+      }
+    } else if (now_dis < enemy_bad_dis) {
+      enemy_bad = candidate;
+      enemy_bad_dis = now_dis;
+    }
+  }
+  if (!enemy) {
+    enemy = enemy_bad;
+    enemy_dis = enemy_bad_dis;
+  }
+}
+
+void ai_sys::ai() {
+  if (action == dead) return;
+  auto& random = world().random;
+  const float d = enemy_dis;
+  if (d > far_distance) {
+    trackspeed = 1 + 2.5f * random.value();
+    action = pursuit;
+  } else {
+    const float r1 = random.value();
+    const float chance =
+        d > near_distance ? 0.7f * (ai_level + 3) / 8.1f : 0.7f * (ai_level + 4) / 9.1f;
+    if (r1 <= chance) {
+      trackspeed = 2 + 2 * random.value() * (ai_level + 3) / 8.1f;
+      action = pursuit;
+    } else {
+      rot();
+      action = manoeuvre;
+    }
+  }
+  const int ceiling = random.range(ceiling_low, ceiling_high);
+  if (object().position().y > static_cast<float>(ceiling)) {
+    go_lower();
+    action = descent;
+  }
+  no_crash();
+}
+
+void ai_sys::attack() {
+  // The player's aircraft carries a disabled AI whose repeats still run: it must never fire.
+  if (!enabled() || action == dead || !plane_sys) return;
+  auto& random = world().random;
+  for (const object_ref& target : enemy_all) {
+    if (!target) continue;
+    const bool target_close = enemy && enemy_dis < shotgun_range;
+    if (check_aim(sniper_cone, target) && plane_sys->sniper_sys &&
+        random.value() > 0.99f - ai_level / 15.4f) {
+      plane_sys->sniper_fire();
+      if (target_close) plane_sys->shootgun_fire();
+      continue;
+    }
+    if (check_aim(gun_cone, target)) {
+      if (target_close) plane_sys->shootgun_fire();
+      plane_sys->machinegun_firetime = machinegun_burst;
+    }
+  }
+}
+
+void ai_sys::rot() {
+  const float now = world().time.time();
+  if (now <= next_rot) return;
+  auto& random = world().random;
+  const float x = random.range(-0.99f, 0.99f);
+  const float y = random.range(-0.05f, 0.05f);
+  move_dir = {x, y};
+  next_rot = now + random.value() + 1.3f;
+}
+
+void ai_sys::turn_around() {
+  auto& random = world().random;
+  const float x = random.value() <= 0.5f ? -1.0f : 1.0f;
+  const float y = random.range(-0.05f, 0.05f);
+  move_dir = {x, y};
+}
+
+void ai_sys::go_higher() {
+  auto& random = world().random;
+  const float x = random.range(-0.99f, 0.99f);
+  const float y = random.range(0.2f, 0.5f);
+  move_dir = {x, y};
+}
+
+void ai_sys::go_lower() {
+  auto& random = world().random;
+  const float x = random.range(-0.99f, 0.99f);
+  const float y = random.range(-0.8f, -0.2f);
+  move_dir = {x, y};
+}
+
+void ai_sys::no_crash() {
+  if (action == dead || !world().physics) return;
+  const auto hit =
+      world().physics->raycast(object().position(), object().forward(), ground_ray_length);
+  if (hit && hit->tag() == ground_tag && hit->distance < ground_clearance) {
+    go_higher();
+    action = pull_up;
+  }
+}
+
+void ai_sys::run_away() {
+  auto& random = world().random;
+  if (next_runaway <= 0) {
+    if (random.value() <= (ai_level + 3) * 0.125f * 0.5f) {
+      trackspeed = 3 + random.value();
+      action = pursuit;
+    } else {
+      turn_around();
+      action = manoeuvre;
+    }
+    next_runaway = runaway_pause;
+  }
+  if (!plane_sys) return;
+  if (random.value() <= (ai_level + 3) * 0.125f * 0.15f) {
+    plane_sys->yanjingshe_time = cobra_time;
+  } else {
+    plane_sys->addspeed_time = random.range(0.2f, 1.5f);
+    plane_sys->addspeed = true;
+  }
+}
+
+void ai_sys::update() {
+  const float dt = world().time.delta_time();
+  if (next_runaway > 0) next_runaway -= dt;
+  move_dir = normalized2(move_dir);
+  if (!plane_sys) return;
+  switch (action) {
+    case manoeuvre:
+    case pull_up:
+    case descent:
+      plane_sys->move_dir = lerp2(plane_sys->move_dir, move_dir, steering_ease * dt);
+      break;
+    case pursuit:
+      steer_towards_enemy(dt);
+      plane_sys->move_dir = move_towards2(plane_sys->move_dir, vec2(0), dt);
+      break;
+    default:
+      break;
+  }
+}
+
+// Without a target the last direction stays; a zero one only shortens forward, keeping the
+// heading.
+void ai_sys::steer_towards_enemy(float dt) {
+  if (enemy) enemy_dir = normalized(enemy->position() - object().position());
+  const vec3 forward = lerp(object().forward(), enemy_dir, dt * (trackspeed / 6 + 0.5f));
+  object().set_forward(forward);
+}
+
+}  // namespace af

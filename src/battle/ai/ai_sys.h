@@ -1,0 +1,71 @@
+#pragma once
+// The computer pilot: picks the nearest aircraft of the other side, chooses a manoeuvre every
+// 0.5 to 1.3 s, steers its own plane_sys (or, in pursuit, turns the aircraft itself), keeps
+// off the ground and below the ceiling, evades when hit and fires when a target is in its
+// sights. Enabled on computer-flown aircraft, disabled on the player's.
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/math.h"
+#include "platform/routine.h"
+
+namespace af {
+
+class plane_sys;
+
+class ai_sys : public typed_component<ai_sys> {
+ public:
+  static constexpr const char* type_name = "ai_sys";
+  // The timed repeats, by name.
+  static constexpr const char* find_near_enemy_method = "find_near_enemy";
+  static constexpr const char* ai_method = "ai";
+  static constexpr const char* attack_method = "attack";
+
+  // Manoeuvre states of `action`.
+  static constexpr int manoeuvre = 0;
+  static constexpr int pursuit = 1;
+  static constexpr int pull_up = 2;
+  static constexpr int descent = 3;
+  static constexpr int dead = 4;
+
+  object_ref enemy;
+  object_ref enemy_bad;
+  ref<af::plane_sys> plane_sys;
+  std::string enemytag;
+  std::vector<object_ref> enemy_all;
+  float enemy_dis = 9999;
+  float enemy_bad_dis = 9999;
+  float now_dis = 0;
+  float trackspeed = 0;
+  int action = manoeuvre;
+  vec2 move_dir{0};
+  vec3 enemy_dir{0};
+  float next_runaway = 0;
+  float ai_level = 0;
+  float next_rot = 0;
+
+  static void describe(describer<ai_sys>& d);
+  // Registers the three timed repeats, before the creation routine runs.
+  void awake() override;
+  void start() override;
+  void update() override;
+
+  bool check_aim(float acc, const object_ref& enemy_in);
+  void find_near_enemy();
+  void ai();
+  void attack();
+  void rot();
+  void turn_around();
+  void go_higher();
+  void go_lower();
+  void no_crash();
+  void run_away();
+
+ private:
+  routine creation();
+  void steer_towards_enemy(float dt);
+};
+
+}  // namespace af

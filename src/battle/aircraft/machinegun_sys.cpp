@@ -1,0 +1,154 @@
+#include "battle/aircraft/machinegun_sys.h"
+
+#include <algorithm>
+
+#include "battle/aircraft/weapon_shared.h"
+#include "platform/audio_source.h"
+#include "platform/particle_emitter.h"
+#include "platform/renderer.h"
+#include "platform/scene_object.h"
+#include "platform/world.h"
+
+namespace af {
+
+namespace {
+constexpr float gun_range = 130;
+constexpr float volley_interval = 0.1f;
+constexpr float heat_per_volley = 0.2f;
+constexpr float bullet_speed = 300;
+constexpr int weapon_code = 0;
+// Tracers: particles fly at 350 units per second, so a lifetime of d / 350 ends them at the
+// hit; 2400 / d keeps a short stream as dense as a long one.
+constexpr float tracer_speed = 350;
+constexpr float tracer_density = 2400;
+constexpr float open_sky_lifetime = 1;
+constexpr float open_sky_emission = 8;
+// A ray that starts right at a surface would make the emission rate unbounded.
+constexpr float shortest_tracer = 1;
+
+void set_emission(particle_emitter& e, float lifetime, float emission) {
+  e.min_energy = e.max_energy = lifetime;
+  e.min_emission = e.max_emission = emission;
+}
+
+void switch_on(component* c, bool on) {
+  if (c && c->enabled() != on) c->set_enabled(on);
+}
+}  // namespace
+
+void machinegun_sys::describe(describer<machinegun_sys>& d) {
+  d.field("machinegun_damage", &machinegun_sys::machinegun_damage)
+      .field("machinegun_coolspeed", &machinegun_sys::machinegun_coolspeed)
+      .field("machinegun_overheat_max", &machinegun_sys::machinegun_overheat_max)
+      .field("machinegun_dis", &machinegun_sys::machinegun_dis)
+      .field("playername", &machinegun_sys::playername)
+      .field("machinegun_overheat_count", &machinegun_sys::machinegun_overheat_count)
+      .field("fire_time", &machinegun_sys::fire_time)
+      .field("weapon_fire", &machinegun_sys::weapon_fire)
+      .field("weapon_effect", &machinegun_sys::weapon_effect)
+      .field("next_shoot", &machinegun_sys::next_shoot)
+      .field("machinegun_overheat", &machinegun_sys::machinegun_overheat)
+      .field("machinegun_p_energy", &machinegun_sys::machinegun_p_energy)
+      .field("net_ismine", &machinegun_sys::net_ismine);
+}
+
+void machinegun_sys::start() {
+  machinegun_dis = gun_range;
+  machinegun_overheat_count = 0;
+  machinegun_overheat = false;
+  fire_time = 0;
+  next_shoot = 0;
+  const auto& barrels = object().children();
+  weapon_fire.assign(barrels.size(), {});
+  weapon_effect.assign(barrels.size(), {});
+  for (std::size_t i = 0; i < barrels.size(); ++i) {
+    weapon_fire[i] = barrels[i];
+    // Every part of a barrel starts hidden; the last one is its muzzle flash.
+    for (scene_object* part : barrels[i]->children()) {
+      weapon_effect[i] = part;
+      switch_on(part->get_component<renderer>(), false);
+    }
+  }
+}
+
+void machinegun_sys::update() {
+  float dt = world().time.delta_time();
+  run_trigger(dt);
+  run_heat(dt);
+  if (next_shoot > 0) next_shoot -= dt;
+  show_barrel_effects();
+}
+
+void machinegun_sys::run_trigger(float dt) {
+  auto* sound = get_component<audio_source>();
+  if (fire_time <= 0) {
+    switch_on(sound, false);
+    return;
+  }
+  fire_time -= dt;
+  if (next_shoot <= 0 && !machinegun_overheat) {
+    gun_fire();
+    machinegun_overheat_count += heat_per_volley;
+  }
+  switch_on(sound, !machinegun_overheat);
+}
+
+void machinegun_sys::run_heat(float dt) {
+  if (machinegun_overheat_count <= 0) {
+    machinegun_overheat = false;
+    return;
+  }
+  if (machinegun_overheat_count >= machinegun_overheat_max) machinegun_overheat = true;
+  machinegun_overheat_count -= dt * machinegun_coolspeed;
+}
+
+void machinegun_sys::show_barrel_effects() {
+  bool firing = fire_time > 0 && !machinegun_overheat;
+  for (std::size_t i = 0; i < weapon_fire.size(); ++i) {
+    if (!weapon_fire[i]) continue;
+    scene_object& barrel = *weapon_fire[i];
+    auto* tracer = barrel.get_component<particle_emitter>();
+    renderer* flash = i < weapon_effect.size() && weapon_effect[i]
+                          ? weapon_effect[i]->get_component<renderer>()
+                          : nullptr;
+    if (!firing) {
+      if (tracer) tracer->emit = false;
+      switch_on(flash, false);
+      continue;
+    }
+    if (tracer) tracer->emit = true;
+    if (flash) flash->set_enabled(!flash->enabled());
+    vec3 angles = barrel.local_euler_angles();
+    angles.z = static_cast<float>(world().random.range(0, 360));
+    barrel.set_local_euler_angles(angles);
+  }
+}
+
+void machinegun_sys::gun_fire() {
+  machinegun_p_energy = open_sky_lifetime;
+  for (const object_ref& barrel : weapon_fire)
+    if (barrel) fire_barrel(*barrel);
+  next_shoot = volley_interval;
+}
+
+void machinegun_sys::fire_barrel(scene_object& barrel) {
+  auto hit = cast_weapon_ray(world(), barrel.position(), object().forward(), machinegun_dis);
+  auto* tracer = barrel.get_component<particle_emitter>();
+  if (!hit) {
+    if (tracer && tracer->min_energy != machinegun_p_energy)
+      set_emission(*tracer, machinegun_p_energy, open_sky_emission);
+    return;
+  }
+  if (is_other_side(*hit, object())) start_routine(attack_enemy(hit->distance, hit->object));
+  if (tracer) {
+    float d = std::max(hit->distance, shortest_tracer);
+    set_emission(*tracer, d / tracer_speed, tracer_density / d);
+  }
+}
+
+routine machinegun_sys::attack_enemy(float dis, object_ref enemy) {
+  co_await wait_seconds(dis / bullet_speed);
+  deal_gun_damage(enemy, machinegun_damage, playername, weapon_code);
+}
+
+}  // namespace af

@@ -1,0 +1,102 @@
+#include "battle/flow/skirmish.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "battle/ai/ai_sys.h"
+#include "battle/aircraft/plane_info.h"
+#include "battle/flow/ingame_ui.h"
+#include "platform/physics.h"
+#include "platform/scene_object.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+// A wreck crashes for at most 5 s and is removed by the next health check.
+constexpr double longest_crash = 5.3;
+// Explosions, shells and the smoke a wreck leaves behind all remove themselves by then.
+constexpr double longest_effect = 10;
+
+int lingering_wrecks(const skirmish& fight, double now) {
+  int n = 0;
+  for (const object_ref& side : {fight.side_a, fight.side_b})
+    for (const scene_object* plane : side->children())
+      if (plane->tag() == "dead_plane" &&
+          now - plane->get_component<plane_info>()->dead_time > longest_crash)
+        ++n;
+  return n;
+}
+
+TEST(skirmish, four_against_four_trade_kills_and_the_dead_remove_themselves) {
+  test_world t;
+  t.w.add_system(std::make_unique<physics_world>());
+  t.w.random.reseed(3);
+  skirmish::side_a_count = 4;
+  skirmish::side_b_count = 4;
+  ingame_ui::enemy_killed = 0;
+  t.w.load_scene_now("skirmish");
+  t.frames(1);
+  auto* fight = t.w.find_component<skirmish>();
+  ASSERT_NE(fight, nullptr);
+  ASSERT_EQ(fight->alive_a(), 4);
+  ASSERT_EQ(fight->alive_b(), 4);
+  ASSERT_NE(t.w.find_with_tag("explo"), nullptr);
+  std::set<std::uint64_t> scene_roots;
+  for (scene_object* root : t.w.roots()) scene_roots.insert(root->serial());
+
+  std::map<std::uint64_t, double> effects_first_seen;
+  for (int second = 1; second <= 300 && !fight->over(); ++second) {
+    t.step(1);
+    const double now = t.w.time.time();
+    SCOPED_TRACE(testing::Message() << "at " << second << " s");
+    ASSERT_EQ(lingering_wrecks(*fight, now), 0);
+    // Every pilot on either side is a computer: each one shot down is a counted kill.
+    ASSERT_EQ(ingame_ui::enemy_killed, fight->kills_a() + fight->kills_b());
+    for (scene_object* root : t.w.roots()) {
+      if (scene_roots.contains(root->serial())) continue;
+      double first = effects_first_seen.emplace(root->serial(), now).first->second;
+      ASSERT_LE(now - first, longest_effect) << "left behind: " << root->name();
+    }
+  }
+
+  EXPECT_GT(fight->kills_a(), 0);
+  EXPECT_GT(fight->kills_b(), 0);
+}
+
+TEST(skirmish, sides_line_up_facing_each_other_in_rows) {
+  test_world t;
+  t.w.add_system(std::make_unique<physics_world>());
+  skirmish::side_a_count = 10;
+  skirmish::side_b_count = 3;
+  t.w.load_scene_now("skirmish");
+  t.frames(1);
+  auto* fight = t.w.find_component<skirmish>();
+  ASSERT_NE(fight, nullptr);
+  skirmish::side_a_count = skirmish::side_b_count = 4;
+
+  ASSERT_EQ(fight->alive_a(), 10);
+  ASSERT_EQ(fight->alive_b(), 3);
+  EXPECT_EQ(fight->kills_a() + fight->kills_b(), 0);
+  for (scene_object* plane : fight->side_a->children()) {
+    EXPECT_LT(plane->position().z, 0);
+    EXPECT_GT(plane->forward().z, 0.99f);
+    EXPECT_GE(plane->position().y, 100);
+    EXPECT_TRUE(plane->get_component<ai_sys>()->enabled());
+  }
+  for (scene_object* plane : fight->side_b->children()) {
+    EXPECT_GT(plane->position().z, 0);
+    EXPECT_LT(plane->forward().z, -0.99f);
+  }
+  // The two beyond a full row fly behind it.
+  auto& a = fight->side_a->children();
+  EXPECT_LT(a[8]->position().z, a[0]->position().z);
+  EXPECT_FLOAT_EQ(a[8]->position().x, a[0]->position().x);
+  EXPECT_FALSE(fight->over());
+}
+
+}  // namespace
+}  // namespace af
