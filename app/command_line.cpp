@@ -8,6 +8,8 @@ namespace af {
 
 namespace {
 constexpr int max_side = 5000;
+constexpr int mission_count = 72;  // six stages of twelve
+constexpr int max_plane = 99;
 
 template <class T>
 bool parse_number(const std::string& s, T& out) {
@@ -28,6 +30,7 @@ std::string usage_text() {
   return "usage: airfight [--headless] [--data-dir DIR] [--content-dir DIR] [--seed N] [--dt S]\n"
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
          "                [--host desktop|demo] [--side-a N] [--side-b M]\n"
+         "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
          "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n";
 }
 
@@ -75,6 +78,26 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!parse_number(v, s) || !(s >= 0) || !std::isfinite(s))
         r.error = "--seconds: expected a number of seconds: " + v;
       o.seconds = s;
+    } else if (a == "--mission") {
+      if (!value(v)) return r;
+      int g = 0;
+      if (!parse_number(v, g) || g < 0 || g >= mission_count)
+        r.error = "--mission: expected a mission from 0 to " + std::to_string(mission_count - 1) +
+                  ": " + v;
+      o.mission = g;
+    } else if (a == "--plane") {
+      if (!value(v)) return r;
+      int p = 0;
+      if (!parse_number(v, p) || p < 0 || p > max_plane)
+        r.error = "--plane: expected an aircraft index from 0 to " + std::to_string(max_plane) +
+                  ": " + v;
+      o.plane = p;
+    } else if (a == "--ace") {
+      o.ace = true;
+    } else if (a == "--autopilot") {
+      o.autopilot = true;
+    } else if (a == "--input-script") {
+      if (!value(o.input_script)) return r;
     } else if (a == "--host") {
       if (!value(o.host)) return r;
       if (o.host != "desktop" && o.host != "demo")

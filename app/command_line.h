@@ -18,7 +18,12 @@ struct launch_options {
   std::string until_scene;
   std::string log_file;
   std::string host = "desktop";  // the Android side: "desktop" logs calls, "demo" answers videos
-  int side_a = 4;                // skirmish sides
+  std::optional<int> mission;  // global mission index, launched as the menu's mission pick does
+  bool ace = false;
+  std::optional<int> plane;
+  bool autopilot = false;
+  std::string input_script;
+  int side_a = 4;  // skirmish sides
   int side_b = 4;
   // "airfight store list|get KEY|set KEY VALUE"
   std::vector<std::string> store_command;

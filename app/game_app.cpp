@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
 #include "frontend/store_keys.h"
 #include "platform/content_loader.h"
+#include "platform/input_script.h"
 #include "platform/physics.h"
 
 namespace af {
@@ -37,6 +39,22 @@ std::string flying_state_hash(const world& w) {
 }
 }  // namespace
 
+// What the menu's mission pick writes: the mission, its stage and boss type, no ace duel.
+void apply_launch_parameters(const launch_options& o) {
+  constexpr int missions_per_stage = 12;
+  constexpr int first_boss_mission = 5;
+  constexpr int last_boss_mission = 11;
+  if (o.mission) {
+    int within = *o.mission % missions_per_stage;
+    loading::select_mission = *o.mission;
+    loading::select_stage = *o.mission / missions_per_stage;
+    loading::bosstype = within == first_boss_mission ? 1 : within == last_boss_mission ? 2 : 0;
+    loading::acefight = false;
+  }
+  if (o.ace) loading::acefight = true;
+  if (o.plane) loading::plane_id = *o.plane;
+}
+
 std::filesystem::path data_dir_for(const launch_options& options) {
   return options.data_dir.empty() ? default_data_dir() : std::filesystem::path(options.data_dir);
 }
@@ -56,6 +74,9 @@ game_app::game_app(const launch_options& options) : options_(options) {
   else
     host_ = std::make_unique<desktop_host>(world_->log);
   attach_android_host(*world_, *host_);
+  if (!options.input_script.empty())
+    world_->add_system(std::make_unique<input_script>(input_script::from_file(options.input_script)));
+  apply_launch_parameters(options);
   skirmish::side_a_count = options.side_a;
   skirmish::side_b_count = options.side_b;
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);

@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "game_app.h"
+#include "platform/input_script.h"
 #include "store_command.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
   if (!parsed.options.store_command.empty()) return af::run_store_command(parsed.options);
   // Until the window backend lands every run is headless.
   parsed.options.headless = true;
-  af::game_app app(parsed.options);
-  return app.run();
+  try {
+    af::game_app app(parsed.options);
+    return app.run();
+  } catch (const af::input_script_error& e) {
+    std::fprintf(stderr, "airfight: --input-script: %s\n", e.what());
+    return 2;
+  }
 }

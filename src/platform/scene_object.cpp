@@ -21,16 +21,18 @@ void scene_object::set_tag(std::string t) {
   if (world_) world_->tag_changed(*this, old);
 }
 
-bool scene_object::active_in_hierarchy() const {
-  for (const scene_object* o = this; o; o = o->parent_)
-    if (!o->active_ || o->destroyed_) return false;
-  return true;
+void scene_object::refresh_active_in_hierarchy() {
+  bool now = active_ && (!parent_ || parent_->active_in_hierarchy_);
+  if (now == active_in_hierarchy_) return;  // the subtree already agrees
+  active_in_hierarchy_ = now;
+  for (scene_object* ch : children_) ch->refresh_active_in_hierarchy();
 }
 
 void scene_object::set_active(bool on) {
   if (on == active_) return;
   bool was = active_in_hierarchy();
   active_ = on;
+  refresh_active_in_hierarchy();
   notify_enable_changes(was);
 }
 
@@ -69,6 +71,8 @@ void scene_object::set_parent(scene_object* p, bool keep_world) {
   detach_from_parent();
   parent_ = p;
   if (p) p->children_.push_back(this);
+  refresh_active_in_hierarchy();
+  mark_transform_dirty();
   if (world_) {
     if (was_root && p) std::erase(world_->roots_, this);
     if (!was_root && !p) world_->roots_.push_back(this);
@@ -109,30 +113,55 @@ bool scene_object::is_descendant_of(const scene_object& o) const {
   return false;
 }
 
+void scene_object::mark_transform_dirty() const {
+  if (transform_dirty_) return;
+  transform_dirty_ = true;
+  for (const scene_object* ch : children_) ch->mark_transform_dirty();
+}
+
+void scene_object::refresh_world_transform() const {
+  if (!transform_dirty_) return;
+  if (parent_) {
+    parent_->refresh_world_transform();
+    world_rotation_ = parent_->world_rotation_ * local_rotation_;
+    world_scale_ = parent_->world_scale_ * local_scale_;
+    world_position_ =
+        parent_->world_position_ + parent_->world_rotation_ * (parent_->world_scale_ * local_position_);
+  } else {
+    world_rotation_ = local_rotation_;
+    world_scale_ = local_scale_;
+    world_position_ = local_position_;
+  }
+  transform_dirty_ = false;
+}
+
 vec3 scene_object::position() const {
-  if (!parent_) return local_position_;
-  return parent_->transform_point(local_position_);
+  refresh_world_transform();
+  return world_position_;
 }
 
 void scene_object::set_position(vec3 p) {
-  local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+  set_local_position(parent_ ? parent_->inverse_transform_point(p) : p);
 }
 
 quat scene_object::rotation() const {
-  return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
+  refresh_world_transform();
+  return world_rotation_;
 }
 
 void scene_object::set_rotation(quat q) {
   q = glm::normalize(q);
-  local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+  set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
 vec3 scene_object::lossy_scale() const {
-  return parent_ ? parent_->lossy_scale() * local_scale_ : local_scale_;
+  refresh_world_transform();
+  return world_scale_;
 }
 
 vec3 scene_object::transform_point(vec3 local) const {
-  return position() + rotation() * (lossy_scale() * local);
+  refresh_world_transform();
+  return world_position_ + world_rotation_ * (world_scale_ * local);
 }
 
 vec3 scene_object::inverse_transform_point(vec3 world_point) const {

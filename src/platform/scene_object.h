@@ -32,7 +32,7 @@ class scene_object {
   bool destroyed() const { return destroyed_; }
 
   bool active_self() const { return active_; }
-  bool active_in_hierarchy() const;
+  bool active_in_hierarchy() const { return active_in_hierarchy_ && !destroyed_; }
   void set_active(bool on);
   bool survives_scene_load() const { return survive_; }
   void keep_across_scene_loads() { survive_ = true; }
@@ -48,13 +48,22 @@ class scene_object {
 
   // Transform. Local values are relative to the parent; world values are derived.
   vec3 local_position() const { return local_position_; }
-  void set_local_position(vec3 p) { local_position_ = p; }
+  void set_local_position(vec3 p) {
+    local_position_ = p;
+    mark_transform_dirty();
+  }
   quat local_rotation() const { return local_rotation_; }
-  void set_local_rotation(quat q) { local_rotation_ = glm::normalize(q); }
+  void set_local_rotation(quat q) {
+    local_rotation_ = glm::normalize(q);
+    mark_transform_dirty();
+  }
   vec3 local_scale() const { return local_scale_; }
-  void set_local_scale(vec3 s) { local_scale_ = s; }
+  void set_local_scale(vec3 s) {
+    local_scale_ = s;
+    mark_transform_dirty();
+  }
   vec3 local_euler_angles() const { return euler_from_quat(local_rotation_); }
-  void set_local_euler_angles(vec3 e) { local_rotation_ = quat_from_euler(e); }
+  void set_local_euler_angles(vec3 e) { set_local_rotation(quat_from_euler(e)); }
 
   vec3 position() const;
   void set_position(vec3 p);
@@ -110,6 +119,10 @@ class scene_object {
     for (scene_object* ch : children_) ch->collect(t, include_inactive, f);
   }
   void detach_from_parent();
+  // Cached from the parent chain: everything reads these many times a frame.
+  void refresh_active_in_hierarchy();
+  void mark_transform_dirty() const;
+  void refresh_world_transform() const;
   void notify_enable_changes(bool was_active);
 
   std::string name_;
@@ -118,6 +131,7 @@ class scene_object {
   raw_handle handle_;
   std::uint64_t serial_;
   bool active_ = true;
+  bool active_in_hierarchy_ = true;
   bool survive_ = false;
   bool destroyed_ = false;
   scene_object* parent_ = nullptr;
@@ -125,6 +139,11 @@ class scene_object {
   vec3 local_position_{0};
   quat local_rotation_{1, 0, 0, 0};
   vec3 local_scale_{1};
+  // World transform; a dirty object has only dirty descendants.
+  mutable bool transform_dirty_ = true;
+  mutable vec3 world_position_{0};
+  mutable quat world_rotation_{1, 0, 0, 0};
+  mutable vec3 world_scale_{1};
   std::vector<std::unique_ptr<component>> components_;
 };
 

@@ -73,7 +73,9 @@ TEST(headless_run, store_commands_take_types_from_the_key_table) {
 
 TEST(headless_run, bad_flags_and_values_exit_2) {
   for (const char* args :
-       {"--bogus", "--seed x", "--dt 0", "--dt", "--seconds -1", "--scene ../etc", "store frob"}) {
+       {"--bogus", "--seed x", "--dt 0", "--dt", "--seconds -1", "--scene ../etc", "store frob",
+        "--mission 72", "--mission -1", "--plane x", "--host android", "--side-a -2",
+        "--headless --input-script /nonexistent/script.txt"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(run_airfight(std::string(args) + " 2>/dev/null").exit_code, 2);
   }

@@ -54,7 +54,6 @@ vec2 move_towards2(vec2 current, vec2 target, float max_step) {
   return {moved.x, moved.y};
 }
 
-bool same_side(scene_object& a, scene_object& b) { return &a.root() == &b.root(); }
 }  // namespace
 
 void ai_sys::describe(describer<ai_sys>& d) {
@@ -107,12 +106,15 @@ routine ai_sys::creation() {
 }
 
 bool ai_sys::check_aim(float acc, const object_ref& enemy_in) {
-  const vec3 to_target = normalized(enemy_in->position() - object().position());
-  const float c = glm::dot(object().forward(), to_target);
+  return check_aim_from(acc, object().position(), object().forward(), enemy_in->position());
+}
+
+bool ai_sys::check_aim_from(float acc, vec3 here, vec3 ahead, vec3 there) {
+  const float c = glm::dot(ahead, normalized(there - here));
   if (c > acc) return true;
   if (c <= near_miss_cone) return false;
   trackspeed = 4 + world().random.value();
-  if (object().position().y < near_miss_pursuit_height) action = pursuit;
+  if (here.y < near_miss_pursuit_height) action = pursuit;
   return false;
 }
 
@@ -120,14 +122,22 @@ void ai_sys::find_near_enemy() {
   enemy_dis = no_target_distance;
   enemy_bad_dis = no_target_distance;
   enemy_all.clear();
-  for (scene_object* candidate : world().find_all_with_tag(enemytag))
-    enemy_all.push_back(same_side(*candidate, object()) ? object_ref() : object_ref(candidate));
   enemy = {};
   enemy_bad = {};
-  for (const object_ref& candidate : enemy_all) {
-    if (!candidate) continue;
-    now_dis = distance(object().position(), candidate->position());
-    if (check_aim(search_cone, candidate)) {
+  // Every pilot looks at every aircraft: keep the per-candidate work to the bare sums.
+  const scene_object& self = object();
+  const scene_object* own_root = &object().root();
+  const vec3 here = self.position();
+  const vec3 ahead = self.forward();
+  for (scene_object* candidate : world().find_all_with_tag(enemytag)) {
+    if (&candidate->root() == own_root) {
+      enemy_all.emplace_back();
+      continue;
+    }
+    enemy_all.emplace_back(candidate);
+    const vec3 there = candidate->position();
+    now_dis = distance(here, there);
+    if (check_aim_from(search_cone, here, ahead, there)) {
       if (now_dis < enemy_dis) {
         enemy = candidate;
         enemy_dis = now_dis;
@@ -174,16 +184,20 @@ void ai_sys::attack() {
   // The player's aircraft carries a disabled AI whose repeats still run: it must never fire.
   if (!enabled() || action == dead || !plane_sys) return;
   auto& random = world().random;
+  const vec3 here = object().position();
+  const vec3 ahead = object().forward();
   for (const object_ref& target : enemy_all) {
-    if (!target) continue;
+    scene_object* t = target.get();
+    if (!t) continue;
+    const vec3 there = t->position();
     const bool target_close = enemy && enemy_dis < shotgun_range;
-    if (check_aim(sniper_cone, target) && plane_sys->sniper_sys &&
+    if (check_aim_from(sniper_cone, here, ahead, there) && plane_sys->sniper_sys &&
         random.value() > 0.99f - ai_level / 15.4f) {
       plane_sys->sniper_fire();
       if (target_close) plane_sys->shootgun_fire();
       continue;
     }
-    if (check_aim(gun_cone, target)) {
+    if (check_aim_from(gun_cone, here, ahead, there)) {
       if (target_close) plane_sys->shootgun_fire();
       plane_sys->machinegun_firetime = machinegun_burst;
     }

@@ -53,6 +53,8 @@ class ai_sys : public typed_component<ai_sys> {
   void update() override;
 
   bool check_aim(float acc, const object_ref& enemy_in);
+  // The same test from an already known position and heading.
+  bool check_aim_from(float acc, vec3 here, vec3 ahead, vec3 there);
   void find_near_enemy();
   void ai();
   void attack();
