@@ -89,8 +89,8 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       int p = 0;
       if (!parse_number(v, p) || p < 0 || p > max_plane)
-        r.error = "--plane: expected an aircraft index from 0 to " + std::to_string(max_plane) +
-                  ": " + v;
+        r.error =
+            "--plane: expected an aircraft index from 0 to " + std::to_string(max_plane) + ": " + v;
       o.plane = p;
     } else if (a == "--ace") {
       o.ace = true;

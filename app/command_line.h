@@ -18,7 +18,7 @@ struct launch_options {
   std::string until_scene;
   std::string log_file;
   std::string host = "desktop";  // the Android side: "desktop" logs calls, "demo" answers videos
-  std::optional<int> mission;  // global mission index, launched as the menu's mission pick does
+  std::optional<int> mission;    // global mission index, launched as the menu's mission pick does
   bool ace = false;
   std::optional<int> plane;
   bool autopilot = false;

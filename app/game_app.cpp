@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "autopilot.h"
+#include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
 #include "frontend/store_keys.h"
@@ -17,6 +19,7 @@ namespace af {
 namespace {
 // A headless run with no stop condition still ends.
 constexpr double default_headless_seconds = 3600;
+constexpr const char* skirmish_scene = "skirmish";
 
 // FNV-1a over the exact positions of everything that flies: two runs agree only if every
 // aircraft and missile is where it was in the other run.
@@ -75,8 +78,10 @@ game_app::game_app(const launch_options& options) : options_(options) {
     host_ = std::make_unique<desktop_host>(world_->log);
   attach_android_host(*world_, *host_);
   if (!options.input_script.empty())
-    world_->add_system(std::make_unique<input_script>(input_script::from_file(options.input_script)));
+    world_->add_system(
+        std::make_unique<input_script>(input_script::from_file(options.input_script)));
   apply_launch_parameters(options);
+  if (options.autopilot) autopilot::attach(*world_);
   skirmish::side_a_count = options.side_a;
   skirmish::side_b_count = options.side_b;
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
@@ -90,7 +95,10 @@ game_app::~game_app() {
 
 bool game_app::should_stop() const {
   if (!options_.until_scene.empty() && world_->scene_name() == options_.until_scene) return true;
-  if (auto* fight = world_->find_component<skirmish>(); fight && fight->over()) return true;
+  if (world_->scene_name() == skirmish_scene) {
+    auto* fight = world_->find_component<skirmish>();
+    if (fight && fight->over()) return true;
+  }
   double limit = options_.seconds.value_or(default_headless_seconds);
   return world_->time.precise_time() + 1e-6 >= limit;
 }
@@ -123,6 +131,11 @@ std::string game_app::summary_json() const {
     j["alive_a"] = fight->alive_a();
     j["alive_b"] = fight->alive_b();
   }
+  // The battle's outcome outlives its scene, so a run that ends in the menu still reports it.
+  j["result"] = ingame_ui::battle_result;
+  j["kills"] = ingame_ui::enemy_killed;
+  j["total"] = ingame_ui::battle_total;
+  j["reward"] = ingame_ui::battle_reward;
   j["objects"] = world_->object_count();
   j["state_hash"] = flying_state_hash(*world_);
   return j.dump();

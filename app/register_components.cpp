@@ -8,6 +8,7 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
+#include "battle/flow/born_enemy.h"
 #include "battle/flow/help.h"
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
@@ -24,6 +25,7 @@
 #include "platform/ui_button.h"
 #include "platform/ui_image.h"
 #include "platform/ui_label.h"
+#include "presentation/cam_sys.h"
 #include "presentation/luoxuanjiang.h"
 #include "presentation/smork_trail.h"
 #include "presentation/weiyan_con.h"
@@ -53,9 +55,11 @@ void register_components() {
   component_type_of<plane_sys>();
   component_type_of<plane_info>();
   component_type_of<ingame_ui>();
+  component_type_of<born_enemy>();
   component_type_of<weiyan_con>();
   component_type_of<luoxuanjiang>();
   component_type_of<smork_trail>();
+  component_type_of<cam_sys>();
   component_type_of<rigid_body>();
   component_type_of<camera>();
   component_type_of<ui_image>();

@@ -21,25 +21,30 @@ quat quat_from_euler(vec3 d) {
 }
 
 vec3 euler_from_quat(const quat& q) {
-  // In double, and pitch through atan2: angles written exactly (80, the body's rest pitch)
-  // must read back exactly, or "at rest" tests fail by a hair.
-  glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(q)));
-  // glm is column-major: element (row r, column c) is m[c][r].
-  auto at = [&](int r, int c) { return m[c][r]; };
-  double cx = std::hypot(at(0, 2), at(2, 2));
-  double x = std::atan2(-at(1, 2), cx);
-  double y, z;
+  // Pitch in double and through atan2: angles written exactly (80, the body's rest pitch)
+  // must read back as near as the rotation allows, or "at rest" tests fail by a hair.
+  glm::dquat d = glm::normalize(glm::dquat(q));
+  // Rotation matrix elements (row, column) that the three angles need.
+  double m02 = 2 * (d.x * d.z + d.w * d.y);
+  double m22 = 1 - 2 * (d.x * d.x + d.y * d.y);
+  double m12 = 2 * (d.y * d.z - d.w * d.x);
+  double m10 = 2 * (d.x * d.y + d.w * d.z);
+  double m11 = 1 - 2 * (d.x * d.x + d.z * d.z);
+  double cx = std::sqrt(m02 * m02 + m22 * m22);
+  double x = std::atan2(-m12, cx);
+  float y, z;
   if (cx > 1e-6) {
-    y = std::atan2(at(0, 2), at(2, 2));
-    z = std::atan2(at(1, 0), at(1, 1));
+    y = std::atan2(static_cast<float>(m02), static_cast<float>(m22));
+    z = std::atan2(static_cast<float>(m10), static_cast<float>(m11));
   } else {
-    y = std::atan2(-at(2, 0), at(0, 0));
+    double m00 = 1 - 2 * (d.y * d.y + d.z * d.z);
+    double m20 = 2 * (d.x * d.z - d.w * d.y);
+    y = std::atan2(static_cast<float>(-m20), static_cast<float>(m00));
     z = 0;
   }
   constexpr double to_degrees = 180.0 / 3.14159265358979323846;
-  return {repeat_degrees(static_cast<float>(x * to_degrees)),
-          repeat_degrees(static_cast<float>(y * to_degrees)),
-          repeat_degrees(static_cast<float>(z * to_degrees))};
+  return {repeat_degrees(static_cast<float>(x * to_degrees)), repeat_degrees(y * rad_to_deg),
+          repeat_degrees(z * rad_to_deg)};
 }
 
 quat quat_look_rotation(vec3 forward, vec3 up) {

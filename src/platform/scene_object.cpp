@@ -125,8 +125,8 @@ void scene_object::refresh_world_transform() const {
     parent_->refresh_world_transform();
     world_rotation_ = parent_->world_rotation_ * local_rotation_;
     world_scale_ = parent_->world_scale_ * local_scale_;
-    world_position_ =
-        parent_->world_position_ + parent_->world_rotation_ * (parent_->world_scale_ * local_position_);
+    world_position_ = parent_->world_position_ +
+                      parent_->world_rotation_ * (parent_->world_scale_ * local_position_);
   } else {
     world_rotation_ = local_rotation_;
     world_scale_ = local_scale_;

@@ -6,10 +6,12 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/flow/ingame_ui.h"
 #include "platform/audio_source.h"
+#include "platform/camera.h"
 #include "platform/particle_emitter.h"
 #include "platform/physics.h"
 #include "platform/scene_object.h"
 #include "platform/world.h"
+#include "presentation/cam_sys.h"
 
 namespace af {
 
@@ -82,6 +84,7 @@ void plane_info::describe(describer<plane_info>& d) {
       .field("gun_hit_audio", &plane_info::gun_hit_audio)
       .field("ai_sys", &plane_info::ai_sys)
       .field("plane_sys", &plane_info::plane_sys)
+      .field("cam_sys", &plane_info::cam_sys)
       .field("plane_hp", &plane_info::plane_hp)
       .field("player_name", &plane_info::player_name)
       .field("enemy_name", &plane_info::enemy_name)
@@ -100,6 +103,8 @@ void plane_info::start() {
   client_dead = false;
   if (scene_object* explo = world().find_with_tag("explo"))
     explosion_manager = explo->get_component<af::explosion_manager>();
+  if (scene_object* main_camera = world().find_with_tag(camera::main_tag))
+    cam_sys = main_camera->get_component<af::cam_sys>();
   // The death smoke must survive while its emission is off.
   if (particle_emitter* smoke = emitter_of(smork_dead)) smoke->autodestruct = false;
   invoke_repeating(check_state_method, first_check_delay, check_interval);

@@ -11,6 +11,7 @@ namespace af {
 
 class ai_sys;
 class plane_sys;
+class cam_sys;
 class explosion_manager;
 class collider;
 struct contact;
@@ -28,6 +29,7 @@ class plane_info : public typed_component<plane_info> {
   std::vector<std::string> gun_hit_audio;
   ref<af::ai_sys> ai_sys;
   ref<af::plane_sys> plane_sys;
+  ref<af::cam_sys> cam_sys;  // the main camera's; none in scenes without one
   int plane_hp = 0;
   std::string player_name;
   std::string enemy_name;

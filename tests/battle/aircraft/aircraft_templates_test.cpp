@@ -71,7 +71,8 @@ TEST_P(aircraft_template_test, flies_for_both_sides) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(content, aircraft_template_test, ::testing::ValuesIn(aircraft_template_names()),
+INSTANTIATE_TEST_SUITE_P(content, aircraft_template_test,
+                         ::testing::ValuesIn(aircraft_template_names()),
                          [](const auto& info) { return info.param; });
 
 float speed_of(test_world& t, const std::string& name) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "aircraft_fixture.h"
 #include "battle/aircraft/machinegun_sys.h"
 #include "battle/aircraft/missile.h"
 #include "battle/aircraft/missile_con.h"
@@ -13,7 +14,6 @@
 #include "platform/particle_emitter.h"
 #include "platform/renderer.h"
 #include "platform/trail_renderer.h"
-#include "aircraft_fixture.h"
 #include "weapon_fixture.h"
 
 namespace af {
@@ -94,7 +94,8 @@ TEST_P(weapon_template_test, every_fitted_weapon_hurts_an_enemy_ahead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(content, weapon_template_test, ::testing::ValuesIn(aircraft_template_names()),
+INSTANTIATE_TEST_SUITE_P(content, weapon_template_test,
+                         ::testing::ValuesIn(aircraft_template_names()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -1,0 +1,430 @@
+#include "autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "battle/ai/ai_sys.h"
+#include "battle/aircraft/machinegun_sys.h"
+#include "battle/aircraft/missile_con.h"
+#include "battle/aircraft/plane_sys.h"
+#include "battle/aircraft/shootgun_sys.h"
+#include "battle/aircraft/sniper_sys.h"
+#include "platform/camera.h"
+#include "platform/physics.h"
+#include "presentation/cam_sys.h"
+
+namespace af {
+
+namespace {
+
+constexpr float degrees_per_radian = 57.29578f;
+
+// Steering: heading (or climb) error in degrees that asks for the full stick. The pitch rate
+// at full stick is a third slower than the yaw rate, so the climb gain is 1.5 times larger and
+// both axes settle alike.
+constexpr float full_stick_error = 12;
+constexpr float pitch_rate_ratio = 1.5f;
+// The controls may act a frame after the keys.
+constexpr float input_lag = 0.02f;
+// Keeps away from the climb limit, where the flight model clips the pitch.
+constexpr float climb_margin = 2;
+
+// Target choice: a target straight behind counts as this much further away as one ahead.
+constexpr float turn_cost = 60;
+// The current target is kept until another one is this much cheaper to chase.
+constexpr float keep_target_ratio = 1.25f;
+
+// Height keeping. Per unit of height off the band, the climb asked for, in degrees.
+constexpr float height_gain = 1.5f;
+constexpr float ground_clearance = 35;
+// Computer pilots turn to a descent somewhere between 300 and 399 instead of pursuing: from
+// the top of their band we dive on them and they seldom chase us up. The area ends at 500.
+constexpr float ceiling = 420;
+constexpr float patrol_height = 160;
+constexpr float patrol_radius = 120;
+constexpr float patrol_turn = 3;  // degrees of heading error: a wide circle
+// Battle area is ±500; turn back well before.
+constexpr float area_limit = 380;
+
+// Weapons. Distances in world units, cosines of angles off the nose.
+constexpr float gun_aim_margin = 0.6f;   // the barrels sit a little off the centre line
+constexpr float gun_stop_below_max = 1;  // the trigger runs on 0.2 s after release
+constexpr float gun_resume_below_max = 3;
+constexpr float shotgun_reach = 25;  // the pellet cone is too thin further out
+constexpr float sniper_aim_fraction = 0.8f;
+constexpr float sniper_min_range = 30;
+constexpr float missile_reach = 140;
+constexpr float missile_cone = 0.6f;
+
+// Boost: started far behind a target that is nearly on the nose, held until close.
+constexpr float boost_start_distance = 100;
+constexpr float boost_start_cone = 0.95f;
+constexpr float boost_start_energy = 2.5f;
+constexpr float boost_keep_distance = 60;
+constexpr float boost_keep_cone = 0.8f;
+constexpr float boost_keep_energy = 1.7f;  // the cobra's 1.5 stays in reserve
+
+// Cobra against an enemy close on the tail and pointing at us.
+constexpr float cobra_energy = 1.5f;
+constexpr float pursuer_distance = 45;
+constexpr float pursuer_behind = -0.2f;
+constexpr float pursuer_aim = 0.9f;
+constexpr float cobra_interval = 6;
+constexpr float cobra_min_height = 30;
+constexpr float cobra_min_upright = 0.6f;
+
+// Keyboard timing: boost presses closer than 0.3 s make a cobra.
+constexpr float boost_press_gap = 0.35f;
+constexpr int cobra_taps = 2;
+
+// Ground look-ahead along the flight path.
+constexpr float look_ahead_seconds = 4;
+constexpr float look_ahead_step = 0.5f;
+constexpr float probe_top = 1000;
+
+float heading_of(vec3 d) { return std::atan2(d.x, d.z) * degrees_per_radian; }
+
+float climb_of(vec3 d) {
+  float length = magnitude(d);
+  return length > 0 ? std::asin(clamp(d.y / length, -1.0f, 1.0f)) * degrees_per_radian : 0;
+}
+
+vec3 direction_of(float heading, float climb) {
+  float h = heading / degrees_per_radian, c = climb / degrees_per_radian;
+  return {std::sin(h) * std::cos(c), std::sin(c), std::cos(h) * std::cos(c)};
+}
+
+float wrap_degrees(float a) {
+  a = std::fmod(a + 180, 360.0f);
+  return (a < 0 ? a + 360 : a) - 180;
+}
+
+// Where an enemy sits against the own nose line: distance along it and off it.
+struct sight {
+  float along;
+  float off;
+};
+
+sight sight_of(const autopilot::view& v, const autopilot::enemy_view& e) {
+  vec3 rel = e.position - v.position;
+  float along = glm::dot(rel, v.forward);
+  return {along, magnitude(rel - v.forward * along)};
+}
+
+bool in_line(const autopilot::view& v, float range, float min_range, float tolerance_scale,
+             float tolerance_margin) {
+  return std::any_of(v.enemies.begin(), v.enemies.end(), [&](const autopilot::enemy_view& e) {
+    sight s = sight_of(v, e);
+    return s.along > min_range && s.along <= range &&
+           s.off <= e.radius * tolerance_scale + tolerance_margin;
+  });
+}
+
+float cosine_off_nose(const autopilot::view& v, vec3 point) {
+  return glm::dot(normalized(point - v.position), v.forward);
+}
+
+bool outside_area(vec3 p) { return std::abs(p.x) > area_limit || std::abs(p.z) > area_limit; }
+
+// The stick position that makes the axis read `axis` past the pad's dead zone.
+float stick_for_axis(float axis) {
+  constexpr float dead = input_service::stick_dead_zone;
+  if (std::abs(axis) < 1e-4f) return 0;
+  return std::copysign(dead + (1 - dead) * std::min(std::abs(axis), 1.0f), axis);
+}
+
+void tap(input_service& in, const char* key) {
+  // The input service spreads the two over consecutive frames.
+  in.key_down(key);
+  in.key_up(key);
+}
+
+}  // namespace
+
+// --- pilot -----------------------------------------------------------------------------
+
+autopilot::command autopilot::pilot::decide(const view& v) {
+  command c;
+  const enemy_view* target = choose_target(v);
+  c.stick = steer(v, wanted_direction(v, target));
+  choose_weapons(v, c);
+  choose_manoeuvres(v, target, c);
+  return c;
+}
+
+const autopilot::enemy_view* autopilot::pilot::choose_target(const view& v) {
+  auto cost = [&](const enemy_view& e) {
+    return distance(e.position, v.position) + (1 - cosine_off_nose(v, e.position)) * turn_cost;
+  };
+  const enemy_view* best = nullptr;
+  const enemy_view* current = nullptr;
+  for (const enemy_view& e : v.enemies) {
+    if (!best || cost(e) < cost(*best)) best = &e;
+    if (e.id == target_id_) current = &e;
+  }
+  if (current && cost(*current) <= cost(*best) * keep_target_ratio) best = current;
+  target_id_ = best ? best->id : 0;
+  return best;
+}
+
+vec3 autopilot::pilot::wanted_direction(const view& v, const enemy_view* target) const {
+  vec3 aim;
+  if (target) {
+    // Aim where the target's bearing will be once the steering has caught up with it.
+    vec3 rel = target->position - v.position;
+    vec3 line = normalized(rel);
+    vec3 drift = target->velocity - v.velocity;
+    drift -= line * glm::dot(drift, line);
+    aim = rel + drift * (full_stick_error / v.turn_rate + input_lag);
+  } else {
+    vec3 home = vec3(0, patrol_height, 0) - v.position;
+    if (magnitude(vec3(home.x, 0, home.z)) > patrol_radius)
+      aim = home;
+    else
+      aim = direction_of(heading_of(v.forward) + patrol_turn,
+                         (patrol_height - v.position.y) * height_gain);
+  }
+  float heading = heading_of(aim);
+  if (outside_area(v.position)) heading = heading_of(-v.position);
+  float top = v.max_climb - climb_margin;
+  float climb = clamp(climb_of(aim), -top, top);
+  climb = std::min(climb, (ceiling - v.position.y) * height_gain);
+  // The ground wins over everything.
+  float floor = std::max(v.ground_below, v.ground_ahead) + ground_clearance;
+  climb = std::max(climb, (floor - v.position.y) * height_gain);
+  return direction_of(heading, clamp(climb, -top, top));
+}
+
+vec2 autopilot::pilot::steer(const view& v, vec3 direction) const {
+  float turn = wrap_degrees(heading_of(direction) - heading_of(v.forward));
+  float climb = climb_of(direction) - climb_of(v.forward);
+  return {clamp(turn / full_stick_error, -1.0f, 1.0f),
+          clamp(climb * pitch_rate_ratio / full_stick_error, -1.0f, 1.0f)};
+}
+
+void autopilot::pilot::choose_weapons(const view& v, command& c) {
+  if (v.gun_heat >= v.gun_heat_max - gun_stop_below_max) gun_cooling_ = true;
+  if (v.gun_heat <= v.gun_heat_max - gun_resume_below_max) gun_cooling_ = false;
+  if (v.sniper_mode) {
+    // Only a shot leaves sniper mode without a touch; the steering is damped until then.
+    c.sniper_shot = true;
+    return;
+  }
+  if (!v.body_at_rest) return;  // the flight model drops fire requests during a cobra
+  c.fire = !v.gun_locked && !gun_cooling_ && in_line(v, v.gun_range, 0, 1, gun_aim_margin);
+  c.sniper_shot = v.sniper_range > 0 && v.sniper_ready &&
+                  in_line(v, v.sniper_range, sniper_min_range, sniper_aim_fraction, 0);
+  // The sniper shot presses the shotgun's key too.
+  c.shotgun = !c.sniper_shot && v.shotgun_range > 0 && v.shotgun_ready &&
+              in_line(v, std::min(v.shotgun_range, shotgun_reach), 0, 1, 0);
+  c.missile = v.has_missiles && v.missiles_ready &&
+              std::any_of(v.enemies.begin(), v.enemies.end(), [&](const enemy_view& e) {
+                return distance(e.position, v.position) <= missile_reach &&
+                       cosine_off_nose(v, e.position) >= missile_cone;
+              });
+}
+
+void autopilot::pilot::choose_manoeuvres(const view& v, const enemy_view* target, command& c) {
+  bool energy = !v.energy_locked && v.body_at_rest;
+  if (target && energy) {
+    float d = distance(target->position, v.position);
+    float cone = cosine_off_nose(v, target->position);
+    if (boosting_)
+      boosting_ =
+          d > boost_keep_distance && cone >= boost_keep_cone && v.energy_left > boost_keep_energy;
+    else
+      boosting_ = d > boost_start_distance && cone >= boost_start_cone &&
+                  v.energy_left > boost_start_energy;
+  } else {
+    boosting_ = false;
+  }
+
+  bool pursued = std::any_of(v.enemies.begin(), v.enemies.end(), [&](const enemy_view& e) {
+    vec3 to_us = v.position - e.position;
+    return magnitude(to_us) < pursuer_distance && cosine_off_nose(v, e.position) < pursuer_behind &&
+           glm::dot(normalized(to_us), e.forward) > pursuer_aim;
+  });
+  c.cobra = pursued && energy && v.energy_left >= cobra_energy &&
+            v.time - last_cobra_ >= cobra_interval &&
+            v.position.y - v.ground_below > cobra_min_height && v.up.y > cobra_min_upright;
+  if (c.cobra) {
+    last_cobra_ = v.time;
+    boosting_ = false;
+  }
+  c.boost = boosting_;
+}
+
+// --- keyboard --------------------------------------------------------------------------
+
+void autopilot::keyboard::feed(input_service& in, const command& c, bool sniper_mode, float now) {
+  released_ = false;
+  in.set_stick({stick_for_axis(c.stick.x), stick_for_axis(c.stick.y)});
+  // In sniper mode a press of the gun's key would fire the sniper cannon instead.
+  hold(in, "j", gun_held_, c.fire && !sniper_mode);
+  boost(in, c, now);
+  if (c.sniper_shot) {
+    // The controls read "k" before "l": into sniper mode, then its shot, in one frame.
+    if (!sniper_mode) tap(in, "k");
+    tap(in, "l");
+    return;
+  }
+  if (c.shotgun) tap(in, "l");
+  if (c.missile) tap(in, "i");
+}
+
+void autopilot::keyboard::boost(input_service& in, const command& c, float now) {
+  if (c.cobra && cobra_taps_left_ == 0) cobra_taps_left_ = cobra_taps;
+  if (cobra_taps_left_ > 0) {
+    hold(in, "space", boost_held_, false);
+    tap(in, "space");
+    --cobra_taps_left_;
+    last_boost_press_ = now;
+    return;
+  }
+  bool want = c.boost;
+  if (want && !boost_held_) {
+    if (now - last_boost_press_ < boost_press_gap) return;
+    last_boost_press_ = now;
+  }
+  hold(in, "space", boost_held_, want);
+}
+
+void autopilot::keyboard::hold(input_service& in, const char* key, bool& held, bool want) {
+  if (held == want) return;
+  if (want)
+    in.key_down(key);
+  else
+    in.key_up(key);
+  held = want;
+}
+
+void autopilot::keyboard::release(input_service& in) {
+  if (released_) return;
+  hold(in, "j", gun_held_, false);
+  hold(in, "space", boost_held_, false);
+  in.set_stick({0, 0});
+  cobra_taps_left_ = 0;
+  released_ = true;
+}
+
+// --- reading the battle ----------------------------------------------------------------
+
+namespace {
+
+float ground_height(const world& w, const terrain* land, float x, float z) {
+  if (land) return land->height_at(x, z);
+  if (w.physics) {
+    auto hit = w.physics->raycast({x, probe_top, z}, {0, -1, 0}, 2 * probe_top);
+    if (hit && hit->tag() == "ground") return hit->point.y;
+  }
+  return 0;
+}
+
+void read_ground(const world& w, const plane_sys& flight, autopilot::view& v) {
+  const terrain* land = w.find_component<terrain>();
+  v.ground_below = ground_height(w, land, v.position.x, v.position.z);
+  vec3 path = normalized(vec3(v.forward.x, 0, v.forward.z)) *
+              std::max(magnitude(v.velocity), flight.plane_speed);
+  v.ground_ahead = v.ground_below;
+  for (float t = look_ahead_step; t <= look_ahead_seconds; t += look_ahead_step) {
+    vec3 p = v.position + path * t;
+    v.ground_ahead = std::max(v.ground_ahead, ground_height(w, land, p.x, p.z));
+  }
+}
+
+void read_weapons(const plane_sys& flight, autopilot::view& v) {
+  if (const machinegun_sys* gun = flight.machinegun_sys.get()) {
+    v.gun_range = gun->machinegun_dis;
+    v.gun_heat = gun->machinegun_overheat_count;
+    v.gun_heat_max = gun->machinegun_overheat_max;
+    v.gun_locked = gun->machinegun_overheat;
+  } else {
+    v.gun_range = 0;
+  }
+  if (const shootgun_sys* shotgun = flight.shootgun_sys.get()) {
+    v.shotgun_range = static_cast<float>(shotgun->shootgun_dis);
+    v.shotgun_ready = shotgun->shootgun_reload <= 0;
+  }
+  if (const sniper_sys* sniper = flight.sniper_sys.get()) {
+    v.sniper_range = sniper->sniper_dis;
+    v.sniper_ready = sniper->sniper_reload <= 0;
+  }
+  if (const missile_con* launcher = flight.missile_con.get()) {
+    v.has_missiles = true;
+    v.missiles_ready = launcher->missile_reload <= 0;
+  }
+}
+
+float hull_radius(const scene_object& o) {
+  const collider* hull = o.get_component<collider>();
+  if (!hull) return 0;
+  vec3 s = o.lossy_scale();
+  return hull->radius * std::max({s.x, s.y, s.z});
+}
+
+void read_enemies(const world& w, scene_object& me, autopilot::view& v) {
+  scene_object& side = me.root();
+  for (scene_object* o : w.find_all_with_tag("Player")) {
+    if (&o->root() == &side) continue;
+    autopilot::enemy_view e;
+    e.id = o->serial();
+    e.position = o->position();
+    e.forward = o->forward();
+    const rigid_body* body = o->get_component<rigid_body>();
+    e.velocity = body ? body->velocity() : vec3(0);
+    e.radius = hull_radius(*o);
+    v.enemies.push_back(e);
+  }
+}
+
+// The aircraft the main camera's controls steer, while they steer it.
+std::optional<autopilot::view> read_view(const world& w) {
+  scene_object* eye = w.find_with_tag(camera::main_tag);
+  const cam_sys* controls = eye ? eye->get_component<cam_sys>() : nullptr;
+  if (!controls || !controls->player || !controls->plane_sys) return std::nullopt;
+  const plane_sys& flight = *controls->plane_sys;
+  if (flight.crash || (controls->ai_sys && controls->ai_sys->enabled())) return std::nullopt;
+  scene_object& me = *controls->player;
+
+  autopilot::view v;
+  v.time = w.time.time();
+  v.position = me.position();
+  v.forward = me.forward();
+  v.up = me.up();
+  const rigid_body* body = me.get_component<rigid_body>();
+  v.velocity = body ? body->velocity() : me.forward() * flight.plane_speed;
+  v.turn_rate = flight.plane_rot;
+  v.max_climb = flight.max_upangle;
+  v.energy_left = flight.plane_enegy_max - flight.plane_enegy;
+  v.energy_locked = flight.plane_out_enegy;
+  v.body_at_rest = flight.body_at_rest() && flight.yanjingshe_time <= 0;
+  v.sniper_mode = controls->sniper_mode;
+  read_weapons(flight, v);
+  read_ground(w, flight, v);
+  read_enemies(w, me, v);
+  return v;
+}
+
+}  // namespace
+
+// --- the system ------------------------------------------------------------------------
+
+autopilot& autopilot::attach(world& w) {
+  auto pilot = std::make_unique<autopilot>();
+  autopilot& attached = *pilot;
+  w.add_system(std::move(pilot));
+  return attached;
+}
+
+void autopilot::before_frame(world& w) {
+  std::optional<view> v = read_view(w);
+  if (!v) {
+    keyboard_.release(w.input);
+    return;
+  }
+  keyboard_.feed(w.input, pilot_.decide(*v), v->sniper_mode, v->time);
+}
+
+}  // namespace af
