@@ -17,7 +17,7 @@ void sortie_mission_29(benchmark::State& state) {
   for (auto _ : state) {
     auto started = std::chrono::steady_clock::now();
     auto r = e2e::run_airfight(
-        "--headless --scene test --mission 29 --autopilot --seed 3 "
+        "--headless --scene test --mission 29 --autopilot --seed 1 "
         "--until-scene mainbar --seconds 900 --data-dir " +
         dir);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

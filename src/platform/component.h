@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/handle.h"
 #include "platform/reflection.h"
@@ -23,6 +24,9 @@ class component_type {
   type_description description;
   std::function<std::unique_ptr<component>()> create;
   std::function<std::unique_ptr<component>(const component&)> clone;
+  // Whether the type has its own per-frame hooks; the world calls only those that do.
+  bool has_update = true;
+  bool has_late_update = true;
 
   // Looks a registered type up by its content name; nullptr when unknown.
   static const component_type* find(std::string_view name);
@@ -89,6 +93,9 @@ const component_type& component_type_of() {
     t->clone = [](const component& c) {
       return std::unique_ptr<component>(new T(static_cast<const T&>(c)));
     };
+    // A hook T does not declare is the base's, whose member pointer has the base's type.
+    t->has_update = !std::is_same_v<decltype(&T::update), void (component::*)()>;
+    t->has_late_update = !std::is_same_v<decltype(&T::late_update), void (component::*)()>;
     describer<T> d(t->description);
     T::describe(d);
   }

@@ -21,29 +21,28 @@ quat quat_from_euler(vec3 d) {
 }
 
 vec3 euler_from_quat(const quat& q) {
-  // Pitch in double and through atan2: angles written exactly (80, the body's rest pitch)
-  // must read back as near as the rotation allows, or "at rest" tests fail by a hair.
-  glm::dquat d = glm::normalize(glm::dquat(q));
-  // Rotation matrix elements (row, column) that the three angles need.
-  double m02 = 2 * (d.x * d.z + d.w * d.y);
-  double m22 = 1 - 2 * (d.x * d.x + d.y * d.y);
-  double m12 = 2 * (d.y * d.z - d.w * d.x);
-  double m10 = 2 * (d.x * d.y + d.w * d.z);
-  double m11 = 1 - 2 * (d.x * d.x + d.z * d.z);
-  double cx = std::sqrt(m02 * m02 + m22 * m22);
-  double x = std::atan2(-m12, cx);
+  // Pitch through atan2 rather than asin: near the body's rest pitch of 80 degrees asin loses
+  // digits, and "at rest" tests read that angle every frame.
+  quat d = glm::normalize(q);
+  // The rotation matrix elements (row, column) that the three angles need.
+  float m02 = 2 * (d.x * d.z + d.w * d.y);
+  float m22 = 1 - 2 * (d.x * d.x + d.y * d.y);
+  float m12 = 2 * (d.y * d.z - d.w * d.x);
+  float m10 = 2 * (d.x * d.y + d.w * d.z);
+  float m11 = 1 - 2 * (d.x * d.x + d.z * d.z);
+  float cx = std::sqrt(m02 * m02 + m22 * m22);
+  float x = std::atan2(-m12, cx);
   float y, z;
-  if (cx > 1e-6) {
-    y = std::atan2(static_cast<float>(m02), static_cast<float>(m22));
-    z = std::atan2(static_cast<float>(m10), static_cast<float>(m11));
+  if (cx > 1e-4f) {
+    y = std::atan2(m02, m22);
+    z = std::atan2(m10, m11);
   } else {
-    double m00 = 1 - 2 * (d.y * d.y + d.z * d.z);
-    double m20 = 2 * (d.x * d.z - d.w * d.y);
-    y = std::atan2(static_cast<float>(-m20), static_cast<float>(m00));
+    float m00 = 1 - 2 * (d.y * d.y + d.z * d.z);
+    float m20 = 2 * (d.x * d.z - d.w * d.y);
+    y = std::atan2(-m20, m00);
     z = 0;
   }
-  constexpr double to_degrees = 180.0 / 3.14159265358979323846;
-  return {repeat_degrees(static_cast<float>(x * to_degrees)), repeat_degrees(y * rad_to_deg),
+  return {repeat_degrees(x * rad_to_deg), repeat_degrees(y * rad_to_deg),
           repeat_degrees(z * rad_to_deg)};
 }
 

@@ -25,6 +25,7 @@ void scene_object::refresh_active_in_hierarchy() {
   bool now = active_ && (!parent_ || parent_->active_in_hierarchy_);
   if (now == active_in_hierarchy_) return;  // the subtree already agrees
   active_in_hierarchy_ = now;
+  if (now && world_) world_->note_activation();
   for (scene_object* ch : children_) ch->refresh_active_in_hierarchy();
 }
 

@@ -55,6 +55,7 @@ class scene_object {
   quat local_rotation() const { return local_rotation_; }
   void set_local_rotation(quat q) {
     local_rotation_ = glm::normalize(q);
+    local_euler_valid_ = false;
     mark_transform_dirty();
   }
   vec3 local_scale() const { return local_scale_; }
@@ -62,7 +63,14 @@ class scene_object {
     local_scale_ = s;
     mark_transform_dirty();
   }
-  vec3 local_euler_angles() const { return euler_from_quat(local_rotation_); }
+  // Read back from the rotation as it now is (never a copy of what was written).
+  vec3 local_euler_angles() const {
+    if (!local_euler_valid_) {
+      local_euler_ = euler_from_quat(local_rotation_);
+      local_euler_valid_ = true;
+    }
+    return local_euler_;
+  }
   void set_local_euler_angles(vec3 e) { set_local_rotation(quat_from_euler(e)); }
 
   vec3 position() const;
@@ -141,6 +149,8 @@ class scene_object {
   vec3 local_scale_{1};
   // World transform; a dirty object has only dirty descendants.
   mutable bool transform_dirty_ = true;
+  mutable bool local_euler_valid_ = false;
+  mutable vec3 local_euler_{0};
   mutable vec3 world_position_{0};
   mutable quat world_rotation_{1, 0, 0, 0};
   mutable vec3 world_scale_{1};

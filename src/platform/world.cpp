@@ -36,6 +36,8 @@ scene_object* world::create_object(std::string name, scene_object* parent) {
 
 void world::register_component(component& c) {
   components_.push_back(&c);
+  if (c.type().has_update) updaters_.push_back(&c);
+  if (c.type().has_late_update) late_updaters_.push_back(&c);
   pending_starts_.push_back(&c);
   if (building_ > 0) {
     pending_awakes_.push_back(&c);
@@ -177,8 +179,12 @@ void world::run_delayed_destroys() {
 void world::release_destroyed() {
   if (!has_destroyed_) return;
   has_destroyed_ = false;
-  std::erase_if(components_, [](component* c) { return c->destroyed_; });
-  std::erase_if(pending_starts_, [](component* c) { return c->destroyed_; });
+  auto gone = [](component* c) { return c->destroyed_; };
+  std::erase_if(components_, gone);
+  std::erase_if(updaters_, gone);
+  std::erase_if(late_updaters_, gone);
+  std::erase_if(pending_starts_, gone);
+  std::erase_if(waiting_starts_, gone);
   for (auto& o : objects_) {
     if (o->destroyed_) continue;
     auto& cs = o->components_;
@@ -347,33 +353,37 @@ void world::step(double real_dt) {
 }
 
 void world::run_starts() {
-  std::vector<component*> waiting;
   std::vector<component*> due;
-  due.swap(pending_starts_);
+  // Components on inactive objects (templates held by the game, hidden panels) wait until
+  // something has been switched on, so they cost nothing in the frames between.
+  if (activation_seen_) {
+    due.swap(waiting_starts_);
+    activation_seen_ = false;
+  }
+  due.insert(due.end(), pending_starts_.begin(), pending_starts_.end());
+  pending_starts_.clear();
   for (component* c : due) {
     if (c->destroyed_ || c->started_) continue;
     if (!c->active_and_enabled()) {
-      waiting.push_back(c);
+      waiting_starts_.push_back(c);
       continue;
     }
     c->started_ = true;
     c->start();
   }
   // Components made during these starts wait for the next frame, like any new one.
-  waiting.insert(waiting.end(), pending_starts_.begin(), pending_starts_.end());
-  pending_starts_.swap(waiting);
 }
 
 void world::run_updates() {
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    component* c = components_[i];
+  for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
+    component* c = updaters_[i];
     if (c->started_ && c->active_and_enabled()) c->update();
   }
 }
 
 void world::run_late_updates() {
-  for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-    component* c = components_[i];
+  for (std::size_t i = 0, n = late_updaters_.size(); i < n; ++i) {
+    component* c = late_updaters_[i];
     if (c->started_ && c->active_and_enabled()) c->late_update();
   }
 }

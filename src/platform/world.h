@@ -121,6 +121,8 @@ class world {
 
   // Engine internals for scene_object and the content loader.
   void register_component(component& c);
+  // Something was switched on: waiting components may start now.
+  void note_activation() { activation_seen_ = true; }
   void begin_build() { ++building_; }
   void end_build();
   void tag_changed(scene_object& o, const std::string& old_tag);
@@ -167,7 +169,11 @@ class world {
   std::uint64_t next_serial_ = 1;
   std::unordered_map<std::string, std::vector<scene_object*>, string_hash, std::equal_to<>> tags_;
   std::vector<component*> components_;
+  std::vector<component*> updaters_;  // only the types that have an update
+  std::vector<component*> late_updaters_;
   std::vector<component*> pending_starts_;
+  std::vector<component*> waiting_starts_;  // not yet active and enabled
+  bool activation_seen_ = false;
   std::vector<timer> timers_;
   std::vector<routine_entry> routines_;
   std::vector<std::pair<double, raw_handle>> delayed_destroys_;

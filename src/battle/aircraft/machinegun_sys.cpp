@@ -104,6 +104,9 @@ void machinegun_sys::run_heat(float dt) {
 
 void machinegun_sys::show_barrel_effects() {
   bool firing = fire_time > 0 && !machinegun_overheat;
+  // An idle gun's barrels are already dark: nothing to redo every frame.
+  if (!firing && !barrels_lit_) return;
+  barrels_lit_ = firing;
   for (std::size_t i = 0; i < weapon_fire.size(); ++i) {
     if (!weapon_fire[i]) continue;
     scene_object& barrel = *weapon_fire[i];

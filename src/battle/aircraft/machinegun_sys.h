@@ -35,6 +35,7 @@ class machinegun_sys : public typed_component<machinegun_sys> {
   routine attack_enemy(float dis, object_ref enemy);
 
  private:
+  bool barrels_lit_ = true;  // so the first frame puts every barrel out
   void run_trigger(float dt);
   void run_heat(float dt);
   void show_barrel_effects();

@@ -251,7 +251,8 @@ void plane_sys::late_update() {
 }
 
 void plane_sys::plane_move(vec3 velocity) {
-  if (auto* body = get_component<rigid_body>()) body->set_velocity(stop ? vec3(0) : velocity);
+  if (!body_) body_ = get_component<rigid_body>();
+  if (body_) body_->set_velocity(stop ? vec3(0) : velocity);
 }
 
 void plane_sys::do_yanjingshe(float time_in) {

@@ -8,6 +8,8 @@
 
 namespace af {
 
+class rigid_body;
+
 class machinegun_sys;
 class sniper_sys;
 class shootgun_sys;
@@ -71,6 +73,7 @@ class plane_sys : public typed_component<plane_sys> {
   bool body_at_rest() const;
 
  private:
+  ref<rigid_body> body_;  // found on first use; velocity goes there every frame
   void hand_over_damage();
   void crash_dive(float dt, float& jolt_amplitude, float& jolt_gain);
   void steer(float dt);
