@@ -7,52 +7,34 @@
 
 namespace af {
 
-namespace {
-struct slot {
-  void* target = nullptr;
-  std::uint32_t generation = 1;
-};
-
-struct table {
-  std::vector<slot> slots{1};
-  std::vector<std::uint32_t> free;
-};
-
-table& the_table() {
-  static table t;
-  return t;
+std::vector<std::uint32_t>& handle_table::free_slots() {
+  static std::vector<std::uint32_t> f;
+  return f;
 }
-}  // namespace
 
 raw_handle handle_table::acquire(void* target) {
-  table& t = the_table();
+  auto& s = slots();
+  auto& f = free_slots();
   std::uint32_t index;
-  if (!t.free.empty()) {
-    index = t.free.back();
-    t.free.pop_back();
+  if (!f.empty()) {
+    index = f.back();
+    f.pop_back();
   } else {
-    index = static_cast<std::uint32_t>(t.slots.size());
-    t.slots.emplace_back();
+    index = static_cast<std::uint32_t>(s.size());
+    s.emplace_back();
   }
-  t.slots[index].target = target;
-  return {index, t.slots[index].generation};
+  s[index].target = target;
+  return {index, s[index].generation};
 }
 
 void handle_table::release(raw_handle h) {
-  table& t = the_table();
-  if (h.index == 0 || h.index >= t.slots.size()) return;
-  slot& s = t.slots[h.index];
-  if (s.generation != h.generation) return;
-  s.target = nullptr;
-  ++s.generation;
-  t.free.push_back(h.index);
-}
-
-void* handle_table::lookup(raw_handle h) {
-  const table& t = the_table();
-  if (h.index == 0 || h.index >= t.slots.size()) return nullptr;
-  const slot& s = t.slots[h.index];
-  return s.generation == h.generation ? s.target : nullptr;
+  auto& s = slots();
+  if (h.index == 0 || h.index >= s.size()) return;
+  slot& at = s[h.index];
+  if (at.generation != h.generation) return;
+  at.target = nullptr;
+  ++at.generation;
+  free_slots().push_back(h.index);
 }
 
 object_ref::object_ref(scene_object* o) : raw(o ? o->handle() : raw_handle{}) {}

@@ -3,6 +3,7 @@
 // to something destroyed reads as empty from the moment of destruction on.
 #include <cassert>
 #include <cstdint>
+#include <vector>
 
 namespace af {
 
@@ -19,7 +20,24 @@ class handle_table {
  public:
   static raw_handle acquire(void* target);
   static void release(raw_handle h);
-  static void* lookup(raw_handle h);
+  // Inline: every reference read in the game goes through here.
+  static void* lookup(raw_handle h) {
+    const std::vector<slot>& s = slots();
+    if (h.index == 0 || h.index >= s.size()) return nullptr;
+    const slot& at = s[h.index];
+    return at.generation == h.generation ? at.target : nullptr;
+  }
+
+ private:
+  struct slot {
+    void* target = nullptr;
+    std::uint32_t generation = 1;
+  };
+  static std::vector<slot>& slots() {
+    static std::vector<slot> s(1);  // slot 0 stays empty
+    return s;
+  }
+  static std::vector<std::uint32_t>& free_slots();
 };
 
 class object_ref {

@@ -16,8 +16,12 @@ quat quat_angle_axis(float degrees, vec3 axis) {
 }
 
 quat quat_from_euler(vec3 d) {
-  return quat_angle_axis(d.y, {0, 1, 0}) * quat_angle_axis(d.x, {1, 0, 0}) *
-         quat_angle_axis(d.z, {0, 0, 1});
+  // Called several times per aircraft per frame: build the three axis turns directly.
+  vec3 h = d * (deg_to_rad * 0.5f);
+  quat qx(std::cos(h.x), std::sin(h.x), 0, 0);
+  quat qy(std::cos(h.y), 0, std::sin(h.y), 0);
+  quat qz(std::cos(h.z), 0, 0, std::sin(h.z));
+  return qy * qx * qz;
 }
 
 vec3 euler_from_quat(const quat& q) {
