@@ -12,9 +12,10 @@ namespace af {
 namespace {
 
 void sortie_mission_29(benchmark::State& state) {
-  auto dir = e2e::fresh_dir("bench-sortie").string();
   double sim = 0, wall = 0;
   for (auto _ : state) {
+    // A fresh store each time: the pilots' skill follows the store's progress.
+    auto dir = e2e::fresh_dir("bench-sortie").string();
     auto started = std::chrono::steady_clock::now();
     auto r = e2e::run_airfight(
         "--headless --scene test --mission 29 --autopilot --seed 1 "

@@ -9,6 +9,38 @@ namespace af {
 namespace {
 constexpr float deg_to_rad = 3.14159265358979f / 180.0f;
 constexpr float rad_to_deg = 180.0f / 3.14159265358979f;
+constexpr float half_pi = 1.57079632679f;
+constexpr float quarter_pi = 0.785398163397f;
+
+// Float arctangent to float precision (range reduction to |x| <= tan(pi/8), then a short odd
+// polynomial). Our own, in plain arithmetic: the same bits on every machine, and several times
+// cheaper than the library's, which matters at a dozen Euler read-backs per aircraft a frame.
+float fast_atan(float x) {
+  float sign = x < 0 ? -1.0f : 1.0f;
+  x *= sign;
+  float offset = 0;
+  if (x > 2.414213562f) {
+    offset = half_pi;
+    x = -1.0f / x;
+  } else if (x > 0.414213562f) {
+    offset = quarter_pi;
+    x = (x - 1.0f) / (x + 1.0f);
+  }
+  float z = x * x;
+  float p = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z -
+             3.33329491539e-1f) *
+                z * x +
+            x;
+  return sign * (offset + p);
+}
+
+float fast_atan2(float y, float x) {
+  if (x > 0) return fast_atan(y / x);
+  if (x < 0) return fast_atan(y / x) + (y >= 0 ? 2 * half_pi : -2 * half_pi);
+  if (y > 0) return half_pi;
+  if (y < 0) return -half_pi;
+  return 0;
+}
 }  // namespace
 
 quat quat_angle_axis(float degrees, vec3 axis) {
@@ -35,15 +67,15 @@ vec3 euler_from_quat(const quat& q) {
   float m10 = 2 * (d.x * d.y + d.w * d.z);
   float m11 = 1 - 2 * (d.x * d.x + d.z * d.z);
   float cx = std::sqrt(m02 * m02 + m22 * m22);
-  float x = std::atan2(-m12, cx);
+  float x = fast_atan2(-m12, cx);
   float y, z;
   if (cx > 1e-4f) {
-    y = std::atan2(m02, m22);
-    z = std::atan2(m10, m11);
+    y = fast_atan2(m02, m22);
+    z = fast_atan2(m10, m11);
   } else {
     float m00 = 1 - 2 * (d.y * d.y + d.z * d.z);
     float m20 = 2 * (d.x * d.z - d.w * d.y);
-    y = std::atan2(-m20, m00);
+    y = fast_atan2(-m20, m00);
     z = 0;
   }
   return {repeat_degrees(x * rad_to_deg), repeat_degrees(y * rad_to_deg),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "battle/ai/ai_sys.h"
 #include "battle/aircraft/machinegun_sys.h"
@@ -93,7 +94,11 @@ void born_enemy::start() { islastwave = false; }
 
 scene_object* born_enemy::born_player() {
   const object_ref* tmpl = entry(player_all, loading::plane_id);
-  if (!tmpl) return nullptr;
+  if (!tmpl) {
+    world().log.error("no player aircraft " + std::to_string(loading::plane_id) + " (there are " +
+                      std::to_string(player_all.size()) + ")");
+    return nullptr;
+  }
   scene_object* plane = world().instantiate(**tmpl, player_position, object().rotation());
   apply_upgrades(*plane);
   auto* flight = plane->get_component<plane_sys>();
