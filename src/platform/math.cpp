@@ -128,6 +128,10 @@ float clamp(float v, float lo, float hi) { return std::clamp(v, lo, hi); }
 int clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
 
 float repeat_degrees(float v) {
+  // Angles are nearly always within a turn of the band: skip the division then.
+  if (v >= 0 && v < 360.0f) return v;
+  if (v < 0 && v >= -360.0f) return v + 360.0f >= 360.0f ? 0.0f : v + 360.0f;
+  if (v >= 360.0f && v < 720.0f) return v - 360.0f;  // exact, as fmod would be
   float r = std::fmod(v, 360.0f);
   if (r < 0) r += 360.0f;
   return r >= 360.0f ? 0.0f : r;
