@@ -107,10 +107,17 @@ const std::string& ray_hit::tag() const { return object->tag(); }
 
 // --- the Bullet world --------------------------------------------------------------------
 
+namespace {
+constexpr btScalar broadphase_prediction = 1;
+}  // namespace
+
 physics_world::state::state(physics_world& o) : owner(o) {
   // Bodies carry their own gravity; resting colliders get their bounds updated when moved.
   bullet.setGravity(btVector3(0, 0, 0));
   bullet.setForceUpdateAllAabbs(false);
+  // Aircraft move every step: stretch their broadphase boxes ahead of them, so the tree is
+  // rebuilt around a body every few steps instead of every step.
+  broadphase.setVelocityPrediction(broadphase_prediction);
 }
 
 physics_world::state::~state() = default;
