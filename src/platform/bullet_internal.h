@@ -58,6 +58,7 @@ struct rigid_body::state {
   vec3 synced_position{0};
   quat synced_rotation{1, 0, 0, 0};
   bool queued = false;
+  bool drifting = false;  // no colliders: moved by the world itself, outside Bullet
   bool in_world() const { return body && body->isInWorld(); }
 };
 
@@ -80,6 +81,7 @@ struct physics_world::state {
 
   void push_code_moves();
   void pull_body_moves(float dt);
+  void move_drifting_bodies(float dt);
   void collect_events();
   void deliver_events(float dt);
 
@@ -90,8 +92,9 @@ struct physics_world::state {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld bullet{&dispatcher, &broadphase, &solver, &configuration};
 
-  std::vector<rigid_body*> bodies;  // in the Bullet world, in order of entry
-  std::vector<collider*> loose;     // colliders with their own Bullet object in the world
+  std::vector<rigid_body*> bodies;    // in the Bullet world, in order of entry
+  std::vector<rigid_body*> drifting;  // bodies without colliders, in order of entry
+  std::vector<collider*> loose;       // colliders with their own Bullet object in the world
   std::vector<raw_handle> queued_colliders;
   std::vector<raw_handle> queued_bodies;
 

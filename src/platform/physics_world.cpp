@@ -246,6 +246,14 @@ void physics_world::state::add_body(rigid_body& b) {
   s.body.reset();
   s.compound.reset();
   s.shapes.clear();
+  if (s.members.empty()) {
+    // Falling debris meets nothing, rays included: integrating it here spares Bullet a body
+    // in its broadphase, solver and integration, with the same steps Bullet would take.
+    s.drifting = true;
+    s.slot = drifting.size();
+    drifting.push_back(&b);
+    return;
+  }
   btCollisionShape* shape = nullptr;
   const bool single = s.members.size() == 1 && &s.members.front()->object() == &o &&
                       s.members.front()->center == vec3(0);
@@ -266,7 +274,7 @@ void physics_world::state::add_body(rigid_body& b) {
   }
   float mass = std::max(b.mass, min_mass);
   btVector3 inertia(0, 0, 0);
-  if (!b.freeze_rotation && !s.members.empty()) shape->calculateLocalInertia(mass, inertia);
+  if (!b.freeze_rotation) shape->calculateLocalInertia(mass, inertia);
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
   info.m_startWorldTransform = btTransform(to_bt(rotation), to_bt(position));
   s.body = std::make_unique<btRigidBody>(info);
@@ -280,8 +288,7 @@ void physics_world::state::add_body(rigid_body& b) {
     rb.setFlags(rb.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
   }
   rb.setLinearVelocity(to_bt(s.velocity));
-  // A body without colliders (falling debris) only moves: it meets nothing, rays included.
-  bullet.addRigidBody(&rb, groups::body, s.members.empty() ? 0 : groups::body_mask);
+  bullet.addRigidBody(&rb, groups::body, groups::body_mask);
   s.synced_position = position;
   s.synced_rotation = rotation;
   s.slot = bodies.size();
@@ -290,6 +297,13 @@ void physics_world::state::add_body(rigid_body& b) {
 
 void physics_world::state::remove_body(rigid_body& b) {
   rigid_body::state& s = *b.impl;
+  if (s.drifting) {
+    drifting[s.slot] = drifting.back();
+    drifting[s.slot]->impl->slot = s.slot;
+    drifting.pop_back();
+    s.drifting = false;
+    return;
+  }
   if (!s.in_world()) return;
   s.velocity = from_bt(s.body->getLinearVelocity());
   bullet.removeRigidBody(s.body.get());
@@ -350,6 +364,21 @@ void physics_world::state::pull_body_moves(float dt) {
     if (b->drag > 0) rb.setLinearVelocity(rb.getLinearVelocity() / (1 + b->drag * dt));
     if (b->angular_drag > 0 && !b->freeze_rotation)
       rb.setAngularVelocity(rb.getAngularVelocity() / (1 + b->angular_drag * dt));
+  }
+}
+
+// Bullet's order: the step's forces and gravity change the velocity, the new velocity moves the
+// body, and drag applies after the step as for every body.
+void physics_world::state::move_drifting_bodies(float dt) {
+  for (rigid_body* b : drifting) {
+    rigid_body::state& s = *b->impl;
+    vec3 acceleration = s.pending_force / std::max(b->mass, min_mass);
+    if (b->use_gravity) acceleration += owner.gravity;
+    s.pending_force = vec3(0);
+    s.velocity += acceleration * dt;
+    scene_object& o = b->object();
+    o.set_position(o.position() + s.velocity * dt);
+    if (b->drag > 0) s.velocity /= 1 + b->drag * dt;
   }
 }
 
@@ -428,6 +457,7 @@ void physics_world::fixed_step(world&, float dt) {
   impl->bullet.stepSimulation(dt, 0);
   ++steps_;
   impl->pull_body_moves(dt);
+  impl->move_drifting_bodies(dt);
   impl->collect_events();
   impl->deliver_events(dt);
 }
