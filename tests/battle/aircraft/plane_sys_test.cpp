@@ -32,6 +32,11 @@ class plane_sys_test : public ::testing::Test {
     }
   }
   float forward_speed() const { return glm::dot(a.rb->velocity(), a.root->forward()); }
+  // A weapon on its own child of the aircraft, as the templates fit them.
+  template <class W>
+  W* fit(const char* name) {
+    return t.w.create_object(name, a.root)->add_component<W>();
+  }
 
   test_world t;
   aircraft a;
@@ -186,8 +191,7 @@ TEST_F(plane_sys_test, releasing_the_boost_eases_the_bonus_back) {
 }
 
 TEST_F(plane_sys_test, shotgun_recoil_kicks_back_only_when_the_shotgun_is_ready) {
-  scene_object* gun = t.w.create_object("shootgun", a.root);
-  auto* shotgun = gun->add_component<shootgun_sys>();
+  auto* shotgun = fit<shootgun_sys>("shootgun");
   shotgun->shootgun_reload_max = 2;
   a.flight->shootgun_sys = shotgun;
   t.w.step(dt);
@@ -209,8 +213,7 @@ TEST_F(plane_sys_test, shotgun_recoil_kicks_back_only_when_the_shotgun_is_ready)
 }
 
 TEST_F(plane_sys_test, fire_requests_are_dropped_while_the_cobra_holds_the_body_up) {
-  scene_object* gun = t.w.create_object("shootgun", a.root);
-  auto* shotgun = gun->add_component<shootgun_sys>();
+  auto* shotgun = fit<shootgun_sys>("shootgun");
   a.flight->shootgun_sys = shotgun;
   t.w.step(dt);
   a.flight->do_yanjingshe(1);
@@ -220,8 +223,7 @@ TEST_F(plane_sys_test, fire_requests_are_dropped_while_the_cobra_holds_the_body_
 }
 
 TEST_F(plane_sys_test, a_fed_trigger_keeps_the_machine_gun_firing_for_its_time) {
-  scene_object* gun = t.w.create_object("machinegun", a.root);
-  auto* mg = gun->add_component<machinegun_sys>();
+  auto* mg = fit<machinegun_sys>("machinegun");
   mg->machinegun_overheat_max = 1000;
   a.flight->machinegun_sys = mg;
   t.w.step(dt);
@@ -237,8 +239,7 @@ TEST_F(plane_sys_test, a_fed_trigger_keeps_the_machine_gun_firing_for_its_time) 
 }
 
 TEST_F(plane_sys_test, the_trigger_waits_while_the_cobra_holds_the_body_up) {
-  scene_object* gun = t.w.create_object("machinegun", a.root);
-  auto* mg = gun->add_component<machinegun_sys>();
+  auto* mg = fit<machinegun_sys>("machinegun");
   a.flight->machinegun_sys = mg;
   t.w.step(dt);
   a.flight->do_yanjingshe(0.5f);
@@ -289,10 +290,8 @@ TEST_F(plane_sys_test, a_crash_noses_down_with_no_steering_and_spins) {
 }
 
 TEST_F(plane_sys_test, creation_hands_the_damage_values_to_the_weapons) {
-  scene_object* gun = t.w.create_object("machinegun", a.root);
-  auto* mg = gun->add_component<machinegun_sys>();
-  scene_object* sg = t.w.create_object("shootgun", a.root);
-  auto* shotgun = sg->add_component<shootgun_sys>();
+  auto* mg = fit<machinegun_sys>("machinegun");
+  auto* shotgun = fit<shootgun_sys>("shootgun");
   a.flight->machinegun_sys = mg;
   a.flight->shootgun_sys = shotgun;
   a.flight->machinegun_damage = 3.9f;
