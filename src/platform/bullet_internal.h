@@ -32,6 +32,23 @@ constexpr int ray_mask = body | fixed;
 // pointer is.
 enum class bullet_owner : int { collider = 1, body = 2 };
 
+// Bullet's world less the work our bodies never need. None sweeps (continuous collision is
+// off) and none has Bullet's damping (drag is ours), so the motion forecast before the solver
+// and the search for predictive contacts would find nothing; and a step where nothing touches
+// and no force, torque or spin acts would leave every velocity as it is.
+class dynamics_world : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar) override {}
+  void createPredictiveContacts(btScalar) override {}
+  void solveConstraints(btContactSolverInfo& info) override;
+
+ private:
+  bool anything_to_solve() const;
+};
+
 struct collider::state {
   physics_world::state* physics = nullptr;  // set once registered with a world
   // Colliders with their own Bullet object: triggers, heightfields, those without a body.
@@ -90,7 +107,7 @@ struct physics_world::state {
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld bullet{&dispatcher, &broadphase, &solver, &configuration};
+  dynamics_world bullet{&dispatcher, &broadphase, &solver, &configuration};
 
   std::vector<rigid_body*> bodies;    // in the Bullet world, in order of entry
   std::vector<rigid_body*> drifting;  // bodies without colliders, in order of entry

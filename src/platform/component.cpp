@@ -33,7 +33,8 @@ af::world& component::world() const { return *object_->world(); }
 void component::set_enabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
-  if (on && object_ && object_->world()) object_->world()->note_activation();
+  // Only a component that has not started yet can be waiting for this.
+  if (on && !started_ && object_ && object_->world()) object_->world()->note_activation();
   if (!object_ || !awoken_ || destroyed_ || !object_->active_in_hierarchy()) return;
   if (on)
     on_enable();

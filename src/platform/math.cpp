@@ -48,12 +48,12 @@ quat quat_angle_axis(float degrees, vec3 axis) {
 }
 
 quat quat_from_euler(vec3 d) {
-  // Called several times per aircraft per frame: build the three axis turns directly.
+  // Called several times per aircraft per frame: the product qy * qx * qz written out.
   vec3 h = d * (deg_to_rad * 0.5f);
-  quat qx(std::cos(h.x), std::sin(h.x), 0, 0);
-  quat qy(std::cos(h.y), 0, std::sin(h.y), 0);
-  quat qz(std::cos(h.z), 0, 0, std::sin(h.z));
-  return qy * qx * qz;
+  float sx = std::sin(h.x), cx = std::cos(h.x), sy = std::sin(h.y), cy = std::cos(h.y);
+  float sz = std::sin(h.z), cz = std::cos(h.z);
+  float w = cy * cx, x = cy * sx, y = cx * sy, z = -sy * sx;  // qy * qx
+  return quat(w * cz - z * sz, x * cz + y * sz, y * cz - x * sz, w * sz + z * cz);
 }
 
 vec3 euler_from_quat(const quat& q) {
@@ -80,6 +80,17 @@ vec3 euler_from_quat(const quat& q) {
   }
   return {repeat_degrees(x * rad_to_deg), repeat_degrees(y * rad_to_deg),
           repeat_degrees(z * rad_to_deg)};
+}
+
+vec3 euler_bands(vec3 e) {
+  // Within this of straight up or down, heading and bank share one axis: read the rotation.
+  constexpr float gimbal_margin = 0.06f;
+  float x = repeat_degrees(e.x);
+  if (std::abs(x - 90) < gimbal_margin || std::abs(x - 270) < gimbal_margin)
+    return euler_from_quat(quat_from_euler(e));
+  if (x > 90 && x < 270)
+    return {repeat_degrees(180 - x), repeat_degrees(e.y + 180), repeat_degrees(e.z + 180)};
+  return {x, repeat_degrees(e.y), repeat_degrees(e.z)};
 }
 
 quat quat_look_rotation(vec3 forward, vec3 up) {

@@ -16,6 +16,9 @@ using quat = glm::quat;
 quat quat_from_euler(vec3 degrees);
 // x comes back within -90..90 written as 0..90 or 270..360; y and z in 0..360.
 vec3 euler_from_quat(const quat& q);
+// What euler_from_quat(quat_from_euler(e)) reads back, through the identity
+// (x, y, z) = (180 - x, y + 180, z + 180) instead of the trigonometry.
+vec3 euler_bands(vec3 e);
 quat quat_look_rotation(vec3 forward, vec3 up = vec3(0, 1, 0));
 quat quat_angle_axis(float degrees, vec3 axis);
 

@@ -88,6 +88,55 @@ struct closest_ray : btCollisionWorld::ClosestRayResultCallback {
   }
 };
 
+// Walks the broadphase along a ray. Aircraft are spheres, and guns fire thousands of rays:
+// those are met by the sphere equation; every other shape goes through Bullet's own test.
+struct ray_walk : btBroadphaseRayCallback {
+  ray_walk(const btVector3& from, const btVector3& to, closest_ray& found)
+      : from(from), to(to), found(found) {
+    from_transform.setIdentity();
+    from_transform.setOrigin(from);
+    to_transform.setIdentity();
+    to_transform.setOrigin(to);
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (found.m_closestHitFraction == 0) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!found.needsCollision(o->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+      hit_sphere(*o, static_cast<const btSphereShape&>(*shape).getRadius());
+    else
+      btCollisionWorld::rayTestSingle(from_transform, to_transform, o, shape,
+                                      o->getWorldTransform(), found);
+    return true;
+  }
+
+  // A ray that starts inside the sphere does not hit it.
+  void hit_sphere(const btCollisionObject& o, btScalar radius) {
+    btVector3 centre = o.getWorldTransform().getOrigin();
+    btVector3 span = to - from, rel = from - centre;
+    btScalar a = span.length2(), b = rel.dot(span), c = rel.length2() - radius * radius;
+    btScalar disc = b * b - a * c;
+    if (c <= 0 || b >= 0 || disc < 0) return;
+    btScalar fraction = (-b - std::sqrt(disc)) / a;
+    if (fraction > 1 || fraction >= found.m_closestHitFraction) return;
+    btVector3 normal = (rel + span * fraction) / radius;
+    btCollisionWorld::LocalRayResult r(&o, nullptr, normal, fraction);
+    found.addSingleResult(r, true);
+  }
+
+  btVector3 from, to;
+  btTransform from_transform, to_transform;
+  closest_ray& found;
+};
+
 template <class F>
 void for_each_receiver(collider& c, F&& call) {
   scene_object* own = &c.object();
@@ -106,6 +155,23 @@ void for_each_receiver(collider& c, F&& call) {
 const std::string& ray_hit::tag() const { return object->tag(); }
 
 // --- the Bullet world --------------------------------------------------------------------
+
+void dynamics_world::solveConstraints(btContactSolverInfo& info) {
+  if (anything_to_solve()) btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
+bool dynamics_world::anything_to_solve() const {
+  if (getNumConstraints() > 0) return true;
+  for (int i = 0, n = m_dispatcher1->getNumManifolds(); i < n; ++i)
+    if (m_dispatcher1->getManifoldByIndexInternal(i)->getNumContacts() > 0) return true;
+  for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
+    const btRigidBody& b = *m_nonStaticRigidBodies[i];
+    if (!b.getTotalForce().isZero() || !b.getTotalTorque().isZero() ||
+        !b.getAngularVelocity().isZero())
+      return true;
+  }
+  return false;
+}
 
 namespace {
 constexpr btScalar broadphase_prediction = 1;
@@ -474,7 +540,8 @@ std::optional<ray_hit> physics_world::raycast(vec3 origin, vec3 direction,
   found.m_collisionFilterMask = groups::ray_mask;
   // Below its surface the land is solid: a ray from there starts inside it.
   found.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-  impl->bullet.rayTest(from, to, found);
+  ray_walk walk(from, to, found);
+  impl->broadphase.rayTest(from, to, walk);
   if (!found.hasHit()) return std::nullopt;
   collider* c = collider_of(found.m_collisionObject, found.child);
   if (!c) return std::nullopt;

@@ -155,6 +155,23 @@ void scene_object::set_rotation(quat q) {
   set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
+// Under a parent that is not turned (a root, or a group like a side of a battle) the world
+// angles are the local ones.
+bool scene_object::unturned_parent() const {
+  return !parent_ || parent_->rotation() == quat(1, 0, 0, 0);
+}
+
+vec3 scene_object::euler_angles() const {
+  return unturned_parent() ? local_euler_angles() : euler_from_quat(rotation());
+}
+
+void scene_object::set_euler_angles(vec3 e) {
+  if (unturned_parent())
+    set_local_euler_angles(e);
+  else
+    set_rotation(quat_from_euler(e));
+}
+
 vec3 scene_object::lossy_scale() const {
   refresh_world_transform();
   return world_scale_;

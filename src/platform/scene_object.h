@@ -63,7 +63,7 @@ class scene_object {
     local_scale_ = s;
     mark_transform_dirty();
   }
-  // Read back from the rotation as it now is (never a copy of what was written).
+  // Read back from the rotation as it now is, in the read-back bands.
   vec3 local_euler_angles() const {
     if (!local_euler_valid_) {
       local_euler_ = euler_from_quat(local_rotation_);
@@ -71,14 +71,19 @@ class scene_object {
     }
     return local_euler_;
   }
-  void set_local_euler_angles(vec3 e) { set_local_rotation(quat_from_euler(e)); }
+  void set_local_euler_angles(vec3 e) {
+    set_local_rotation(quat_from_euler(e));
+    // Aircraft read and write their angles several times a frame: keep the read-back.
+    local_euler_ = euler_bands(e);
+    local_euler_valid_ = true;
+  }
 
   vec3 position() const;
   void set_position(vec3 p);
   quat rotation() const;
   void set_rotation(quat q);
-  vec3 euler_angles() const { return euler_from_quat(rotation()); }
-  void set_euler_angles(vec3 e) { set_rotation(quat_from_euler(e)); }
+  vec3 euler_angles() const;
+  void set_euler_angles(vec3 e);
   vec3 lossy_scale() const;
 
   vec3 forward() const { return rotation() * vec3(0, 0, 1); }
@@ -130,6 +135,7 @@ class scene_object {
   // Cached from the parent chain: everything reads these many times a frame.
   void refresh_active_in_hierarchy();
   void mark_transform_dirty() const;
+  bool unturned_parent() const;
   void refresh_world_transform() const;
   void notify_enable_changes(bool was_active);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/random_source.h"
 
 namespace af {
@@ -53,6 +55,43 @@ TEST(euler, round_trips_read_back_in_their_bands) {
     expect_angles_near(e, r.read);
     EXPECT_TRUE(e.x <= 90.001f || e.x >= 269.999f);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(e[i] >= 0 && e[i] < 360);
+  }
+}
+
+TEST(euler, rotation_matches_the_three_axis_turns_for_any_angle) {
+  random_source r(3);
+  std::vector<vec3> written = {{0, 0, 0},      {90, 180, 270},   {-90, -180, -270},
+                               {45, 135, 225}, {360, 720, -720}, {1e3f, -3e3f, 1234.5f}};
+  for (int i = 0; i < 2000; ++i)
+    written.push_back(
+        {r.range(-800.0f, 800.0f), r.range(-800.0f, 800.0f), r.range(-800.0f, 800.0f)});
+  for (vec3 e : written) {
+    SCOPED_TRACE(::testing::Message() << e.x << "," << e.y << "," << e.z);
+    glm::dvec3 rad = glm::radians(glm::dvec3(e));
+    glm::dquat want = glm::angleAxis(rad.y, glm::dvec3(0, 1, 0)) *
+                      glm::angleAxis(rad.x, glm::dvec3(1, 0, 0)) *
+                      glm::angleAxis(rad.z, glm::dvec3(0, 0, 1));
+    quat got = quat_from_euler(e);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 2e-6);
+  }
+}
+
+TEST(euler, bands_agree_with_reading_the_rotation_back) {
+  random_source r(7);
+  std::vector<vec3> written = {{90, 10, 20}, {270, 5, 5},   {90.05f, 0, 0},      {-90, 0, 0},
+                               {180, 0, 0},  {-0.0f, 0, 0}, {720.5f, -400, 1000}};
+  for (int i = 0; i < 2000; ++i)
+    written.push_back(
+        {r.range(-400.0f, 400.0f), r.range(-400.0f, 400.0f), r.range(-400.0f, 400.0f)});
+  for (vec3 e : written) {
+    SCOPED_TRACE(::testing::Message() << e.x << "," << e.y << "," << e.z);
+    vec3 bands = euler_bands(e);
+    // Both describe the same rotation, and outside straight up or down the same angles.
+    quat a = quat_from_euler(bands), b = quat_from_euler(e);
+    EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f);
+    if (std::abs(std::cos(glm::radians(e.x))) > 0.01f)
+      expect_angles_near(bands, euler_from_quat(quat_from_euler(e)));
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(bands[k] >= 0 && bands[k] < 360);
   }
 }
 

@@ -282,6 +282,43 @@ TEST_F(physics_test, a_ray_respects_its_length_and_a_zero_direction_hits_nothing
   EXPECT_FALSE(ray({0, 0, 0}, {0, 0, 0}));
 }
 
+TEST_F(physics_test, a_ray_meets_a_sphere_on_its_surface_off_centre_too) {
+  struct ray_case {
+    const char* name;
+    vec3 from;
+    vec3 dir;
+    bool on_body;
+    float distance;  // negative: a miss
+    float length = 100;
+  };
+  const ray_case cases[] = {
+      {"through the centre", {0, 0, 0}, {0, 0, 1}, false, 8},
+      {"off centre", {1.2f, 0, 0}, {0, 0, 1}, false, 10 - std::sqrt(4 - 1.44f)},
+      {"on an aircraft's body", {1.2f, 0, 0}, {0, 0, 1}, true, 10 - std::sqrt(4 - 1.44f)},
+      {"slanted", {0, 10, 0}, {0, -1, 1}, false, std::sqrt(200.0f) - 2},
+      {"grazing past", {2.01f, 0, 0}, {0, 0, 1}, false, -1},
+      {"pointing away", {0, 0, 0}, {0, 0, -1}, false, -1},
+      {"stopping short", {0, 0, 20}, {0, 0, -1}, false, -1, 7.9f},
+  };
+  for (const ray_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene_object* target = object({0, 0, 10});
+    if (c.on_body) body(target);
+    collider* s = sphere(target, 2);
+    auto hit = ray(c.from, c.dir, c.length);
+    if (c.distance < 0) {
+      EXPECT_FALSE(hit);
+    } else {
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->hit, s);
+      EXPECT_NEAR(hit->distance, c.distance, 1e-4);
+      EXPECT_NEAR(glm::length(hit->point - vec3(0, 0, 10)), 2, 1e-4);
+      EXPECT_NEAR(glm::dot(hit->normal, normalized(hit->point - vec3(0, 0, 10))), 1, 1e-4);
+    }
+    t.w.destroy(target);
+  }
+}
+
 TEST_F(physics_test, a_ray_never_reports_the_collider_it_starts_inside) {
   struct shape_case {
     const char* name;
