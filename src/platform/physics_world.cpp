@@ -184,6 +184,8 @@ physics_world::state::state(physics_world& o) : owner(o) {
   // Aircraft move every step: stretch their broadphase boxes ahead of them, so the tree is
   // rebuilt around a body every few steps instead of every step.
   broadphase.setVelocityPrediction(broadphase_prediction);
+  // Nothing sweeps, so a body's bounds need not cover where it is heading.
+  bullet.getDispatchInfo().m_useContinuous = false;
 }
 
 physics_world::state::~state() = default;

@@ -122,8 +122,7 @@ void scene_object::mark_transform_dirty() const {
 
 void scene_object::refresh_world_transform() const {
   if (!transform_dirty_) return;
-  if (parent_) {
-    parent_->refresh_world_transform();
+  if (!plain_parent()) {
     world_rotation_ = parent_->world_rotation_ * local_rotation_;
     world_scale_ = parent_->world_scale_ * local_scale_;
     world_position_ = parent_->world_position_ +
@@ -133,6 +132,8 @@ void scene_object::refresh_world_transform() const {
     world_scale_ = local_scale_;
     world_position_ = local_position_;
   }
+  world_identity_ =
+      world_position_ == vec3(0) && world_rotation_ == quat(1, 0, 0, 0) && world_scale_ == vec3(1);
   transform_dirty_ = false;
 }
 
@@ -142,7 +143,7 @@ vec3 scene_object::position() const {
 }
 
 void scene_object::set_position(vec3 p) {
-  set_local_position(parent_ ? parent_->inverse_transform_point(p) : p);
+  set_local_position(plain_parent() ? p : parent_->inverse_transform_point(p));
 }
 
 quat scene_object::rotation() const {
@@ -152,13 +153,21 @@ quat scene_object::rotation() const {
 
 void scene_object::set_rotation(quat q) {
   q = glm::normalize(q);
-  set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  set_local_rotation(plain_parent() ? q : glm::inverse(parent_->rotation()) * q);
 }
 
 // Under a parent that is not turned (a root, or a group like a side of a battle) the world
 // angles are the local ones.
 bool scene_object::unturned_parent() const {
   return !parent_ || parent_->rotation() == quat(1, 0, 0, 0);
+}
+
+// Groups that only gather objects (a scene's roots, a side of a battle) leave their
+// children's transforms as they are: the world values are the local ones, without the sums.
+bool scene_object::plain_parent() const {
+  if (!parent_) return true;
+  parent_->refresh_world_transform();
+  return parent_->world_identity_;
 }
 
 vec3 scene_object::euler_angles() const {

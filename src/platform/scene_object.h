@@ -136,6 +136,7 @@ class scene_object {
   void refresh_active_in_hierarchy();
   void mark_transform_dirty() const;
   bool unturned_parent() const;
+  bool plain_parent() const;
   void refresh_world_transform() const;
   void notify_enable_changes(bool was_active);
 
@@ -160,6 +161,7 @@ class scene_object {
   mutable vec3 world_position_{0};
   mutable quat world_rotation_{1, 0, 0, 0};
   mutable vec3 world_scale_{1};
+  mutable bool world_identity_ = true;  // at the origin, unturned, unscaled
   std::vector<std::unique_ptr<component>> components_;
 };
 

@@ -151,6 +151,26 @@ TEST_F(world_test, transforms_follow_parents_and_detaching_keeps_world_position)
   EXPECT_NEAR(glm::length(child->position() - vec3(15, 0, 0)), 0, 1e-4);
 }
 
+TEST_F(world_test, children_of_a_group_at_the_origin_follow_it_once_it_moves_or_turns) {
+  scene_object* group = t.w.create_object("group");
+  scene_object* child = t.w.create_object("child", group);
+  child->set_position({1, 2, 3});
+  child->set_euler_angles({10, 20, 0});
+  EXPECT_EQ(child->local_position(), vec3(1, 2, 3));
+  EXPECT_NEAR(child->euler_angles().y, 20, 1e-4);
+  group->set_position({10, 0, 0});
+  EXPECT_NEAR(glm::length(child->position() - vec3(11, 2, 3)), 0, 1e-5);
+  group->set_position({0, 0, 0});
+  group->set_euler_angles({0, 90, 0});
+  EXPECT_NEAR(glm::length(child->position() - vec3(3, 2, -1)), 0, 1e-4);
+  EXPECT_NEAR(child->euler_angles().y, 110, 1e-3);
+  child->set_position({0, 0, 5});
+  EXPECT_NEAR(glm::length(child->local_position() - vec3(-5, 0, 0)), 0, 1e-4);
+  group->set_local_scale(vec3(2));
+  group->set_euler_angles({0, 0, 0});
+  EXPECT_NEAR(glm::length(child->position() - vec3(-10, 0, 0)), 0, 1e-4);
+}
+
 TEST_F(world_test, messages_call_every_receiver_and_ignore_missing_methods) {
   probe* a = make_probe("a");
   a->object().add_component<probe>()->label = "a2";

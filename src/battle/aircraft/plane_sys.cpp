@@ -149,18 +149,17 @@ void plane_sys::steer(float dt) {
   fly_dir = vec2(-move_dir.y / pitch_rate_divisor, move_dir.x);
   if (yanjingshe_time > 0) fly_dir *= cobra_damping / (yanjingshe_time + cobra_damping);
   scene_object& o = object();
-  o.set_local_euler_angles(o.local_euler_angles() +
-                           vec3(fly_dir.x * dt * plane_rot, fly_dir.y * dt * plane_rot, 0));
-  if (fly_dir.y != 0) bank_step(dt);
+  // The bank works on the turned angles as they read back.
+  vec3 e = euler_bands(o.local_euler_angles() +
+                       vec3(fly_dir.x * dt * plane_rot, fly_dir.y * dt * plane_rot, 0));
+  if (fly_dir.y != 0) bank_step(e, dt);
+  o.set_local_euler_angles(e);
   climb_limit();
 }
 
-void plane_sys::bank_step(float dt) {
-  scene_object& o = object();
-  vec3 e = o.local_euler_angles();
+void plane_sys::bank_step(vec3& e, float dt) const {
   float step = -fly_dir.y * dt * bank_gain;
   e.z += e.z >= 180 ? step * (e.z - bank_right) : step * (bank_left - e.z);
-  o.set_local_euler_angles(e);
 }
 
 void plane_sys::climb_limit() {

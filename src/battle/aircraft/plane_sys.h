@@ -77,7 +77,7 @@ class plane_sys : public typed_component<plane_sys> {
   void hand_over_damage();
   void crash_dive(float dt, float& jolt_amplitude, float& jolt_gain);
   void steer(float dt);
-  void bank_step(float dt);
+  void bank_step(vec3& euler, float dt) const;
   void climb_limit();
   void hit_jolt(float dt, float amplitude, float gain);
   void boost(float dt);
