@@ -152,8 +152,8 @@ quat scene_object::rotation() const {
 }
 
 void scene_object::set_rotation(quat q) {
-  q = glm::normalize(q);
-  set_local_rotation(plain_parent() ? q : glm::inverse(parent_->rotation()) * q);
+  // The local rotation is normalised as it is stored.
+  set_local_rotation(plain_parent() ? q : glm::inverse(parent_->rotation()) * glm::normalize(q));
 }
 
 // Under a parent that is not turned (a root, or a group like a side of a battle) the world
