@@ -27,7 +27,8 @@ vec3 lerp(vec3 a, vec3 b, float t);
 quat slerp(const quat& a, const quat& b, float t);
 float move_towards(float current, float target, float max_step);
 vec3 move_towards(vec3 current, vec3 target, float max_step);
-vec3 normalized(vec3 v);  // zero stays zero
+vec3 normalized(vec3 v);                // zero stays zero
+vec3 normalized(vec3 v, float length);  // the same, its length already known
 float magnitude(vec3 v);
 float distance(vec3 a, vec3 b);
 float angle_between(vec3 a, vec3 b);  // degrees, 0..180

@@ -110,7 +110,10 @@ bool ai_sys::check_aim(float acc, const object_ref& enemy_in) {
 }
 
 bool ai_sys::check_aim_from(float acc, vec3 here, vec3 ahead, vec3 there) {
-  const float c = glm::dot(ahead, normalized(there - here));
+  return aimed_within(acc, aim_cosine(ahead, normalized(there - here)), here);
+}
+
+bool ai_sys::aimed_within(float acc, float c, vec3 here) {
   if (c > acc) return true;
   if (c <= near_miss_cone) return false;
   trackspeed = 4 + world().random.value();
@@ -135,9 +138,9 @@ void ai_sys::find_near_enemy() {
       continue;
     }
     enemy_all.emplace_back(candidate);
-    const vec3 there = candidate->position();
-    now_dis = distance(here, there);
-    if (check_aim_from(search_cone, here, ahead, there)) {
+    const vec3 towards = candidate->position() - here;
+    now_dis = magnitude(towards);
+    if (aimed_within(search_cone, aim_cosine(ahead, normalized(towards, now_dis)), here)) {
       if (now_dis < enemy_dis) {
         enemy = candidate;
         enemy_dis = now_dis;
@@ -189,15 +192,15 @@ void ai_sys::attack() {
   for (const object_ref& target : enemy_all) {
     scene_object* t = target.get();
     if (!t) continue;
-    const vec3 there = t->position();
+    const float cosine = aim_cosine(ahead, normalized(t->position() - here));
     const bool target_close = enemy && enemy_dis < shotgun_range;
-    if (check_aim_from(sniper_cone, here, ahead, there) && plane_sys->sniper_sys &&
+    if (aimed_within(sniper_cone, cosine, here) && plane_sys->sniper_sys &&
         random.value() > 0.99f - ai_level / 15.4f) {
       plane_sys->sniper_fire();
       if (target_close) plane_sys->shootgun_fire();
       continue;
     }
-    if (check_aim_from(gun_cone, here, ahead, there)) {
+    if (aimed_within(gun_cone, cosine, here)) {
       if (target_close) plane_sys->shootgun_fire();
       plane_sys->machinegun_firetime = machinegun_burst;
     }
