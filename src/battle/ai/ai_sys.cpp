@@ -22,6 +22,9 @@ constexpr float search_cone = 0.1f;
 constexpr float sniper_cone = 0.95f;
 constexpr float gun_cone = 0.9f;
 constexpr float near_miss_cone = 0.85f;
+// Below near_miss_cone squared, with room for rounding: a target whose cosine squared is
+// under this can be in no cone the pilot reacts to.
+constexpr float out_of_every_cone = 0.7f;
 constexpr float near_miss_pursuit_height = 300;
 constexpr float shotgun_range = 80;
 constexpr float machinegun_burst = 0.5f;
@@ -192,7 +195,11 @@ void ai_sys::attack() {
   for (const object_ref& target : enemy_all) {
     scene_object* t = target.get();
     if (!t) continue;
-    const float cosine = aim_cosine(ahead, normalized(t->position() - here));
+    const vec3 towards = t->position() - here;
+    // Most aircraft are far off the nose: skip them before the square root and divisions.
+    const float along = glm::dot(ahead, towards);
+    if (along <= 0 || along * along <= out_of_every_cone * glm::dot(towards, towards)) continue;
+    const float cosine = aim_cosine(ahead, normalized(towards));
     const bool target_close = enemy && enemy_dis < shotgun_range;
     if (aimed_within(sniper_cone, cosine, here) && plane_sys->sniper_sys &&
         random.value() > 0.99f - ai_level / 15.4f) {
