@@ -63,6 +63,22 @@ TEST_F(world_test, inactive_object_starts_when_first_activated_and_gets_enable_c
   EXPECT_THAT(journal(), ElementsAre("c:disable"));
 }
 
+TEST_F(world_test, a_disabled_component_waits_through_other_switching_and_starts_once_enabled) {
+  probe* flashing = make_probe("f");
+  probe* waiting = make_probe("w");
+  waiting->set_enabled(false);
+  t.w.step(0.02f);
+  for (int i = 0; i < 4; ++i) {
+    flashing->set_enabled(!flashing->enabled());
+    t.w.step(0.02f);
+  }
+  journal().clear();
+  waiting->set_enabled(true);
+  t.w.step(0.02f);
+  EXPECT_THAT(journal(), ElementsAre("w:enable", "w:start", "f:update", "w:update", "f:late",
+                                     "w:late"));
+}
+
 TEST_F(world_test, destroyed_objects_read_empty_at_once_and_stop_getting_calls) {
   probe* a = make_probe("a");
   probe* child = make_probe("child", &a->object());
