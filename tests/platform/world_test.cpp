@@ -75,8 +75,8 @@ TEST_F(world_test, a_disabled_component_waits_through_other_switching_and_starts
   journal().clear();
   waiting->set_enabled(true);
   t.w.step(0.02f);
-  EXPECT_THAT(journal(), ElementsAre("w:enable", "w:start", "f:update", "w:update", "f:late",
-                                     "w:late"));
+  EXPECT_THAT(journal(),
+              ElementsAre("w:enable", "w:start", "f:update", "w:update", "f:late", "w:late"));
 }
 
 TEST_F(world_test, destroyed_objects_read_empty_at_once_and_stop_getting_calls) {
