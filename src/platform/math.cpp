@@ -122,11 +122,6 @@ vec3 move_towards(vec3 current, vec3 target, float max_step) {
   return current + d / len * max_step;
 }
 
-vec3 normalized(vec3 v) { return normalized(v, glm::length(v)); }
-vec3 normalized(vec3 v, float length) { return length > 1e-5f ? v / length : vec3(0); }
-float magnitude(vec3 v) { return glm::length(v); }
-float distance(vec3 a, vec3 b) { return glm::length(a - b); }
-
 float angle_between(vec3 a, vec3 b) {
   float den = glm::length(a) * glm::length(b);
   if (den < 1e-15f) return 0;

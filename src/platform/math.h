@@ -27,10 +27,11 @@ vec3 lerp(vec3 a, vec3 b, float t);
 quat slerp(const quat& a, const quat& b, float t);
 float move_towards(float current, float target, float max_step);
 vec3 move_towards(vec3 current, vec3 target, float max_step);
-vec3 normalized(vec3 v);                // zero stays zero
-vec3 normalized(vec3 v, float length);  // the same, its length already known
-float magnitude(vec3 v);
-float distance(vec3 a, vec3 b);
+// Inline: pilots measure every aircraft with these several times a second.
+inline vec3 normalized(vec3 v, float length) { return length > 1e-5f ? v / length : vec3(0); }
+inline vec3 normalized(vec3 v) { return normalized(v, glm::length(v)); }  // zero stays zero
+inline float magnitude(vec3 v) { return glm::length(v); }
+inline float distance(vec3 a, vec3 b) { return glm::length(a - b); }
 float angle_between(vec3 a, vec3 b);  // degrees, 0..180
 float clamp(float v, float lo, float hi);
 int clamp(int v, int lo, int hi);

@@ -7,7 +7,7 @@
 namespace af {
 
 scene_object::scene_object(std::string name, af::world* w)
-    : name_(std::move(name)), world_(w), handle_(handle_table::acquire(this)), serial_(0) {}
+    : world_(w), handle_(handle_table::acquire(this)), serial_(0), name_(std::move(name)) {}
 
 scene_object::~scene_object() {
   handle_table::release(handle_);
@@ -137,18 +137,8 @@ void scene_object::refresh_world_transform() const {
   transform_dirty_ = false;
 }
 
-vec3 scene_object::position() const {
-  refresh_world_transform();
-  return world_position_;
-}
-
 void scene_object::set_position(vec3 p) {
   set_local_position(plain_parent() ? p : parent_->inverse_transform_point(p));
-}
-
-quat scene_object::rotation() const {
-  refresh_world_transform();
-  return world_rotation_;
 }
 
 void scene_object::set_rotation(quat q) {

@@ -14,7 +14,7 @@ namespace af {
 
 class world;
 
-class scene_object {
+class alignas(64) scene_object {
  public:
   scene_object(std::string name, af::world* w);
   ~scene_object();
@@ -78,9 +78,16 @@ class scene_object {
     local_euler_valid_ = true;
   }
 
-  vec3 position() const;
+  // Inline: read for every aircraft by every pilot; the sums run only after a change.
+  vec3 position() const {
+    if (transform_dirty_) refresh_world_transform();
+    return world_position_;
+  }
   void set_position(vec3 p);
-  quat rotation() const;
+  quat rotation() const {
+    if (transform_dirty_) refresh_world_transform();
+    return world_rotation_;
+  }
   void set_rotation(quat q);
   vec3 euler_angles() const;
   void set_euler_angles(vec3 e);
@@ -140,28 +147,30 @@ class scene_object {
   void refresh_world_transform() const;
   void notify_enable_changes(bool was_active);
 
-  std::string name_;
-  std::string tag_ = "Untagged";
+  // What pilots, physics and tag lookups read of every aircraft, every frame, comes first and
+  // together: one cache line instead of three.
   af::world* world_;
   raw_handle handle_;
-  std::uint64_t serial_;
   bool active_ = true;
   bool active_in_hierarchy_ = true;
-  bool survive_ = false;
   bool destroyed_ = false;
-  scene_object* parent_ = nullptr;
-  std::vector<scene_object*> children_;
-  vec3 local_position_{0};
-  quat local_rotation_{1, 0, 0, 0};
-  vec3 local_scale_{1};
   // World transform; a dirty object has only dirty descendants.
   mutable bool transform_dirty_ = true;
+  mutable bool world_identity_ = true;  // at the origin, unturned, unscaled
   mutable bool local_euler_valid_ = false;
-  mutable vec3 local_euler_{0};
+  bool survive_ = false;
+  scene_object* parent_ = nullptr;
   mutable vec3 world_position_{0};
   mutable quat world_rotation_{1, 0, 0, 0};
   mutable vec3 world_scale_{1};
-  mutable bool world_identity_ = true;  // at the origin, unturned, unscaled
+  vec3 local_position_{0};
+  quat local_rotation_{1, 0, 0, 0};
+  vec3 local_scale_{1};
+  mutable vec3 local_euler_{0};
+  std::uint64_t serial_;
+  std::vector<scene_object*> children_;
+  std::string name_;
+  std::string tag_ = "Untagged";
   std::vector<std::unique_ptr<component>> components_;
 };
 

@@ -196,20 +196,36 @@ void world::release_destroyed() {
 
 // --- lookups ---------------------------------------------------------------------------
 
+namespace {
+template <class Entries>
+auto entry_at(Entries& entries, std::uint64_t serial) {
+  return std::lower_bound(entries.begin(), entries.end(), serial,
+                          [](const auto& e, std::uint64_t s) { return e.serial < s; });
+}
+}  // namespace
+
 void world::index_tag(scene_object& o) {
-  auto& list = tags_[o.tag_];
-  auto at = std::lower_bound(list.begin(), list.end(), o.serial_,
-                             [](scene_object* a, std::uint64_t s) { return a->serial_ < s; });
-  list.insert(at, &o);
+  tag_list& list = tags_[o.tag_];
+  auto at = entry_at(list.entries, o.serial_);
+  if (at != list.entries.end() && at->serial == o.serial_) {
+    at->object = &o;  // back to a tag it had before
+    --list.gone;
+    return;
+  }
+  list.entries.insert(at, {o.serial_, &o});
 }
 
 void world::unindex_tag(scene_object& o, const std::string& tag) {
   auto it = tags_.find(tag);
   if (it == tags_.end()) return;
-  auto& list = it->second;
-  auto at = std::lower_bound(list.begin(), list.end(), o.serial_,
-                             [](scene_object* a, std::uint64_t s) { return a->serial_ < s; });
-  if (at != list.end() && *at == &o) list.erase(at);
+  tag_list& list = it->second;
+  auto at = entry_at(list.entries, o.serial_);
+  if (at == list.entries.end() || at->object != &o) return;
+  at->object = nullptr;
+  if (++list.gone * 2 > list.entries.size()) {
+    std::erase_if(list.entries, [](const tag_entry& e) { return !e.object; });
+    list.gone = 0;
+  }
 }
 
 void world::tag_changed(scene_object& o, const std::string& old_tag) {
@@ -222,16 +238,16 @@ std::vector<scene_object*> world::find_all_with_tag(std::string_view tag) const 
   std::vector<scene_object*> out;
   auto it = tags_.find(tag);
   if (it == tags_.end()) return out;
-  for (scene_object* o : it->second)
-    if (o->active_in_hierarchy()) out.push_back(o);
+  for (const tag_entry& e : it->second.entries)
+    if (e.object && e.object->active_in_hierarchy()) out.push_back(e.object);
   return out;
 }
 
 scene_object* world::find_with_tag(std::string_view tag) const {
   auto it = tags_.find(tag);
   if (it == tags_.end()) return nullptr;
-  for (scene_object* o : it->second)
-    if (o->active_in_hierarchy()) return o;
+  for (const tag_entry& e : it->second.entries)
+    if (e.object && e.object->active_in_hierarchy()) return e.object;
   return nullptr;
 }
 

@@ -167,7 +167,18 @@ class world {
   std::vector<scene_object*> roots_;
   std::size_t live_objects_ = 0;
   std::uint64_t next_serial_ = 1;
-  std::unordered_map<std::string, std::vector<scene_object*>, string_hash, std::equal_to<>> tags_;
+  // Each tag's objects in creation order. A destroyed or re-tagged object leaves an empty
+  // entry behind, swept out once they are half the list: removal stays cheap when thousands
+  // of objects share a tag.
+  struct tag_entry {
+    std::uint64_t serial;
+    scene_object* object;  // null once gone
+  };
+  struct tag_list {
+    std::vector<tag_entry> entries;
+    std::size_t gone = 0;
+  };
+  std::unordered_map<std::string, tag_list, string_hash, std::equal_to<>> tags_;
   std::vector<component*> components_;
   std::vector<component*> updaters_;  // only the types that have an update
   std::vector<component*> late_updaters_;

@@ -126,6 +126,35 @@ TEST_F(world_test, tags_are_indexed_in_creation_order_and_skip_inactive_objects)
   EXPECT_TRUE(t.w.find_all_with_tag("nothing").empty());
 }
 
+TEST_F(world_test, tags_keep_creation_order_through_mass_removal_and_re_tagging) {
+  std::vector<scene_object*> made;
+  for (int i = 0; i < 100; ++i) {
+    made.push_back(t.w.create_object("o" + std::to_string(i)));
+    made.back()->set_tag("Player");
+  }
+  std::vector<scene_object*> kept;
+  for (int i = 0; i < 100; ++i) {
+    if (i % 10 == 3) {
+      kept.push_back(made[i]);
+      continue;
+    }
+    if (i % 10 == 7) {
+      made[i]->set_tag("dead_plane");  // gone from the list, then back into its place
+      made[i]->set_tag("Player");
+      kept.push_back(made[i]);
+      continue;
+    }
+    t.w.destroy(made[i]);
+  }
+  EXPECT_EQ(t.w.find_all_with_tag("Player"), kept);
+  t.frames(1);
+  scene_object* late = t.w.create_object("late");
+  late->set_tag("Player");
+  kept.push_back(late);
+  EXPECT_EQ(t.w.find_all_with_tag("Player"), kept);
+  EXPECT_EQ(t.w.find_with_tag("Player"), made[3]);
+}
+
 TEST_F(world_test, template_copy_remaps_inner_references_and_keeps_outer_ones) {
   scene_object* outside = t.w.create_object("outside");
   scene_object* tmpl = t.w.create_object("plane");
