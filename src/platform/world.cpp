@@ -236,10 +236,7 @@ void world::tag_changed(scene_object& o, const std::string& old_tag) {
 
 std::vector<scene_object*> world::find_all_with_tag(std::string_view tag) const {
   std::vector<scene_object*> out;
-  auto it = tags_.find(tag);
-  if (it == tags_.end()) return out;
-  for (const tag_entry& e : it->second.entries)
-    if (e.object && e.object->active_in_hierarchy()) out.push_back(e.object);
+  for_each_with_tag(tag, [&](scene_object& o) { out.push_back(&o); });
   return out;
 }
 

@@ -82,6 +82,15 @@ class world {
   scene_object* find_with_tag(std::string_view tag) const;
   // Active objects with the tag, in creation order.
   std::vector<scene_object*> find_all_with_tag(std::string_view tag) const;
+  // The same objects visited in place, without the copy; the visit must not create, destroy
+  // or re-tag objects.
+  template <class F>
+  void for_each_with_tag(std::string_view tag, F&& visit) const {
+    auto it = tags_.find(tag);
+    if (it == tags_.end()) return;
+    for (const tag_entry& e : it->second.entries)
+      if (e.object && e.object->active_in_hierarchy()) visit(*e.object);
+  }
   template <class T>
   T* find_component() const {
     return static_cast<T*>(find_component(component_type_of<T>()));

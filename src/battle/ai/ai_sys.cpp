@@ -135,24 +135,24 @@ void ai_sys::find_near_enemy() {
   const scene_object* own_root = &object().root();
   const vec3 here = self.position();
   const vec3 ahead = self.forward();
-  for (scene_object* candidate : world().find_all_with_tag(enemytag)) {
-    if (&candidate->root() == own_root) {
+  world().for_each_with_tag(enemytag, [&](scene_object& candidate) {
+    if (&candidate.root() == own_root) {
       enemy_all.emplace_back();
-      continue;
+      return;
     }
-    enemy_all.emplace_back(candidate);
-    const vec3 towards = candidate->position() - here;
+    enemy_all.emplace_back(&candidate);
+    const vec3 towards = candidate.position() - here;
     now_dis = magnitude(towards);
     if (aimed_within(search_cone, aim_cosine(ahead, normalized(towards, now_dis)), here)) {
       if (now_dis < enemy_dis) {
-        enemy = candidate;
+        enemy = &candidate;
         enemy_dis = now_dis;
       }
     } else if (now_dis < enemy_bad_dis) {
-      enemy_bad = candidate;
+      enemy_bad = &candidate;
       enemy_bad_dis = now_dis;
     }
-  }
+  });
   if (!enemy) {
     enemy = enemy_bad;
     enemy_dis = enemy_bad_dis;
