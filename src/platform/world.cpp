@@ -208,8 +208,8 @@ void world::index_tag(scene_object& o) {
   tag_list& list = tags_[o.tag_];
   auto at = entry_at(list.entries, o.serial_);
   if (at != list.entries.end() && at->serial == o.serial_) {
-    at->object = &o;  // back to a tag it had before
-    --list.gone;
+    if (!at->object) --list.gone;  // back to a tag it had before
+    at->object = &o;
     return;
   }
   list.entries.insert(at, {o.serial_, &o});
