@@ -113,7 +113,7 @@ bool ai_sys::check_aim(float acc, const object_ref& enemy_in) {
 }
 
 bool ai_sys::check_aim_from(float acc, vec3 here, vec3 ahead, vec3 there) {
-  return aimed_within(acc, aim_cosine(ahead, normalized(there - here)), here);
+  return aimed_within(acc, glm::dot(ahead, normalized(there - here)), here);
 }
 
 bool ai_sys::aimed_within(float acc, float c, vec3 here) {
@@ -143,7 +143,7 @@ void ai_sys::find_near_enemy() {
     enemy_all.emplace_back(&candidate);
     const vec3 towards = candidate.position() - here;
     now_dis = magnitude(towards);
-    if (aimed_within(search_cone, aim_cosine(ahead, normalized(towards, now_dis)), here)) {
+    if (aimed_within(search_cone, glm::dot(ahead, normalized(towards, now_dis)), here)) {
       if (now_dis < enemy_dis) {
         enemy = &candidate;
         enemy_dis = now_dis;
@@ -199,7 +199,7 @@ void ai_sys::attack() {
     // Most aircraft are far off the nose: skip them before the square root and divisions.
     const float along = glm::dot(ahead, towards);
     if (along <= 0 || along * along <= out_of_every_cone * glm::dot(towards, towards)) continue;
-    const float cosine = aim_cosine(ahead, normalized(towards));
+    const float cosine = glm::dot(ahead, normalized(towards));
     const bool target_close = enemy && enemy_dis < shotgun_range;
     if (aimed_within(sniper_cone, cosine, here) && plane_sys->sniper_sys &&
         random.value() > 0.99f - ai_level / 15.4f) {

@@ -55,9 +55,8 @@ class ai_sys : public typed_component<ai_sys> {
   bool check_aim(float acc, const object_ref& enemy_in);
   // The same test from an already known position and heading.
   bool check_aim_from(float acc, vec3 here, vec3 ahead, vec3 there);
-  // The test split in two, for several cones against one target: the cosine between the
-  // heading and the target's direction, then the cone and its near-miss reaction.
-  static float aim_cosine(vec3 ahead, vec3 direction) { return glm::dot(ahead, direction); }
+  // Its second half, for several cones against one target: given the cosine between the
+  // heading and the target's direction, the cone and its near-miss reaction.
   bool aimed_within(float acc, float cosine, vec3 here);
   void find_near_enemy();
   void ai();
