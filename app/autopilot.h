@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/input_service.h"
-#include "platform/math.h"
-#include "platform/world.h"
+#include "platform/input/input_service.h"
+#include "platform/core/math.h"
+#include "platform/core/world.h"
 
 namespace af {
 

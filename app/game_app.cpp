@@ -10,9 +10,9 @@
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
 #include "frontend/store_keys.h"
-#include "platform/content_loader.h"
-#include "platform/input_script.h"
-#include "platform/physics.h"
+#include "platform/core/content_loader.h"
+#include "platform/input/input_script.h"
+#include "platform/physics/physics.h"
 
 namespace af {
 

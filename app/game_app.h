@@ -4,9 +4,9 @@
 #include <string>
 
 #include "command_line.h"
-#include "platform/android_host.h"
-#include "platform/progress_store.h"
-#include "platform/world.h"
+#include "platform/host/android_host.h"
+#include "platform/store/progress_store.h"
+#include "platform/core/world.h"
 
 namespace af {
 

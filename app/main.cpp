@@ -4,7 +4,7 @@
 
 #include "command_line.h"
 #include "game_app.h"
-#include "platform/input_script.h"
+#include "platform/input/input_script.h"
 #include "store_command.h"
 
 int main(int argc, char** argv) {

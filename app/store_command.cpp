@@ -5,8 +5,8 @@
 
 #include "frontend/store_keys.h"
 #include "game_app.h"
-#include "platform/log_service.h"
-#include "platform/progress_store.h"
+#include "platform/core/log_service.h"
+#include "platform/store/progress_store.h"
 
 namespace af {
 

@@ -1,8 +1,8 @@
 // The engine's own costs with 10,000 scene objects: tag lookups and a frame of updates.
 #include <benchmark/benchmark.h>
 
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 namespace {

@@ -1,7 +1,7 @@
 // Frame cost of many busy emitters: gun tracers of a large dogfight plus smoke.
 #include <benchmark/benchmark.h>
 
-#include "platform/particle_emitter.h"
+#include "platform/render/particle_emitter.h"
 #include "test_world.h"
 
 namespace af {

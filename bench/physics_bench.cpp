@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 namespace {

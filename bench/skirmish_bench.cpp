@@ -8,9 +8,9 @@
 
 #include "battle/flow/skirmish.h"
 #include "game_app.h"
-#include "platform/physics.h"
-#include "platform/progress_store.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/store/progress_store.h"
+#include "platform/core/world.h"
 
 namespace af {
 namespace {

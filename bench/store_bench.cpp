@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/log_service.h"
-#include "platform/progress_store.h"
+#include "platform/core/log_service.h"
+#include "platform/store/progress_store.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game_app.h"
-#include "platform/progress_store.h"
-#include "platform/world.h"
+#include "platform/store/progress_store.h"
+#include "platform/core/world.h"
 
 namespace af {
 

@@ -5,12 +5,12 @@
 #include "battle/ai/ai_sys.h"
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/sniper_sys.h"
-#include "platform/camera.h"
-#include "platform/particle_emitter.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/ui_image.h"
-#include "platform/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene_object.h"
+#include "platform/ui/ui_image.h"
+#include "platform/core/world.h"
 
 namespace af {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/input_service.h"
-#include "platform/math.h"
-#include "platform/routine.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/input/input_service.h"
+#include "platform/core/math.h"
+#include "platform/core/routine.h"
 
 namespace af {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Propeller: spins about its own forward axis at a slowly pulsing rate.
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 namespace af {
 

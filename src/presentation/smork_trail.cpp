@@ -1,8 +1,8 @@
 #include "presentation/smork_trail.h"
 
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

@@ -1,9 +1,9 @@
 #pragma once
 // A debris piece: thrown out of an explosion with a random push, trails smoke of random
 // width and length, falls, and removes itself.
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/trail_renderer.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/render/trail_renderer.h"
 
 namespace af {
 

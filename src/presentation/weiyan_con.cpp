@@ -1,7 +1,7 @@
 #include "presentation/weiyan_con.h"
 
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

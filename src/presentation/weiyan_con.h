@@ -1,7 +1,7 @@
 #pragma once
 // Afterburner flame that flickers in size every frame around its authored scale.
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
 
 namespace af {
 

@@ -4,10 +4,10 @@
 #include <charconv>
 
 #include "frontend/store_keys.h"
-#include "platform/android_host.h"
-#include "platform/progress_store.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/host/android_host.h"
+#include "platform/store/progress_store.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

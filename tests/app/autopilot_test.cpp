@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_service.h"
-#include "platform/math.h"
+#include "platform/input/input_service.h"
+#include "platform/core/math.h"
 
 namespace af {
 namespace {

@@ -10,7 +10,7 @@
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "e2e/run_binary.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "presentation/cam_sys.h"
 #include "test_world.h"
 

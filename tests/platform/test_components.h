@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/core/component.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af::testing {
 

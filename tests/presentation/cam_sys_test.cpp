@@ -13,10 +13,10 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
-#include "platform/camera.h"
-#include "platform/particle_emitter.h"
-#include "platform/physics.h"
-#include "platform/ui_image.h"
+#include "platform/render/camera.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/ui_image.h"
 #include "test_world.h"
 
 namespace af {

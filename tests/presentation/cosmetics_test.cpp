@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/physics.h"
-#include "platform/trail_renderer.h"
+#include "platform/physics/physics.h"
+#include "platform/render/trail_renderer.h"
 #include "presentation/luoxuanjiang.h"
 #include "presentation/smork_trail.h"
 #include "presentation/weiyan_con.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frontend/store_keys.h"
-#include "platform/android_host.h"
+#include "platform/host/android_host.h"
 #include "services/AndroidTool.h"
 #include "test_world.h"
 

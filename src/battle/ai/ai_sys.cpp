@@ -4,10 +4,10 @@
 
 #include "battle/aircraft/plane_sys.h"
 #include "frontend/store_keys.h"
-#include "platform/physics.h"
-#include "platform/progress_store.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/store/progress_store.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

@@ -1,7 +1,7 @@
 #include "battle/aircraft/explosion_manager.h"
 
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

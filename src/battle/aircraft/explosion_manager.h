@@ -1,9 +1,9 @@
 #pragma once
 // The battle's one effects source (tagged "explo"): it copies its child effect templates to
 // where aircraft are hit or die. Every copy is a new object that removes itself when done.
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/math.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 namespace af {
 

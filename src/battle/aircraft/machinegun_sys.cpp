@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "battle/aircraft/weapon_shared.h"
-#include "platform/audio_source.h"
-#include "platform/particle_emitter.h"
-#include "platform/renderer.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/renderer.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

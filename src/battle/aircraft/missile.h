@@ -1,9 +1,9 @@
 #pragma once
 // A homing missile: a copy of the launcher's template. The hit is caught by the target's
 // plane_info; the missile only flies and removes itself.
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/trail_renderer.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/render/trail_renderer.h"
 
 namespace af {
 

@@ -2,8 +2,8 @@
 // The missile launcher: a salvo of homing missiles, each with its own target, then a reload.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace af {
 

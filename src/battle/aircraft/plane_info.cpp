@@ -5,12 +5,12 @@
 #include "battle/aircraft/missile.h"
 #include "battle/aircraft/plane_sys.h"
 #include "battle/flow/ingame_ui.h"
-#include "platform/audio_source.h"
-#include "platform/camera.h"
-#include "platform/particle_emitter.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/camera.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 #include "presentation/cam_sys.h"
 
 namespace af {

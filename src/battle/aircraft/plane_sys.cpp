@@ -7,10 +7,10 @@
 #include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
-#include "platform/audio_source.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/audio/audio_source.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

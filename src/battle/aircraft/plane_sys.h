@@ -2,9 +2,9 @@
 // The flight model of every aircraft: steering, boost with its energy budget, the cobra
 // manoeuvre (yanjingshe), the crash dive, and the one entry point for firing the weapons.
 // Pilots (the player's controls, ai_sys) only write the command fields.
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/math.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 namespace af {
 

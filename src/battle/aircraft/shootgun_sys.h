@@ -2,8 +2,8 @@
 // The shotgun: one shot throws a cone of pellets, each a short ray, then it reloads.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace af {
 

@@ -3,8 +3,8 @@
 // the shell template, on a shell it is empty.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace af {
 

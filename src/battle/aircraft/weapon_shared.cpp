@@ -1,8 +1,8 @@
 #include "battle/aircraft/weapon_shared.h"
 
 #include "battle/aircraft/plane_info.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

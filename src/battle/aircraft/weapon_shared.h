@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/handle.h"
-#include "platform/math.h"
-#include "platform/physics.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
 
 namespace af {
 

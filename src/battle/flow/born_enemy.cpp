@@ -12,11 +12,11 @@
 #include "battle/aircraft/sniper_sys.h"
 #include "battle/flow/loading.h"
 #include "frontend/store_keys.h"
-#include "platform/audio_source.h"
-#include "platform/progress_store.h"
-#include "platform/scene_object.h"
-#include "platform/trail_renderer.h"
-#include "platform/world.h"
+#include "platform/audio/audio_source.h"
+#include "platform/store/progress_store.h"
+#include "platform/core/scene_object.h"
+#include "platform/render/trail_renderer.h"
+#include "platform/core/world.h"
 
 namespace af {
 

@@ -5,9 +5,9 @@
 // The boundary warning's reference (`bianjie`) joins when that warning exists.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/routine.h"
 
 namespace af {
 

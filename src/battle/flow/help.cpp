@@ -4,9 +4,9 @@
 
 #include "battle/flow/loading.h"
 #include "frontend/store_keys.h"
-#include "platform/progress_store.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/store/progress_store.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

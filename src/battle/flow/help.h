@@ -1,6 +1,6 @@
 #pragma once
 // The tutorial scene: six panels shown one after another, then the main menu.
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 namespace af {
 

@@ -4,9 +4,9 @@
 // player's death, runs the score screen that pays the reward, and carries the pause menu.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/routine.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/routine.h"
 
 namespace af {
 

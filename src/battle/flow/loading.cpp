@@ -1,7 +1,7 @@
 #include "battle/flow/loading.h"
 
-#include "platform/audio_service.h"
-#include "platform/world.h"
+#include "platform/audio/audio_service.h"
+#include "platform/core/world.h"
 
 namespace af {
 

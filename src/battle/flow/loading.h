@@ -2,7 +2,7 @@
 // The hand-over scene and the launch parameters that travel from the menu into a battle.
 #include <string>
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 namespace af {
 

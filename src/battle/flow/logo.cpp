@@ -1,8 +1,8 @@
 #include "battle/flow/logo.h"
 
 #include "frontend/store_keys.h"
-#include "platform/progress_store.h"
-#include "platform/world.h"
+#include "platform/store/progress_store.h"
+#include "platform/core/world.h"
 
 namespace af {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The splash scene: the tutorial on the first run, the main menu afterwards.
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 namespace af {
 

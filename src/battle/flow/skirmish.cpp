@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "battle/ai/ai_sys.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

@@ -4,8 +4,8 @@
 // both sides up facing each other; it is over when one side has no aircraft left.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace af {
 

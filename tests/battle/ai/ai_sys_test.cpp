@@ -11,8 +11,8 @@
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
 #include "frontend/store_keys.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene_object.h"
 #include "test_world.h"
 
 namespace af {

@@ -10,11 +10,11 @@
 #include "battle/aircraft/explosion_manager.h"
 #include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/plane_sys.h"
-#include "platform/audio_source.h"
-#include "platform/particle_emitter.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
-#include "platform/world.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 
 namespace af {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_source.h"
-#include "platform/particle_emitter.h"
-#include "platform/physics.h"
-#include "platform/trail_renderer.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/physics/physics.h"
+#include "platform/render/trail_renderer.h"
 #include "test_world.h"
 
 namespace af {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/audio_source.h"
-#include "platform/particle_emitter.h"
-#include "platform/renderer.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/renderer.h"
 #include "weapon_fixture.h"
 
 namespace af {

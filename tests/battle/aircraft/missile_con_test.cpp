@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "battle/aircraft/missile.h"
-#include "platform/trail_renderer.h"
+#include "platform/render/trail_renderer.h"
 #include "weapon_fixture.h"
 
 namespace af {

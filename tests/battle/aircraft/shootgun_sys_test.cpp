@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio_source.h"
-#include "platform/particle_emitter.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/particle_emitter.h"
 #include "weapon_fixture.h"
 
 namespace af {

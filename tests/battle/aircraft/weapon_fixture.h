@@ -7,8 +7,8 @@
 #include "battle/ai/ai_sys.h"
 #include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/plane_sys.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene_object.h"
 #include "test_world.h"
 
 namespace af {

@@ -11,9 +11,9 @@
 #include "battle/aircraft/missile_con.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
-#include "platform/particle_emitter.h"
-#include "platform/renderer.h"
-#include "platform/trail_renderer.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/renderer.h"
+#include "platform/render/trail_renderer.h"
 #include "weapon_fixture.h"
 
 namespace af {

@@ -13,8 +13,8 @@
 #include "battle/aircraft/sniper_sys.h"
 #include "battle/flow/loading.h"
 #include "frontend/store_keys.h"
-#include "platform/audio_source.h"
-#include "platform/trail_renderer.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/trail_renderer.h"
 #include "test_world.h"
 
 namespace af {

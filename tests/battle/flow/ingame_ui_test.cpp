@@ -12,8 +12,8 @@
 #include "battle/flow/born_enemy.h"
 #include "battle/flow/loading.h"
 #include "frontend/store_keys.h"
-#include "platform/ui_button.h"
-#include "platform/ui_label.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_label.h"
 #include "presentation/cam_sys.h"
 #include "test_world.h"
 

@@ -9,8 +9,8 @@
 #include "battle/ai/ai_sys.h"
 #include "battle/aircraft/plane_info.h"
 #include "battle/flow/ingame_ui.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
+#include "platform/physics/physics.h"
+#include "platform/core/scene_object.h"
 #include "test_world.h"
 
 namespace af {

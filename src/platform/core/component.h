@@ -1,0 +1,117 @@
+#pragma once
+// The component base: what the engine calls on the game's classes, and the scheduling each
+// component may ask for. Game classes derive from typed_component<their own class>.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/core/handle.h"
+#include "platform/core/reflection.h"
+#include "platform/core/routine.h"
+
+namespace af {
+
+class scene_object;
+class world;
+class collider;
+struct contact;
+
+class component_type {
+ public:
+  std::string name;
+  type_description description;
+  std::function<std::unique_ptr<component>()> create;
+  std::function<std::unique_ptr<component>(const component&)> clone;
+  // Whether the type has its own per-frame hooks; the world calls only those that do.
+  bool has_update = true;
+  bool has_late_update = true;
+
+  // Looks a registered type up by its content name; nullptr when unknown.
+  static const component_type* find(std::string_view name);
+  static component_type& add(std::string name);
+};
+
+class component {
+ public:
+  component() = default;
+  // A copy takes the settings, never the identity of the original.
+  component(const component& o) : enabled_(o.enabled_) {}
+  component& operator=(const component&) = delete;
+  virtual ~component() = default;
+
+  virtual const component_type& type() const = 0;
+
+  // Engine hooks, in the order of the frame described in world.h.
+  virtual void awake() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void late_update() {}
+  virtual void on_enable() {}
+  virtual void on_disable() {}
+  virtual void on_destroy() {}
+  virtual void on_contact_stay(const contact&) {}
+  virtual void on_trigger_enter(collider&) {}
+  virtual void on_click() {}
+
+  scene_object& object() const { return *object_; }
+  af::world& world() const;
+  raw_handle handle() const { return handle_; }
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool on);
+  // Enabled, on an object active in its hierarchy, and not destroyed.
+  bool active_and_enabled() const;
+
+  template <class T>
+  T* get_component() const;
+
+  // By method name through the type's table; the name must be there.
+  void invoke(std::string_view method, float delay);
+  void invoke_repeating(std::string_view method, float delay, float interval);
+  void cancel_invokes();
+  void start_routine(routine r);
+
+ private:
+  friend class scene_object;
+  friend class world;
+  scene_object* object_ = nullptr;
+  raw_handle handle_;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool destroyed_ = false;
+};
+
+template <class T>
+const component_type& component_type_of() {
+  static component_type* t = nullptr;
+  if (!t) {
+    // Set before describing, so types that refer to each other resolve.
+    t = &component_type::add(T::type_name);
+    t->create = [] { return std::unique_ptr<component>(new T()); };
+    t->clone = [](const component& c) {
+      return std::unique_ptr<component>(new T(static_cast<const T&>(c)));
+    };
+    // A hook T does not declare is the base's, whose member pointer has the base's type.
+    t->has_update = !std::is_same_v<decltype(&T::update), void (component::*)()>;
+    t->has_late_update = !std::is_same_v<decltype(&T::late_update), void (component::*)()>;
+    describer<T> d(t->description);
+    T::describe(d);
+  }
+  return *t;
+}
+
+template <class T>
+class typed_component : public component {
+ public:
+  const component_type& type() const final { return component_type_of<T>(); }
+  static void describe(describer<T>&) {}
+};
+
+template <class T>
+ref<T>::ref(T* c) {
+  if (c) raw = c->handle();
+}
+
+}  // namespace af

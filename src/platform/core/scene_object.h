@@ -1,0 +1,182 @@
+#pragma once
+// A node of the scene graph: name, tag, active flag, parent and children, a transform, and
+// the components attached to it.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+
+namespace af {
+
+class world;
+
+class alignas(64) scene_object {
+ public:
+  scene_object(std::string name, af::world* w);
+  ~scene_object();
+  scene_object(const scene_object&) = delete;
+  scene_object& operator=(const scene_object&) = delete;
+
+  const std::string& name() const { return name_; }
+  void set_name(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string t);
+  raw_handle handle() const { return handle_; }
+  std::uint64_t serial() const { return serial_; }
+  // Null for objects outside a scene (stored templates).
+  af::world* world() const { return world_; }
+  bool destroyed() const { return destroyed_; }
+
+  bool active_self() const { return active_; }
+  bool active_in_hierarchy() const { return active_in_hierarchy_ && !destroyed_; }
+  void set_active(bool on);
+  bool survives_scene_load() const { return survive_; }
+  void keep_across_scene_loads() { survive_ = true; }
+
+  scene_object* parent() const { return parent_; }
+  const std::vector<scene_object*>& children() const { return children_; }
+  scene_object& root();
+  // Keeps the world position, rotation and scale unless told otherwise.
+  void set_parent(scene_object* p, bool keep_world = true);
+  // A child by name, or a path of names separated by '/'.
+  scene_object* find_child(std::string_view path) const;
+  bool is_descendant_of(const scene_object& o) const;
+
+  // Transform. Local values are relative to the parent; world values are derived.
+  vec3 local_position() const { return local_position_; }
+  void set_local_position(vec3 p) {
+    local_position_ = p;
+    mark_transform_dirty();
+  }
+  quat local_rotation() const { return local_rotation_; }
+  void set_local_rotation(quat q) {
+    local_rotation_ = glm::normalize(q);
+    local_euler_valid_ = false;
+    mark_transform_dirty();
+  }
+  vec3 local_scale() const { return local_scale_; }
+  void set_local_scale(vec3 s) {
+    local_scale_ = s;
+    mark_transform_dirty();
+  }
+  // Read back from the rotation as it now is, in the read-back bands.
+  vec3 local_euler_angles() const {
+    if (!local_euler_valid_) {
+      local_euler_ = euler_from_quat(local_rotation_);
+      local_euler_valid_ = true;
+    }
+    return local_euler_;
+  }
+  void set_local_euler_angles(vec3 e) {
+    set_local_rotation(quat_from_euler(e));
+    // Aircraft read and write their angles several times a frame: keep the read-back.
+    local_euler_ = euler_bands(e);
+    local_euler_valid_ = true;
+  }
+
+  // Inline: read for every aircraft by every pilot; the sums run only after a change.
+  vec3 position() const {
+    if (transform_dirty_) refresh_world_transform();
+    return world_position_;
+  }
+  void set_position(vec3 p);
+  quat rotation() const {
+    if (transform_dirty_) refresh_world_transform();
+    return world_rotation_;
+  }
+  void set_rotation(quat q);
+  vec3 euler_angles() const;
+  void set_euler_angles(vec3 e);
+  vec3 lossy_scale() const;
+
+  vec3 forward() const { return rotation() * vec3(0, 0, 1); }
+  vec3 up() const { return rotation() * vec3(0, 1, 0); }
+  vec3 right() const { return rotation() * vec3(1, 0, 0); }
+  // Faces the direction with the world's up as the up hint, so the bank resets.
+  void set_forward(vec3 dir);
+  void look_at(vec3 point);
+  void translate(vec3 world_offset) { set_position(position() + world_offset); }
+  vec3 transform_point(vec3 local) const;
+  vec3 inverse_transform_point(vec3 world_point) const;
+
+  // Components.
+  const std::vector<std::unique_ptr<component>>& components() const { return components_; }
+  component* add_component(std::unique_ptr<component> c);
+  template <class T>
+  T* add_component() {
+    return static_cast<T*>(add_component(std::unique_ptr<component>(new T())));
+  }
+  component* get_component(const component_type& t) const;
+  template <class T>
+  T* get_component() const {
+    return static_cast<T*>(get_component(component_type_of<T>()));
+  }
+  // This object first, then its descendants depth first; inactive ones too when asked.
+  component* get_component_in_children(const component_type& t, bool include_inactive) const;
+  template <class T>
+  T* get_component_in_children(bool include_inactive = false) const {
+    return static_cast<T*>(get_component_in_children(component_type_of<T>(), include_inactive));
+  }
+  template <class T>
+  std::vector<T*> get_components_in_children(bool include_inactive = false) const {
+    std::vector<T*> out;
+    collect(component_type_of<T>(), include_inactive,
+            [&](component* c) { out.push_back(static_cast<T*>(c)); });
+    return out;
+  }
+
+ private:
+  friend class world;
+  template <class F>
+  void collect(const component_type& t, bool include_inactive, F&& f) const {
+    if (!include_inactive && !active_) return;
+    for (auto& c : components_)
+      if (!c->destroyed_ && &c->type() == &t) f(c.get());
+    for (scene_object* ch : children_) ch->collect(t, include_inactive, f);
+  }
+  void detach_from_parent();
+  // Cached from the parent chain: everything reads these many times a frame.
+  void refresh_active_in_hierarchy();
+  void mark_transform_dirty() const;
+  bool unturned_parent() const;
+  bool plain_parent() const;
+  void refresh_world_transform() const;
+  void notify_enable_changes(bool was_active);
+
+  // What pilots, physics and tag lookups read of every aircraft, every frame, comes first and
+  // together: one cache line instead of three.
+  af::world* world_;
+  raw_handle handle_;
+  bool active_ = true;
+  bool active_in_hierarchy_ = true;
+  bool destroyed_ = false;
+  // World transform; a dirty object has only dirty descendants.
+  mutable bool transform_dirty_ = true;
+  mutable bool world_identity_ = true;  // at the origin, unturned, unscaled
+  mutable bool local_euler_valid_ = false;
+  bool survive_ = false;
+  scene_object* parent_ = nullptr;
+  mutable vec3 world_position_{0};
+  mutable quat world_rotation_{1, 0, 0, 0};
+  mutable vec3 world_scale_{1};
+  vec3 local_position_{0};
+  quat local_rotation_{1, 0, 0, 0};
+  vec3 local_scale_{1};
+  mutable vec3 local_euler_{0};
+  std::uint64_t serial_;
+  std::vector<scene_object*> children_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  std::vector<std::unique_ptr<component>> components_;
+};
+
+template <class T>
+T* component::get_component() const {
+  return object_->get_component<T>();
+}
+
+}  // namespace af

@@ -1,0 +1,475 @@
+#include "platform/core/world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+
+#include "platform/core/content_loader.h"
+#include "platform/physics/physics.h"
+
+namespace af {
+
+namespace {
+constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
+constexpr int max_catch_up_calls = 1000;
+}  // namespace
+
+world::world(std::filesystem::path content_dir) : content_dir_(std::move(content_dir)) {}
+
+world::~world() {
+  routines_.clear();
+  for (auto& o : objects_) mark_destroyed(*o);
+  objects_.clear();
+}
+
+scene_object* world::create_object(std::string name, scene_object* parent) {
+  auto o = std::make_unique<scene_object>(std::move(name), this);
+  scene_object* p = o.get();
+  p->serial_ = next_serial_++;
+  objects_.push_back(std::move(o));
+  ++live_objects_;
+  roots_.push_back(p);
+  index_tag(*p);
+  if (parent) p->set_parent(parent, false);
+  return p;
+}
+
+void world::register_component(component& c) {
+  components_.push_back(&c);
+  if (c.type().has_update) updaters_.push_back(&c);
+  if (c.type().has_late_update) late_updaters_.push_back(&c);
+  pending_starts_.push_back(&c);
+  if (building_ > 0) {
+    pending_awakes_.push_back(&c);
+  } else {
+    c.awoken_ = true;
+    c.awake();
+  }
+}
+
+void world::end_build() {
+  if (--building_ > 0) return;
+  std::vector<component*> awakes;
+  awakes.swap(pending_awakes_);
+  for (component* c : awakes) {
+    if (c->destroyed_ || c->awoken_) continue;
+    c->awoken_ = true;
+    c->awake();
+  }
+}
+
+// --- template copies -------------------------------------------------------------------
+
+namespace {
+void copy_tree(world& w, const scene_object& from, scene_object* parent,
+               std::unordered_map<const void*, void*>& map, std::vector<scene_object*>& made) {
+  scene_object* to = w.create_object(from.name(), nullptr);
+  map[&from] = to;
+  made.push_back(to);
+  to->set_tag(from.tag());
+  to->set_local_position(from.local_position());
+  to->set_local_rotation(from.local_rotation());
+  to->set_local_scale(from.local_scale());
+  if (!from.active_self()) to->set_active(false);
+  if (parent) to->set_parent(parent, false);
+  for (auto& c : from.components()) {
+    auto copy = c->type().clone(*c);
+    component* added = to->add_component(std::move(copy));
+    map[c.get()] = added;
+  }
+  for (scene_object* ch : from.children()) copy_tree(w, *ch, to, map, made);
+}
+
+void remap_refs(component& c, const std::unordered_map<const void*, void*>& map) {
+  auto remap_object = [&](object_ref& r) {
+    auto it = map.find(r.get());
+    if (it != map.end()) r = static_cast<scene_object*>(it->second);
+  };
+  auto remap_component = [&](component_ref_base& r) {
+    auto it = map.find(r.get_component());
+    if (it != map.end()) r.raw = static_cast<component*>(it->second)->handle();
+  };
+  for (const field_info& f : c.type().description.fields) {
+    void* at = f.address(&c);
+    if (f.kind == field_kind::object) {
+      if (f.is_list)
+        for (auto& r : *static_cast<std::vector<object_ref>*>(at)) remap_object(r);
+      else
+        remap_object(*static_cast<object_ref*>(at));
+    } else if (f.kind == field_kind::component_reference) {
+      // Every ref<T> has the layout of component_ref_base.
+      remap_component(*static_cast<component_ref_base*>(at));
+    }
+  }
+}
+}  // namespace
+
+scene_object* world::instantiate(const scene_object& original, scene_object* parent) {
+  begin_build();
+  std::unordered_map<const void*, void*> map;
+  std::vector<scene_object*> made;
+  copy_tree(*this, original, nullptr, map, made);
+  for (scene_object* o : made)
+    for (auto& c : o->components()) remap_refs(*c, map);
+  scene_object* root = made.front();
+  if (parent) root->set_parent(parent, false);
+  end_build();
+  return root;
+}
+
+scene_object* world::instantiate(const scene_object& original, vec3 position, quat rotation,
+                                 scene_object* parent) {
+  begin_build();
+  scene_object* root = instantiate(original, nullptr);
+  root->set_position(position);
+  root->set_rotation(rotation);
+  if (parent) root->set_parent(parent, true);
+  end_build();
+  return root;
+}
+
+// --- destruction -----------------------------------------------------------------------
+
+void world::mark_destroyed(scene_object& o) {
+  if (o.destroyed_) return;
+  o.destroyed_ = true;
+  for (scene_object* ch : o.children_) mark_destroyed(*ch);
+  for (auto& c : o.components_) {
+    if (c->destroyed_) continue;
+    c->destroyed_ = true;
+    if (c->awoken_) c->on_destroy();
+    handle_table::release(c->handle_);
+  }
+  for (auto& s : systems_) s->on_object_destroyed(o);
+  unindex_tag(o, o.tag_);
+  handle_table::release(o.handle_);
+  --live_objects_;
+  has_destroyed_ = true;
+}
+
+void world::destroy(scene_object* o) {
+  if (!o || o->destroyed_) return;
+  o->detach_from_parent();
+  std::erase(roots_, o);
+  mark_destroyed(*o);
+}
+
+void world::destroy(scene_object* o, float delay_seconds) {
+  if (!o) return;
+  delayed_destroys_.emplace_back(time.precise_time() + delay_seconds, o->handle());
+}
+
+void world::destroy_component(component* c) {
+  if (!c || c->destroyed_) return;
+  c->destroyed_ = true;
+  if (c->awoken_) c->on_destroy();
+  handle_table::release(c->handle_);
+  has_destroyed_ = true;
+}
+
+void world::run_delayed_destroys() {
+  auto due = [&](const std::pair<double, raw_handle>& d) {
+    if (d.first > time.precise_time() + time_epsilon) return false;
+    destroy(static_cast<scene_object*>(handle_table::lookup(d.second)));
+    return true;
+  };
+  std::erase_if(delayed_destroys_, due);
+}
+
+void world::release_destroyed() {
+  if (!has_destroyed_) return;
+  has_destroyed_ = false;
+  auto gone = [](component* c) { return c->destroyed_; };
+  std::erase_if(components_, gone);
+  std::erase_if(updaters_, gone);
+  std::erase_if(late_updaters_, gone);
+  std::erase_if(pending_starts_, gone);
+  std::erase_if(waiting_starts_, gone);
+  for (auto& o : objects_) {
+    if (o->destroyed_) continue;
+    auto& cs = o->components_;
+    std::erase_if(cs, [](const std::unique_ptr<component>& c) { return c->destroyed_; });
+  }
+  // Destroyed objects were unlinked from live parents; their own subtrees go together.
+  std::erase_if(objects_, [](const std::unique_ptr<scene_object>& o) { return o->destroyed_; });
+}
+
+// --- lookups ---------------------------------------------------------------------------
+
+namespace {
+template <class Entries>
+auto entry_at(Entries& entries, std::uint64_t serial) {
+  return std::lower_bound(entries.begin(), entries.end(), serial,
+                          [](const auto& e, std::uint64_t s) { return e.serial < s; });
+}
+}  // namespace
+
+void world::index_tag(scene_object& o) {
+  tag_list& list = tags_[o.tag_];
+  auto at = entry_at(list.entries, o.serial_);
+  if (at != list.entries.end() && at->serial == o.serial_) {
+    if (!at->object) --list.gone;  // back to a tag it had before
+    at->object = &o;
+    return;
+  }
+  list.entries.insert(at, {o.serial_, &o});
+}
+
+void world::unindex_tag(scene_object& o, const std::string& tag) {
+  auto it = tags_.find(tag);
+  if (it == tags_.end()) return;
+  tag_list& list = it->second;
+  auto at = entry_at(list.entries, o.serial_);
+  if (at == list.entries.end() || at->object != &o) return;
+  at->object = nullptr;
+  if (++list.gone * 2 > list.entries.size()) {
+    std::erase_if(list.entries, [](const tag_entry& e) { return !e.object; });
+    list.gone = 0;
+  }
+}
+
+void world::tag_changed(scene_object& o, const std::string& old_tag) {
+  if (o.destroyed_) return;
+  unindex_tag(o, old_tag);
+  index_tag(o);
+}
+
+std::vector<scene_object*> world::find_all_with_tag(std::string_view tag) const {
+  std::vector<scene_object*> out;
+  for_each_with_tag(tag, [&](scene_object& o) { out.push_back(&o); });
+  return out;
+}
+
+scene_object* world::find_with_tag(std::string_view tag) const {
+  auto it = tags_.find(tag);
+  if (it == tags_.end()) return nullptr;
+  for (const tag_entry& e : it->second.entries)
+    if (e.object && e.object->active_in_hierarchy()) return e.object;
+  return nullptr;
+}
+
+scene_object* world::find(std::string_view name) const {
+  if (name.starts_with('/')) {
+    name.remove_prefix(1);
+    auto slash = name.find('/');
+    std::string_view first = name.substr(0, slash);
+    for (scene_object* r : roots_) {
+      if (r->destroyed_ || r->name() != first) continue;
+      scene_object* o = slash == std::string_view::npos ? r : r->find_child(name.substr(slash + 1));
+      if (o && o->active_in_hierarchy()) return o;
+    }
+    return nullptr;
+  }
+  for (auto& o : objects_)
+    if (!o->destroyed_ && o->name() == name && o->active_in_hierarchy()) return o.get();
+  return nullptr;
+}
+
+component* world::find_component(const component_type& t) const {
+  for (component* c : components_)
+    if (!c->destroyed_ && &c->type() == &t && c->object_->active_in_hierarchy()) return c;
+  return nullptr;
+}
+
+void world::send_message(scene_object& o, std::string_view method, const message_arg& arg) {
+  std::vector<raw_handle> receivers;
+  for (auto& c : o.components_)
+    if (!c->destroyed_ && c->type().description.find_method(method))
+      receivers.push_back(c->handle_);
+  for (raw_handle h : receivers) {
+    auto* c = static_cast<component*>(handle_table::lookup(h));
+    if (c) c->type().description.find_method(method)->call(c, arg);
+  }
+}
+
+// --- scenes ----------------------------------------------------------------------------
+
+void world::load_scene(std::string name) { pending_scene_ = std::move(name); }
+
+void world::clear_scene() {
+  std::vector<scene_object*> doomed;
+  for (scene_object* r : roots_)
+    if (!r->survive_) doomed.push_back(r);
+  for (scene_object* r : doomed) destroy(r);
+  delayed_destroys_.clear();
+  release_destroyed();
+}
+
+void world::load_scene_now(const std::string& name) {
+  clear_scene();
+  scene_name_ = name;
+  begin_build();
+  try {
+    content_loader::load(
+        *this, content_dir_ / "scenes" / (name + ".json"),
+        [this](const std::string& n, scene_object* parent) { return create_object(n, parent); },
+        [this](const std::string& t, scene_object* parent) {
+          return instantiate(template_named(t), parent);
+        });
+  } catch (...) {
+    end_build();
+    throw;
+  }
+  end_build();
+  log.info("scene " + name);
+}
+
+scene_object& world::template_named(const std::string& name) {
+  auto it = templates_.find(name);
+  if (it != templates_.end()) return *it->second.front();
+  std::vector<std::unique_ptr<scene_object>> tree;
+  auto make = [&tree](const std::string& n, scene_object* parent) {
+    tree.push_back(std::make_unique<scene_object>(n, nullptr));
+    scene_object* o = tree.back().get();
+    if (parent) o->set_parent(parent, false);
+    return o;
+  };
+  auto tops = content_loader::load(*this, content_dir_ / "templates" / (name + ".json"), make);
+  if (tops.size() != 1)
+    throw content_error(name + ".json: a template holds exactly one top-level object");
+  auto& stored = templates_[name] = std::move(tree);
+  return *stored.front();
+}
+
+// --- the frame -------------------------------------------------------------------------
+
+void world::add_system(std::unique_ptr<world_system> s) {
+  if (auto* p = dynamic_cast<physics_world*>(s.get())) physics = p;
+  systems_.push_back(std::move(s));
+}
+
+void world::step(double real_dt) {
+  ++frame_;
+  time.advance(real_dt);
+  for (auto& s : systems_) s->before_frame(*this);
+  // After the systems have polled devices and scripts, so their events count this frame.
+  input.begin_frame(real_dt);
+  for (auto& s : systems_) s->after_input(*this);
+  fixed_accumulator_ += real_dt * time.time_scale;
+  while (fixed_accumulator_ + time_epsilon >= fixed_step_seconds) {
+    fixed_accumulator_ -= fixed_step_seconds;
+    for (auto& s : systems_) s->fixed_step(*this, static_cast<float>(fixed_step_seconds));
+  }
+  run_starts();
+  run_updates();
+  run_timers();
+  run_routines();
+  run_late_updates();
+  run_delayed_destroys();
+  release_destroyed();
+  if (!pending_scene_.empty()) {
+    std::string next = std::move(pending_scene_);
+    pending_scene_.clear();
+    load_scene_now(next);
+  }
+  for (auto& s : systems_) s->after_frame(*this);
+}
+
+void world::run_starts() {
+  std::vector<component*> due;
+  // Components on inactive objects (templates held by the game, hidden panels) wait until
+  // something has been switched on, so they cost nothing in the frames between.
+  if (activation_seen_) {
+    due.swap(waiting_starts_);
+    activation_seen_ = false;
+  }
+  due.insert(due.end(), pending_starts_.begin(), pending_starts_.end());
+  pending_starts_.clear();
+  for (component* c : due) {
+    if (c->destroyed_ || c->started_) continue;
+    if (!c->active_and_enabled()) {
+      waiting_starts_.push_back(c);
+      continue;
+    }
+    c->started_ = true;
+    c->start();
+  }
+  // Components made during these starts wait for the next frame, like any new one.
+}
+
+void world::run_updates() {
+  for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
+    component* c = updaters_[i];
+    if (c->started_ && c->active_and_enabled()) c->update();
+  }
+}
+
+void world::run_late_updates() {
+  for (std::size_t i = 0, n = late_updaters_.size(); i < n; ++i) {
+    component* c = late_updaters_[i];
+    if (c->started_ && c->active_and_enabled()) c->late_update();
+  }
+}
+
+void world::schedule(component& c, std::string_view method, double delay, double interval,
+                     bool repeat) {
+  const method_info* m = c.type().description.find_method(method);
+  assert(m && "scheduled method is not in the component's describe table");
+  if (!m) {
+    log.error("no method " + std::string(method) + " on " + c.type().name);
+    return;
+  }
+  timers_.push_back({c.handle_, m, time.precise_time() + delay, interval, repeat});
+}
+
+void world::cancel_schedules(component& c) {
+  // Marked, not erased: this may run inside the timer pass.
+  for (timer& t : timers_)
+    if (t.owner == c.handle_) t.owner = {};
+}
+
+void world::run_timers() {
+  const double now = time.precise_time() + time_epsilon;
+  // Timers added during this pass wait for the next frame.
+  for (std::size_t i = 0, n = timers_.size(); i < n; ++i) {
+    for (int calls = 0; calls < max_catch_up_calls; ++calls) {
+      timer& t = timers_[i];
+      auto* c = static_cast<component*>(handle_table::lookup(t.owner));
+      if (!c || t.due > now) break;
+      const method_info* m = t.method;
+      if (t.repeat && t.interval > 0) {
+        t.due += t.interval;
+      } else {
+        t.owner = {};  // a delayed call runs once
+      }
+      m->call(c, {});
+    }
+  }
+  std::erase_if(timers_, [](const timer& t) { return !handle_table::lookup(t.owner); });
+}
+
+void world::arm(routine_entry& e) {
+  const wait_request& w = e.r.wait();
+  e.due_frame = frame_ + 1;
+  e.real_time = w.what == wait_request::kind::real_seconds;
+  e.due_time = (e.real_time ? time.precise_real_time() : time.precise_time()) + w.seconds;
+}
+
+void world::adopt_routine(component& owner, routine r) {
+  if (r.done() || owner.destroyed_) return;
+  routine_entry e{owner.handle_, std::move(r)};
+  arm(e);
+  routines_.push_back(std::move(e));
+}
+
+void world::run_routines() {
+  for (std::size_t i = 0, n = routines_.size(); i < n; ++i) {
+    // Index access: a resumed routine may start others and grow the list.
+    if (!handle_table::lookup(routines_[i].owner)) continue;
+    routine_entry& e = routines_[i];
+    if (frame_ < e.due_frame) continue;
+    const wait_request& w = e.r.wait();
+    if (w.what == wait_request::kind::condition) {
+      if (!w.ready()) continue;
+    } else if (w.what != wait_request::kind::next_frame) {
+      double now = e.real_time ? time.precise_real_time() : time.precise_time();
+      if (now + time_epsilon < e.due_time) continue;
+    }
+    routines_[i].r.resume();
+    if (!routines_[i].r.done() && handle_table::lookup(routines_[i].owner)) arm(routines_[i]);
+  }
+  std::erase_if(routines_,
+                [](routine_entry& e) { return e.r.done() || !handle_table::lookup(e.owner); });
+}
+
+}  // namespace af

@@ -1,0 +1,213 @@
+#pragma once
+// The running game: every scene object, the services, and the frame loop.
+//
+// One frame, in this order:
+//   1. systems' before_frame (device polling, input scripts, host reports), then the input
+//      service takes in what they fed, then systems' after_input (UI clicks)
+//   2. fixed physics steps of 0.02 s of game time, each followed by its buffered callbacks
+//   3. start of components created since the last frame (active and enabled ones)
+//   4. update of every started, enabled component on an active object
+//   5. timed repeats and delayed calls that are due (also for disabled components)
+//   6. routine resumes that are due
+//   7. late_update
+//   8. end-of-frame release of destroyed objects, then a requested scene load
+//   9. systems' after_frame (drawing)
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio/audio_service.h"
+#include "platform/core/component.h"
+#include "platform/input/input_service.h"
+#include "platform/core/log_service.h"
+#include "platform/core/random_source.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/time_service.h"
+
+namespace af {
+
+class world;
+class android_host;
+class progress_store;
+class physics_world;
+
+// An engine service that takes part in the frame (input, physics, drawing, sound).
+class world_system {
+ public:
+  virtual ~world_system() = default;
+  virtual void before_frame(world&) {}
+  // Once the input service holds this frame's input (UI clicks are decided here).
+  virtual void after_input(world&) {}
+  virtual void fixed_step(world&, float) {}
+  virtual void after_frame(world&) {}
+  virtual void on_object_destroyed(scene_object&) {}
+};
+
+class world {
+ public:
+  static constexpr double fixed_step_seconds = 0.02;
+
+  explicit world(std::filesystem::path content_dir = AIRFIGHT_CONTENT_DIR);
+  ~world();
+  world(const world&) = delete;
+  world& operator=(const world&) = delete;
+
+  time_service time;
+  random_source random;
+  log_service log;
+  audio_service audio;
+  input_service input;
+  progress_store* store = nullptr;   // owned by the application
+  physics_world* physics = nullptr;  // set when the physics system is added
+  android_host* host = nullptr;      // owned by the application; see attach_android_host
+
+  // Objects.
+  scene_object* create_object(std::string name, scene_object* parent = nullptr);
+  // Copies a template tree (with its components, remapping references inside it) into the
+  // scene. The copy is active only if the template is.
+  scene_object* instantiate(const scene_object& original, vec3 position, quat rotation,
+                            scene_object* parent = nullptr);
+  scene_object* instantiate(const scene_object& original, scene_object* parent = nullptr);
+  // At once for calls and references; memory goes at the end of the frame.
+  void destroy(scene_object* o);
+  void destroy(scene_object* o, float delay_seconds);
+  void destroy_component(component* c);
+
+  // Active objects only, like the game expects.
+  scene_object* find(std::string_view name_or_path) const;
+  scene_object* find_with_tag(std::string_view tag) const;
+  // Active objects with the tag, in creation order.
+  std::vector<scene_object*> find_all_with_tag(std::string_view tag) const;
+  // The same objects visited in place, without the copy; the visit must not create, destroy
+  // or re-tag objects.
+  template <class F>
+  void for_each_with_tag(std::string_view tag, F&& visit) const {
+    auto it = tags_.find(tag);
+    if (it == tags_.end()) return;
+    for (const tag_entry& e : it->second.entries)
+      if (e.object && e.object->active_in_hierarchy()) visit(*e.object);
+  }
+  template <class T>
+  T* find_component() const {
+    return static_cast<T*>(find_component(component_type_of<T>()));
+  }
+  component* find_component(const component_type& t) const;
+  std::size_t object_count() const { return live_objects_; }
+  const std::vector<scene_object*>& roots() const { return roots_; }
+
+  // Calls the named method on every component of the object that has it; none is fine.
+  void send_message(scene_object& o, std::string_view method, const message_arg& arg = {});
+
+  // Scenes and templates from content/.
+  void load_scene(std::string name);  // takes effect at the end of this frame
+  void load_scene_now(const std::string& name);
+  const std::string& scene_name() const { return scene_name_; }
+  const std::string& pending_scene() const { return pending_scene_; }
+  // Stored template by name, loaded on first use; throws content_error when broken.
+  scene_object& template_named(const std::string& name);
+  const std::filesystem::path& content_dir() const { return content_dir_; }
+
+  // The frame.
+  void step(double real_dt);
+  std::uint64_t frame_count() const { return frame_; }
+  void add_system(std::unique_ptr<world_system> s);
+  template <class T>
+  T* system() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // Scheduling, used by component.
+  void schedule(component& c, std::string_view method, double delay, double interval, bool repeat);
+  void cancel_schedules(component& c);
+  void adopt_routine(component& owner, routine r);
+  std::size_t routine_count() const { return routines_.size(); }
+
+  // Engine internals for scene_object and the content loader.
+  void register_component(component& c);
+  // Something was switched on: waiting components may start now.
+  void note_activation() { activation_seen_ = true; }
+  void begin_build() { ++building_; }
+  void end_build();
+  void tag_changed(scene_object& o, const std::string& old_tag);
+
+ private:
+  struct timer {
+    raw_handle owner;
+    const method_info* method;
+    double due;
+    double interval;
+    bool repeat;
+  };
+  struct routine_entry {
+    raw_handle owner;
+    routine r;
+    double due_time = 0;
+    std::uint64_t due_frame = 0;
+    bool real_time = false;
+  };
+  struct string_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  void run_starts();
+  void run_updates();
+  void run_timers();
+  void run_routines();
+  void run_late_updates();
+  void release_destroyed();
+  void run_delayed_destroys();
+  void arm(routine_entry& e);
+  void mark_destroyed(scene_object& o);
+  component* find_component(const component_type& t, const scene_object& o) const;
+  void index_tag(scene_object& o);
+  void unindex_tag(scene_object& o, const std::string& tag);
+  void clear_scene();
+
+  friend class scene_object;
+  std::filesystem::path content_dir_;
+  std::vector<std::unique_ptr<scene_object>> objects_;
+  std::vector<scene_object*> roots_;
+  std::size_t live_objects_ = 0;
+  std::uint64_t next_serial_ = 1;
+  // Each tag's objects in creation order. A destroyed or re-tagged object leaves an empty
+  // entry behind, swept out once they are half the list: removal stays cheap when thousands
+  // of objects share a tag.
+  struct tag_entry {
+    std::uint64_t serial;
+    scene_object* object;  // null once gone
+  };
+  struct tag_list {
+    std::vector<tag_entry> entries;
+    std::size_t gone = 0;
+  };
+  std::unordered_map<std::string, tag_list, string_hash, std::equal_to<>> tags_;
+  std::vector<component*> components_;
+  std::vector<component*> updaters_;  // only the types that have an update
+  std::vector<component*> late_updaters_;
+  std::vector<component*> pending_starts_;
+  std::vector<component*> waiting_starts_;  // not yet active and enabled
+  bool activation_seen_ = false;
+  std::vector<timer> timers_;
+  std::vector<routine_entry> routines_;
+  std::vector<std::pair<double, raw_handle>> delayed_destroys_;
+  bool has_destroyed_ = false;
+  std::vector<std::unique_ptr<world_system>> systems_;
+  double fixed_accumulator_ = 0;
+  std::uint64_t frame_ = 0;
+  std::string scene_name_;
+  std::string pending_scene_;
+  // Stored templates live outside the scene: each tree's objects, its root first.
+  std::map<std::string, std::vector<std::unique_ptr<scene_object>>, std::less<>> templates_;
+  // While a tree is being built, awake waits until all of it and its references are in place.
+  int building_ = 0;
+  std::vector<component*> pending_awakes_;
+};
+
+}  // namespace af

@@ -1,0 +1,193 @@
+#include "platform/input/input_script.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ui/ui_image.h"
+
+namespace af {
+
+namespace {
+constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
+constexpr std::string_view spaces = " \t\r";
+
+class line_reader {
+ public:
+  line_reader(const std::string& origin, int number, std::string_view text)
+      : origin_(origin), number_(number), rest_(text) {}
+
+  [[noreturn]] void fail(const std::string& what) const {
+    throw input_script_error(origin_ + ":" + std::to_string(number_) + ": " + what);
+  }
+
+  bool at_end() {
+    skip_spaces();
+    return rest_.empty();
+  }
+
+  std::string_view word(const char* what) {
+    skip_spaces();
+    std::size_t end = rest_.find_first_of(spaces);
+    std::string_view w = rest_.substr(0, end);
+    if (w.empty()) fail(std::string("missing ") + what);
+    rest_.remove_prefix(w.size());
+    return w;
+  }
+
+  // The rest of the line, for object names that may hold spaces.
+  std::string remainder(const char* what) {
+    skip_spaces();
+    std::string_view r = rest_.substr(0, rest_.find_last_not_of(spaces) + 1);
+    if (r.empty()) fail(std::string("missing ") + what);
+    rest_ = {};
+    return std::string(r);
+  }
+
+  template <class N>
+  N number(const char* what) {
+    std::string_view w = word(what);
+    N v{};
+    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc() || end != w.data() + w.size())
+      fail(std::string("bad ") + what + " '" + std::string(w) + "'");
+    return v;
+  }
+
+  void finish() {
+    if (!at_end()) fail("unexpected '" + std::string(rest_) + "' at the end of the line");
+  }
+
+ private:
+  void skip_spaces() {
+    rest_.remove_prefix(std::min(rest_.find_first_not_of(spaces), rest_.size()));
+  }
+
+  const std::string& origin_;
+  int number_;
+  std::string_view rest_;
+};
+
+using feeder = std::function<void(af::world&)>;
+
+bool is_down(line_reader& r) {
+  std::string_view d = r.word("down or up");
+  if (d != "down" && d != "up") r.fail("expected down or up, got '" + std::string(d) + "'");
+  return d == "down";
+}
+
+feeder parse_key(line_reader& r) {
+  bool down = is_down(r);
+  std::string name(r.word("key name"));
+  if (!input_service::is_key_name(name)) r.fail("unknown key '" + name + "'");
+  return [down, name](af::world& w) { down ? w.input.key_down(name) : w.input.key_up(name); };
+}
+
+feeder parse_button(line_reader& r) {
+  bool down = is_down(r);
+  int n = r.number<int>("button number");
+  if (n < 0 || n >= input_service::joystick_button_count)
+    r.fail("button " + std::to_string(n) + " is outside 0.." +
+           std::to_string(input_service::joystick_button_count - 1));
+  return [down, n](af::world& w) { down ? w.input.button_down(n) : w.input.button_up(n); };
+}
+
+feeder parse_axis(line_reader& r) {
+  std::string name(r.word("axis name"));
+  if (!input_service::is_axis_name(name)) r.fail("unknown axis '" + name + "'");
+  std::string_view v = r.word("axis value");
+  if (v == "none") return [name](af::world& w) { w.input.clear_axis_override(name); };
+  float value = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+  if (ec != std::errc() || end != v.data() + v.size() || value < -1 || value > 1)
+    r.fail("axis value '" + std::string(v) + "' is neither none nor a number in -1..1");
+  return [name, value](af::world& w) { w.input.override_axis(name, value); };
+}
+
+feeder parse_touch(line_reader& r) {
+  std::string_view what = r.word("touch begin, move, end or cancel");
+  int id = r.number<int>("touch id");
+  if (id < 0) r.fail("touch ids start at 0 (negative ids are the mouse)");
+  auto position = [&r] {
+    float x = r.number<float>("x");
+    float y = r.number<float>("y");
+    return vec2(x, y);
+  };
+  if (what == "begin") {
+    vec2 p = position();
+    return [id, p](af::world& w) { w.input.touch_begin(id, p); };
+  }
+  if (what == "move") {
+    vec2 p = position();
+    return [id, p](af::world& w) { w.input.touch_move(id, p); };
+  }
+  if (what == "end") return [id](af::world& w) { w.input.touch_end(id); };
+  if (what == "cancel") return [id](af::world& w) { w.input.touch_cancel(id); };
+  r.fail("expected touch begin, move, end or cancel, got '" + std::string(what) + "'");
+}
+
+// The object is looked up when the line's time comes; the press and the release reach the
+// game in two successive frames.
+feeder parse_click(line_reader& r, const std::string& origin, int number) {
+  std::string name = r.remainder("object name");
+  std::string where = origin + ":" + std::to_string(number) + ": ";
+  return [name, where](af::world& w) {
+    scene_object* o = w.find(name);
+    if (!o) throw input_script_error(where + "no active object named '" + name + "' to click");
+    auto* image = o->get_component<ui_image>();
+    if (!image) throw input_script_error(where + "'" + name + "' has no ui_image to click");
+    w.input.mouse_move(image->centre());
+    w.input.mouse_down();
+    w.input.mouse_up();
+  };
+}
+
+feeder parse_action(line_reader& r, const std::string& origin, int number) {
+  std::string_view kind = r.word("action");
+  if (kind == "key") return parse_key(r);
+  if (kind == "button") return parse_button(r);
+  if (kind == "axis") return parse_axis(r);
+  if (kind == "touch") return parse_touch(r);
+  if (kind == "click") return parse_click(r, origin, number);
+  r.fail("unknown action '" + std::string(kind) + "' (key, button, axis, touch or click)");
+}
+}  // namespace
+
+input_script input_script::from_file(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw input_script_error(file.string() + ": cannot open the input script");
+  std::stringstream text;
+  text << in.rdbuf();
+  return parse(text.str(), file.string());
+}
+
+input_script input_script::parse(const std::string& text, const std::string& origin) {
+  input_script script;
+  std::istringstream in(text);
+  std::string raw;
+  double last_time = 0;
+  for (int number = 1; std::getline(in, raw); ++number) {
+    std::string_view content(raw);
+    content = content.substr(0, content.find('#'));
+    line_reader r(origin, number, content);
+    if (r.at_end()) continue;
+    double time = r.number<double>("time");
+    if (!(time >= 0)) r.fail("the time must be 0 seconds or more");
+    if (time < last_time)
+      r.fail("time goes back (" + float_text(static_cast<float>(time)) + " after " +
+             float_text(static_cast<float>(last_time)) + ")");
+    feeder feed = parse_action(r, origin, number);
+    r.finish();
+    script.lines_.push_back({time, std::move(feed)});
+    last_time = time;
+  }
+  return script;
+}
+
+void input_script::before_frame(af::world& w) {
+  const double now = w.time.precise_time() + time_epsilon;
+  while (next_ < lines_.size() && lines_[next_].time <= now) lines_[next_++].feed(w);
+}
+
+}  // namespace af

@@ -1,0 +1,333 @@
+#include "platform/input/input_service.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace af {
+
+namespace {
+constexpr std::array<std::string_view, 7> word_keys = {"space", "up",     "down",  "left",
+                                                       "right", "escape", "return"};
+constexpr std::array<std::string_view, 2> axis_names = {"Horizontal", "Vertical"};
+
+// The keys that push each axis: positive pair, then negative pair.
+struct axis_keys {
+  std::string_view plus[2];
+  std::string_view minus[2];
+};
+constexpr std::array<axis_keys, 2> axis_key_map = {{
+    {{"right", "d"}, {"left", "a"}},
+    {{"up", "w"}, {"down", "s"}},
+}};
+
+enum item_kind : std::int64_t { key_item = 1, button_item = 2, touch_item = 3 };
+std::int64_t item(item_kind kind, int index) {
+  return (static_cast<std::int64_t>(kind) << 32) | static_cast<std::uint32_t>(index);
+}
+
+bool contains(const std::vector<std::int64_t>& items, std::int64_t i) {
+  return std::find(items.begin(), items.end(), i) != items.end();
+}
+
+float outside_dead_zone(float v) {
+  constexpr float dz = input_service::stick_dead_zone;
+  if (std::abs(v) <= dz) return 0;
+  return std::copysign((std::abs(v) - dz) / (1 - dz), v);
+}
+}  // namespace
+
+std::optional<int> input_service::key_index(std::string_view name) {
+  if (name.size() == 1) {
+    char c = name[0];
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= '0' && c <= '9') return 26 + (c - '0');
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < word_keys.size(); ++i)
+    if (word_keys[i] == name) return 36 + static_cast<int>(i);
+  return std::nullopt;
+}
+
+std::optional<int> input_service::axis_index(std::string_view name) {
+  for (std::size_t i = 0; i < axis_names.size(); ++i)
+    if (axis_names[i] == name) return static_cast<int>(i);
+  return std::nullopt;
+}
+
+bool input_service::is_key_name(std::string_view name) { return key_index(name).has_value(); }
+bool input_service::is_axis_name(std::string_view name) { return axis_index(name).has_value(); }
+
+// --- reading ---------------------------------------------------------------------------
+
+bool input_service::get_key(std::string_view name) const {
+  auto k = key_index(name);
+  assert(k && "unknown key name");
+  return k && keys_[*k].held;
+}
+
+bool input_service::get_key_down(std::string_view name) const {
+  auto k = key_index(name);
+  assert(k && "unknown key name");
+  return k && keys_[*k].pressed;
+}
+
+bool input_service::get_key_up(std::string_view name) const {
+  auto k = key_index(name);
+  assert(k && "unknown key name");
+  return k && keys_[*k].released;
+}
+
+bool input_service::get_joystick_button(int n) const {
+  return n >= 0 && n < joystick_button_count && buttons_[n].held;
+}
+
+bool input_service::get_joystick_button_down(int n) const {
+  return n >= 0 && n < joystick_button_count && buttons_[n].pressed;
+}
+
+bool input_service::get_joystick_button_up(int n) const {
+  return n >= 0 && n < joystick_button_count && buttons_[n].released;
+}
+
+bool input_service::any_key() const {
+  auto held = [](const switch_state& s) { return s.held; };
+  if (std::any_of(keys_.begin(), keys_.end(), held)) return true;
+  if (std::any_of(buttons_.begin(), buttons_.end(), held)) return true;
+  return std::any_of(touches_.begin(), touches_.end(), [](const touch& t) {
+    return t.id == mouse_touch_id && t.phase != touch_phase::ended &&
+           t.phase != touch_phase::cancelled;
+  });
+}
+
+float input_service::get_axis(std::string_view name) const {
+  auto a = axis_index(name);
+  assert(a && "unknown axis name");
+  if (!a) return 0;
+  if (axis_overrides_[*a]) return *axis_overrides_[*a];
+  float stick = outside_dead_zone(*a == 0 ? stick_.x : stick_.y);
+  if (stick != 0) return clamp(stick, -1.0f, 1.0f);
+  return key_axes_[*a];
+}
+
+void input_service::set_screen_size(int width, int height) {
+  screen_width_ = width;
+  screen_height_ = height;
+}
+
+// --- feeding ---------------------------------------------------------------------------
+
+void input_service::key_down(std::string_view name) {
+  auto k = key_index(name);
+  assert(k && "unknown key name");
+  if (k) feed(event_kind::key_down, *k);
+}
+
+void input_service::key_up(std::string_view name) {
+  auto k = key_index(name);
+  assert(k && "unknown key name");
+  if (k) feed(event_kind::key_up, *k);
+}
+
+void input_service::button_down(int n) {
+  if (n >= 0 && n < joystick_button_count) feed(event_kind::button_down, n);
+}
+
+void input_service::button_up(int n) {
+  if (n >= 0 && n < joystick_button_count) feed(event_kind::button_up, n);
+}
+
+void input_service::set_stick(vec2 value) { feed(event_kind::stick, 0, value); }
+
+void input_service::override_axis(std::string_view name, float value) {
+  auto a = axis_index(name);
+  assert(a && "unknown axis name");
+  if (a) feed(event_kind::axis_override, *a, vec2(0), clamp(value, -1.0f, 1.0f));
+}
+
+void input_service::clear_axis_override(std::string_view name) {
+  auto a = axis_index(name);
+  assert(a && "unknown axis name");
+  if (a) feed(event_kind::axis_override, *a);
+}
+
+void input_service::touch_begin(int id, vec2 position) {
+  feed(event_kind::touch_begin, id, position);
+}
+void input_service::touch_move(int id, vec2 position) {
+  feed(event_kind::touch_move, id, position);
+}
+void input_service::touch_end(int id) { feed(event_kind::touch_end, id); }
+void input_service::touch_cancel(int id) { feed(event_kind::touch_cancel, id); }
+void input_service::mouse_move(vec2 position) { feed(event_kind::mouse_move, 0, position); }
+void input_service::mouse_down() { feed(event_kind::mouse_down); }
+void input_service::mouse_up() { feed(event_kind::mouse_up); }
+
+// --- the frame -------------------------------------------------------------------------
+
+void input_service::begin_frame(float dt) {
+  clear_frame_flags();
+  // An item (a key, a button, a touch) changes at most once per frame; a second change and
+  // everything after it for that item waits for the next frame, keeping their order.
+  std::vector<event> later;
+  std::vector<std::int64_t> changed;
+  std::vector<std::int64_t> blocked;
+  for (const event& e : queue_) {
+    auto it = item_of(e);
+    if (it && (contains(blocked, *it) || (is_transition(e.kind) && contains(changed, *it)))) {
+      later.push_back(e);
+      blocked.push_back(*it);
+      continue;
+    }
+    if (apply(e) && it) changed.push_back(*it);
+  }
+  queue_ = std::move(later);
+  ramp_key_axes(dt);
+}
+
+void input_service::clear_frame_flags() {
+  for (auto& k : keys_) k.pressed = k.released = false;
+  for (auto& b : buttons_) b.pressed = b.released = false;
+  pointer_pressed_ = pointer_released_ = false;
+  std::erase_if(touches_, [](const touch& t) {
+    return t.phase == touch_phase::ended || t.phase == touch_phase::cancelled;
+  });
+  for (touch& t : touches_) {
+    t.phase = touch_phase::stationary;
+    t.delta = vec2(0);
+  }
+}
+
+std::optional<std::int64_t> input_service::item_of(const event& e) {
+  switch (e.kind) {
+    case event_kind::key_down:
+    case event_kind::key_up:
+      return item(key_item, e.index);
+    case event_kind::button_down:
+    case event_kind::button_up:
+      return item(button_item, e.index);
+    case event_kind::touch_begin:
+    case event_kind::touch_move:
+    case event_kind::touch_end:
+    case event_kind::touch_cancel:
+      return item(touch_item, e.index);
+    case event_kind::mouse_move:
+    case event_kind::mouse_down:
+    case event_kind::mouse_up:
+      return item(touch_item, mouse_touch_id);
+    case event_kind::stick:
+    case event_kind::axis_override:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool input_service::is_transition(event_kind k) {
+  return k != event_kind::touch_move && k != event_kind::mouse_move && k != event_kind::stick &&
+         k != event_kind::axis_override;
+}
+
+bool input_service::set_switch(switch_state& s, bool down) {
+  if (s.held == down) return false;
+  s.held = down;
+  (down ? s.pressed : s.released) = true;
+  return true;
+}
+
+// True when the event changed its item's state.
+bool input_service::apply(const event& e) {
+  switch (e.kind) {
+    case event_kind::key_down:
+      return set_switch(keys_[e.index], true);
+    case event_kind::key_up:
+      return set_switch(keys_[e.index], false);
+    case event_kind::button_down:
+      return set_switch(buttons_[e.index], true);
+    case event_kind::button_up:
+      return set_switch(buttons_[e.index], false);
+    case event_kind::stick:
+      stick_ = e.position;
+      return false;
+    case event_kind::axis_override:
+      axis_overrides_[e.index] = e.value;
+      return false;
+    case event_kind::touch_begin:
+      return begin(e.index, e.position);
+    case event_kind::touch_move:
+      return move(e.index, e.position);
+    case event_kind::touch_end:
+      return finish(e.index, touch_phase::ended);
+    case event_kind::touch_cancel:
+      return finish(e.index, touch_phase::cancelled);
+    case event_kind::mouse_move:
+      mouse_position_ = e.position;
+      if (!primary_touch_) pointer_position_ = e.position;
+      return move(mouse_touch_id, e.position);
+    case event_kind::mouse_down:
+      return begin(mouse_touch_id, mouse_position_);
+    case event_kind::mouse_up:
+      return finish(mouse_touch_id, touch_phase::ended);
+  }
+  return false;
+}
+
+touch* input_service::find_touch(int id) {
+  for (touch& t : touches_)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+bool input_service::begin(int id, vec2 position) {
+  if (find_touch(id)) return false;
+  touches_.push_back({id, position, vec2(0), touch_phase::began});
+  if (!pointer_held_ && !pointer_released_) {
+    primary_touch_ = id;
+    pointer_position_ = position;
+    pointer_held_ = pointer_pressed_ = true;
+  }
+  return true;
+}
+
+bool input_service::move(int id, vec2 position) {
+  touch* t = find_touch(id);
+  if (!t || t->phase == touch_phase::ended || t->phase == touch_phase::cancelled) return false;
+  if (position == t->position) return false;
+  t->delta += position - t->position;
+  t->position = position;
+  if (t->phase != touch_phase::began) t->phase = touch_phase::moved;
+  if (primary_touch_ == id) pointer_position_ = position;
+  return false;
+}
+
+bool input_service::finish(int id, touch_phase how) {
+  touch* t = find_touch(id);
+  if (!t || t->phase == touch_phase::ended || t->phase == touch_phase::cancelled) return false;
+  t->phase = how;
+  if (primary_touch_ == id) {
+    primary_touch_.reset();
+    pointer_held_ = false;
+    pointer_released_ = true;
+  }
+  return true;
+}
+
+float input_service::key_target(int axis) const {
+  auto held = [this](std::string_view k) { return keys_[*key_index(k)].held; };
+  const axis_keys& m = axis_key_map[axis];
+  float target = 0;
+  if (held(m.plus[0]) || held(m.plus[1])) target += 1;
+  if (held(m.minus[0]) || held(m.minus[1])) target -= 1;
+  return target;
+}
+
+void input_service::ramp_key_axes(float dt) {
+  for (int a = 0; a < axis_count; ++a) {
+    float& v = key_axes_[a];
+    float target = key_target(a);
+    // Reversing snaps through the middle instead of crawling back across it.
+    if (target != 0 && v != 0 && (target > 0) != (v > 0)) v = 0;
+    v = move_towards(v, target, axis_key_rate * dt);
+  }
+}
+
+}  // namespace af

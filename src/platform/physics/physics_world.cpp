@@ -1,0 +1,554 @@
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/bullet_internal.h"
+#include "platform/core/scene_object.h"
+
+namespace af {
+
+namespace {
+constexpr float touch_margin = 0.01f;      // contact points this far apart still touch
+constexpr float min_mass = 0.001f;         // Bullet makes a massless body static
+constexpr float box_margin_share = 0.25f;  // of the thinnest half extent, for thin boxes
+
+using pair_key = physics_world::state::pair_key;
+
+std::uint64_t key_of(raw_handle h) { return (std::uint64_t{h.index} << 32) | h.generation; }
+
+pair_key pair_of(raw_handle a, raw_handle b) {
+  std::uint64_t ka = key_of(a), kb = key_of(b);
+  return ka < kb ? pair_key{ka, kb} : pair_key{kb, ka};
+}
+
+template <class T>
+T* lookup(raw_handle h) {
+  return static_cast<T*>(static_cast<component*>(handle_table::lookup(h)));
+}
+
+bool live(const collider* c) { return c && c->active_and_enabled(); }
+
+// A body with one collider has it as its whole shape; a compound names its child by index.
+collider* collider_of(const btCollisionObject* o, int child) {
+  if (static_cast<bullet_owner>(o->getUserIndex()) == bullet_owner::collider)
+    return static_cast<collider*>(o->getUserPointer());
+  const auto& members = static_cast<rigid_body*>(o->getUserPointer())->impl->members;
+  if (members.size() == 1) return members.front();
+  if (child < 0 || child >= static_cast<int>(members.size())) return nullptr;
+  return members[child];
+}
+
+float largest(vec3 v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+
+std::unique_ptr<btCollisionShape> convex_shape(const collider& c) {
+  vec3 scale = c.object().lossy_scale();
+  if (c.shape == collider::shape_kind::sphere)
+    return std::make_unique<btSphereShape>(c.radius * largest(scale));
+  vec3 half = glm::abs(c.size * scale) * 0.5f;
+  auto box = std::make_unique<btBoxShape>(to_bt(half));
+  float thinnest = std::min({half.x, half.y, half.z});
+  if (box->getMargin() > thinnest * box_margin_share) box->setMargin(thinnest * box_margin_share);
+  return box;
+}
+
+std::unique_ptr<btCollisionShape> heightfield_shape(collider& c, collider::state& s) {
+  const terrain* t = c.object().get_component<terrain>();
+  if (!t) {
+    c.world().log.error("heightfield collider on " + c.object().name() + " without a terrain");
+    return nullptr;
+  }
+  s.heights.resize(static_cast<std::size_t>(t->columns) * t->rows);
+  for (int j = 0; j < t->rows; ++j)
+    for (int i = 0; i < t->columns; ++i) s.heights[j * t->columns + i] = t->height_of(i, j);
+  float low = t->min_height(), high = t->max_height();
+  s.height_shift = (low + high) * 0.5f;
+  auto shape = std::make_unique<btHeightfieldTerrainShape>(t->columns, t->rows, s.heights.data(),
+                                                           low, high, 1, false);
+  vec3 scale = glm::abs(c.object().lossy_scale());
+  shape->setLocalScaling(btVector3(t->cell_size * scale.x, scale.y, t->cell_size * scale.z));
+  shape->buildAccelerator();
+  return shape;
+}
+
+btTransform loose_transform(const collider& c) {
+  const scene_object& o = c.object();
+  vec3 at = o.transform_point(c.center + vec3(0, c.impl->height_shift, 0));
+  return btTransform(to_bt(o.rotation()), to_bt(at));
+}
+
+// Remembers the child index of the closest hit, to tell the colliders of a compound apart.
+struct closest_ray : btCollisionWorld::ClosestRayResultCallback {
+  using ClosestRayResultCallback::ClosestRayResultCallback;
+  int child = -1;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+  }
+};
+
+// Walks the broadphase along a ray. Aircraft are spheres, and guns fire thousands of rays:
+// those are met by the sphere equation; every other shape goes through Bullet's own test.
+struct ray_walk : btBroadphaseRayCallback {
+  ray_walk(const btVector3& from, const btVector3& to, closest_ray& found)
+      : from(from), to(to), found(found) {
+    from_transform.setIdentity();
+    from_transform.setOrigin(from);
+    to_transform.setIdentity();
+    to_transform.setOrigin(to);
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (found.m_closestHitFraction == 0) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!found.needsCollision(o->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+      hit_sphere(*o, static_cast<const btSphereShape&>(*shape).getRadius());
+    else
+      btCollisionWorld::rayTestSingle(from_transform, to_transform, o, shape,
+                                      o->getWorldTransform(), found);
+    return true;
+  }
+
+  // A ray that starts inside the sphere does not hit it.
+  void hit_sphere(const btCollisionObject& o, btScalar radius) {
+    btVector3 centre = o.getWorldTransform().getOrigin();
+    btVector3 span = to - from, rel = from - centre;
+    btScalar a = span.length2(), b = rel.dot(span), c = rel.length2() - radius * radius;
+    btScalar disc = b * b - a * c;
+    if (c <= 0 || b >= 0 || disc < 0) return;
+    btScalar fraction = (-b - std::sqrt(disc)) / a;
+    if (fraction > 1 || fraction >= found.m_closestHitFraction) return;
+    btVector3 normal = (rel + span * fraction) / radius;
+    btCollisionWorld::LocalRayResult r(&o, nullptr, normal, fraction);
+    found.addSingleResult(r, true);
+  }
+
+  btVector3 from, to;
+  btTransform from_transform, to_transform;
+  closest_ray& found;
+};
+
+template <class F>
+void for_each_receiver(collider& c, F&& call) {
+  scene_object* own = &c.object();
+  rigid_body* body = c.attached_body();
+  scene_object* carrier = body ? &body->object() : nullptr;
+  // Handles first: a callback may add or destroy components on these very objects.
+  std::vector<raw_handle> receivers;
+  for (const auto& comp : own->components()) receivers.push_back(comp->handle());
+  if (carrier && carrier != own)
+    for (const auto& comp : carrier->components()) receivers.push_back(comp->handle());
+  for (raw_handle h : receivers)
+    if (auto* comp = lookup<component>(h)) call(*comp);
+}
+}  // namespace
+
+const std::string& ray_hit::tag() const { return object->tag(); }
+
+// --- the Bullet world --------------------------------------------------------------------
+
+void dynamics_world::solveConstraints(btContactSolverInfo& info) {
+  if (anything_to_solve()) btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
+bool dynamics_world::anything_to_solve() const {
+  if (getNumConstraints() > 0) return true;
+  for (int i = 0, n = m_dispatcher1->getNumManifolds(); i < n; ++i)
+    if (m_dispatcher1->getManifoldByIndexInternal(i)->getNumContacts() > 0) return true;
+  for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
+    const btRigidBody& b = *m_nonStaticRigidBodies[i];
+    if (!b.getTotalForce().isZero() || !b.getTotalTorque().isZero() ||
+        !b.getAngularVelocity().isZero())
+      return true;
+  }
+  return false;
+}
+
+namespace {
+constexpr btScalar broadphase_prediction = 1;
+}  // namespace
+
+physics_world::state::state(physics_world& o) : owner(o) {
+  // Bodies carry their own gravity; resting colliders get their bounds updated when moved.
+  bullet.setGravity(btVector3(0, 0, 0));
+  bullet.setForceUpdateAllAabbs(false);
+  // Aircraft move every step: stretch their broadphase boxes ahead of them, so the tree is
+  // rebuilt around a body every few steps instead of every step.
+  broadphase.setVelocityPrediction(broadphase_prediction);
+  // Nothing sweeps, so a body's bounds need not cover where it is heading.
+  bullet.getDispatchInfo().m_useContinuous = false;
+}
+
+physics_world::state::~state() = default;
+
+void physics_world::state::queue(collider& c) {
+  if (c.impl->physics != this || c.impl->queued) return;
+  c.impl->queued = true;
+  queued_colliders.push_back(c.handle());
+}
+
+void physics_world::state::queue(rigid_body& b) {
+  if (b.impl->physics != this || b.impl->queued) return;
+  b.impl->queued = true;
+  queued_bodies.push_back(b.handle());
+}
+
+void physics_world::state::queue_subtree_colliders(rigid_body& b) {
+  for (collider* c : b.object().get_components_in_children<collider>(true)) queue(*c);
+}
+
+void physics_world::state::flush() {
+  while (!queued_colliders.empty() || !queued_bodies.empty()) {
+    std::vector<raw_handle> colliders;
+    colliders.swap(queued_colliders);
+    for (raw_handle h : colliders)
+      if (auto* c = lookup<collider>(h)) {
+        c->impl->queued = false;
+        place(*c);
+      }
+    std::vector<raw_handle> bodies_now;
+    bodies_now.swap(queued_bodies);
+    for (raw_handle h : bodies_now)
+      if (auto* b = lookup<rigid_body>(h)) {
+        b->impl->queued = false;
+        rebuild(*b);
+      }
+  }
+}
+
+void physics_world::state::place(collider& c) {
+  collider::state& s = *c.impl;
+  if (!c.active_and_enabled()) {
+    take_out(c);
+    return;
+  }
+  bool solid_part = !c.is_trigger && c.shape != collider::shape_kind::heightfield;
+  rigid_body* body = solid_part ? c.attached_body() : nullptr;
+  if (s.member_of && s.member_of != body) {
+    queue(*s.member_of);
+    s.member_of = nullptr;
+  }
+  if (body) {
+    remove_loose(c);
+    queue(*body);
+  } else if (!s.object || !s.object->getBroadphaseHandle()) {
+    add_loose(c);
+  }
+}
+
+void physics_world::state::take_out(collider& c) {
+  remove_loose(c);
+  if (rigid_body* b = c.impl->member_of) rebuild(*b);
+  c.impl->member_of = nullptr;
+}
+
+void physics_world::state::add_loose(collider& c) {
+  collider::state& s = *c.impl;
+  s.shape =
+      c.shape == collider::shape_kind::heightfield ? heightfield_shape(c, s) : convex_shape(c);
+  if (!s.shape) return;
+  if (c.shape != collider::shape_kind::heightfield) s.height_shift = 0;
+  s.object = std::make_unique<btCollisionObject>();
+  btCollisionObject& o = *s.object;
+  o.setCollisionShape(s.shape.get());
+  o.setUserIndex(static_cast<int>(bullet_owner::collider));
+  o.setUserPointer(&c);
+  o.setWorldTransform(loose_transform(c));
+  s.synced_position = c.object().position();
+  s.synced_rotation = c.object().rotation();
+  if (c.is_trigger) {
+    o.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                        btCollisionObject::CF_KINEMATIC_OBJECT);
+    o.setActivationState(DISABLE_DEACTIVATION);
+    bullet.addCollisionObject(&o, groups::trigger, groups::trigger_mask);
+  } else {
+    o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    o.setActivationState(ISLAND_SLEEPING);
+    bullet.addCollisionObject(&o, groups::fixed, groups::fixed_mask);
+  }
+  s.slot = loose.size();
+  loose.push_back(&c);
+}
+
+void physics_world::state::remove_loose(collider& c) {
+  collider::state& s = *c.impl;
+  if (!s.object || !s.object->getBroadphaseHandle()) return;
+  bullet.removeCollisionObject(s.object.get());
+  loose[s.slot] = loose.back();
+  loose[s.slot]->impl->slot = s.slot;
+  loose.pop_back();
+}
+
+void physics_world::state::rebuild(rigid_body& b) {
+  rigid_body::state& s = *b.impl;
+  if (s.physics != this) return;
+  remove_body(b);
+  for (collider* c : s.members)
+    if (c->impl->member_of == &b) c->impl->member_of = nullptr;
+  s.members.clear();
+  if (!b.active_and_enabled()) return;
+  for (collider* c : b.object().get_components_in_children<collider>())
+    if (c->impl->physics == this && c->enabled() && !c->is_trigger &&
+        c->shape != collider::shape_kind::heightfield && c->attached_body() == &b) {
+      remove_loose(*c);
+      c->impl->member_of = &b;
+      s.members.push_back(c);
+    }
+  add_body(b);
+}
+
+void physics_world::state::add_body(rigid_body& b) {
+  rigid_body::state& s = *b.impl;
+  scene_object& o = b.object();
+  vec3 position = o.position();
+  quat rotation = o.rotation();
+  s.body.reset();
+  s.compound.reset();
+  s.shapes.clear();
+  if (s.members.empty()) {
+    // Falling debris meets nothing, rays included: integrating it here spares Bullet a body
+    // in its broadphase, solver and integration, with the same steps Bullet would take.
+    s.drifting = true;
+    s.slot = drifting.size();
+    drifting.push_back(&b);
+    return;
+  }
+  btCollisionShape* shape = nullptr;
+  const bool single = s.members.size() == 1 && &s.members.front()->object() == &o &&
+                      s.members.front()->center == vec3(0);
+  if (single) {
+    s.shapes.push_back(convex_shape(*s.members.front()));
+    shape = s.shapes.back().get();
+  } else {
+    s.compound = std::make_unique<btCompoundShape>();
+    quat to_local = glm::inverse(rotation);
+    for (collider* c : s.members) {
+      const scene_object& co = c->object();
+      vec3 offset = to_local * (co.transform_point(c->center) - position);
+      s.shapes.push_back(convex_shape(*c));
+      s.compound->addChildShape(btTransform(to_bt(to_local * co.rotation()), to_bt(offset)),
+                                s.shapes.back().get());
+    }
+    shape = s.compound.get();
+  }
+  float mass = std::max(b.mass, min_mass);
+  btVector3 inertia(0, 0, 0);
+  if (!b.freeze_rotation) shape->calculateLocalInertia(mass, inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+  info.m_startWorldTransform = btTransform(to_bt(rotation), to_bt(position));
+  s.body = std::make_unique<btRigidBody>(info);
+  btRigidBody& rb = *s.body;
+  rb.setUserIndex(static_cast<int>(bullet_owner::body));
+  rb.setUserPointer(&b);
+  rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  rb.setActivationState(DISABLE_DEACTIVATION);
+  if (b.freeze_rotation) {
+    rb.setAngularFactor(0);
+    rb.setFlags(rb.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+  }
+  rb.setLinearVelocity(to_bt(s.velocity));
+  bullet.addRigidBody(&rb, groups::body, groups::body_mask);
+  s.synced_position = position;
+  s.synced_rotation = rotation;
+  s.slot = bodies.size();
+  bodies.push_back(&b);
+}
+
+void physics_world::state::remove_body(rigid_body& b) {
+  rigid_body::state& s = *b.impl;
+  if (s.drifting) {
+    drifting[s.slot] = drifting.back();
+    drifting[s.slot]->impl->slot = s.slot;
+    drifting.pop_back();
+    s.drifting = false;
+    return;
+  }
+  if (!s.in_world()) return;
+  s.velocity = from_bt(s.body->getLinearVelocity());
+  bullet.removeRigidBody(s.body.get());
+  bodies[s.slot] = bodies.back();
+  bodies[s.slot]->impl->slot = s.slot;
+  bodies.pop_back();
+}
+
+// --- a step --------------------------------------------------------------------------------
+
+void physics_world::state::push_code_moves() {
+  const btVector3 no_gravity(0, 0, 0);
+  for (rigid_body* b : bodies) {
+    rigid_body::state& s = *b->impl;
+    btRigidBody& rb = *s.body;
+    const scene_object& o = b->object();
+    vec3 position = o.position();
+    quat rotation = o.rotation();
+    if (position != s.synced_position || rotation != s.synced_rotation) {
+      btTransform t = rb.getWorldTransform();
+      if (position != s.synced_position) t.setOrigin(to_bt(position));
+      if (rotation != s.synced_rotation) t.setRotation(to_bt(rotation));
+      rb.setWorldTransform(t);
+      rb.setInterpolationWorldTransform(t);
+      s.synced_position = position;
+      s.synced_rotation = rotation;
+    }
+    rb.setGravity(b->use_gravity ? to_bt(owner.gravity) : no_gravity);
+    if (s.pending_force != vec3(0)) {
+      rb.applyCentralForce(to_bt(s.pending_force));
+      s.pending_force = vec3(0);
+    }
+  }
+  for (collider* c : loose) {
+    collider::state& s = *c->impl;
+    const scene_object& o = c->object();
+    vec3 position = o.position();
+    quat rotation = o.rotation();
+    if (position == s.synced_position && rotation == s.synced_rotation) continue;
+    s.object->setWorldTransform(loose_transform(*c));
+    bullet.updateSingleAabb(s.object.get());
+    s.synced_position = position;
+    s.synced_rotation = rotation;
+  }
+}
+
+void physics_world::state::pull_body_moves(float dt) {
+  for (rigid_body* b : bodies) {
+    rigid_body::state& s = *b->impl;
+    btRigidBody& rb = *s.body;
+    scene_object& o = b->object();
+    const btTransform& t = rb.getWorldTransform();
+    o.set_position(from_bt(t.getOrigin()));
+    // A frozen body keeps the rotation code gave it, bit for bit.
+    if (!b->freeze_rotation) o.set_rotation(from_bt(t.getRotation()));
+    s.synced_position = o.position();
+    s.synced_rotation = o.rotation();
+    if (b->drag > 0) rb.setLinearVelocity(rb.getLinearVelocity() / (1 + b->drag * dt));
+    if (b->angular_drag > 0 && !b->freeze_rotation)
+      rb.setAngularVelocity(rb.getAngularVelocity() / (1 + b->angular_drag * dt));
+  }
+}
+
+// Bullet's order: the step's forces and gravity change the velocity, the new velocity moves the
+// body, and drag applies after the step as for every body.
+void physics_world::state::move_drifting_bodies(float dt) {
+  for (rigid_body* b : drifting) {
+    rigid_body::state& s = *b->impl;
+    vec3 acceleration = s.pending_force / std::max(b->mass, min_mass);
+    if (b->use_gravity) acceleration += owner.gravity;
+    s.pending_force = vec3(0);
+    s.velocity += acceleration * dt;
+    scene_object& o = b->object();
+    o.set_position(o.position() + s.velocity * dt);
+    if (b->drag > 0) s.velocity /= 1 + b->drag * dt;
+  }
+}
+
+void physics_world::state::collect_events() {
+  events.clear();
+  touching.clear();
+  overlaps.clear();
+  for (int i = 0, n = dispatcher.getNumManifolds(); i < n; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    const bool trigger = ((o0->getCollisionFlags() | o1->getCollisionFlags()) &
+                          btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    for (int j = 0, points = m->getNumContacts(); j < points; ++j) {
+      const btManifoldPoint& p = m->getContactPoint(j);
+      if (p.getDistance() > (trigger ? 0 : touch_margin)) continue;
+      collider* a = collider_of(o0, p.m_index0);
+      collider* b = collider_of(o1, p.m_index1);
+      if (!a || !b || a == b) continue;
+      // A trigger riding on a body does not report the body itself.
+      rigid_body* body = a->attached_body();
+      if (body && body == b->attached_body()) continue;
+      pair_key key = pair_of(a->handle(), b->handle());
+      if (trigger) {
+        overlaps.push_back(key);
+        if (std::binary_search(previous_overlaps.begin(), previous_overlaps.end(), key) ||
+            !touching.insert(key).second)
+          continue;
+        events.push_back({true, a->handle(), b->handle(), vec3(0), vec3(0)});
+      } else if (touching.insert(key).second) {
+        vec3 point = from_bt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        events.push_back({false, a->handle(), b->handle(), point, from_bt(p.m_normalWorldOnB)});
+      }
+    }
+  }
+  std::sort(overlaps.begin(), overlaps.end());
+  overlaps.erase(std::unique(overlaps.begin(), overlaps.end()), overlaps.end());
+  previous_overlaps.swap(overlaps);
+}
+
+void physics_world::state::deliver_events(float dt) {
+  std::vector<event> batch;
+  batch.swap(events);
+  for (const event& e : batch) {
+    auto* a = lookup<collider>(e.a);
+    auto* b = lookup<collider>(e.b);
+    if (!live(a) || !live(b)) continue;
+    if (e.trigger) {
+      for_each_receiver(*a, [&](component& r) { r.on_trigger_enter(*b); });
+    } else {
+      contact seen_by_a{b, &b->object(), b->attached_body(), dt, e.point, e.normal};
+      for_each_receiver(*a, [&](component& r) { r.on_contact_stay(seen_by_a); });
+    }
+    // The first side's callbacks may have removed either side.
+    a = lookup<collider>(e.a);
+    b = lookup<collider>(e.b);
+    if (!live(a) || !live(b)) continue;
+    if (e.trigger) {
+      for_each_receiver(*b, [&](component& r) { r.on_trigger_enter(*a); });
+    } else {
+      contact seen_by_b{a, &a->object(), a->attached_body(), dt, e.point, -e.normal};
+      for_each_receiver(*b, [&](component& r) { r.on_contact_stay(seen_by_b); });
+    }
+  }
+}
+
+// --- the system ------------------------------------------------------------------------------
+
+physics_world::physics_world() : impl(std::make_unique<state>(*this)) {}
+
+physics_world::~physics_world() = default;
+
+void physics_world::fixed_step(world&, float dt) {
+  impl->flush();
+  impl->push_code_moves();
+  impl->bullet.stepSimulation(dt, 0);
+  ++steps_;
+  impl->pull_body_moves(dt);
+  impl->move_drifting_bodies(dt);
+  impl->collect_events();
+  impl->deliver_events(dt);
+}
+
+std::optional<ray_hit> physics_world::raycast(vec3 origin, vec3 direction,
+                                              float max_distance) const {
+  vec3 dir = normalized(direction);
+  if (dir == vec3(0) || !(max_distance > 0)) return std::nullopt;
+  impl->flush();
+  btVector3 from = to_bt(origin);
+  btVector3 to = to_bt(origin + dir * max_distance);
+  closest_ray found(from, to);
+  found.m_collisionFilterGroup = groups::ray;
+  found.m_collisionFilterMask = groups::ray_mask;
+  // Below its surface the land is solid: a ray from there starts inside it.
+  found.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  ray_walk walk(from, to, found);
+  impl->broadphase.rayTest(from, to, walk);
+  if (!found.hasHit()) return std::nullopt;
+  collider* c = collider_of(found.m_collisionObject, found.child);
+  if (!c) return std::nullopt;
+  return ray_hit{c, &c->object(), found.m_closestHitFraction * max_distance,
+                 from_bt(found.m_hitPointWorld), normalized(from_bt(found.m_hitNormalWorld))};
+}
+
+}  // namespace af

@@ -1,0 +1,92 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/physics/physics.h"
+#include "platform/core/random_source.h"
+#include "platform/core/scene_object.h"
+
+namespace af {
+
+namespace {
+// Hill footprints and heights, as shares of the land's smaller side and of hill_height.
+constexpr float hill_radius_min = 0.04f, hill_radius_max = 0.16f;
+constexpr float hill_height_min = 0.3f;
+constexpr int min_points = 2;  // a grid needs two points on each side
+}  // namespace
+
+void terrain::describe(describer<terrain>& d) {
+  d.field("columns", &terrain::columns)
+      .field("rows", &terrain::rows)
+      .field("cell_size", &terrain::cell_size)
+      .field("heights", &terrain::heights)
+      .field("hills", &terrain::hills)
+      .field("hill_height", &terrain::hill_height)
+      .field("seed", &terrain::seed);
+}
+
+void terrain::awake() {
+  if (columns < min_points || rows < min_points) {
+    world().log.error("terrain on " + object().name() + ": a grid needs 2 x 2 points");
+    columns = std::max(columns, min_points);
+    rows = std::max(rows, min_points);
+  }
+  if (!heights.empty() && heights.size() != static_cast<std::size_t>(columns) * rows) {
+    world().log.error("terrain on " + object().name() + ": " + std::to_string(heights.size()) +
+                      " heights for a " + std::to_string(columns) + " x " + std::to_string(rows) +
+                      " grid; flat instead");
+    heights.clear();
+  }
+  if (heights.empty() && hills > 0) raise_hills();
+}
+
+// Smooth round bumps, (1 - d²/r²)² inside radius r, summed where they overlap.
+void terrain::raise_hills() {
+  heights.assign(static_cast<std::size_t>(columns) * rows, 0);
+  random_source rnd(static_cast<std::uint64_t>(seed));
+  float half_x = (columns - 1) * cell_size * 0.5f;
+  float half_z = (rows - 1) * cell_size * 0.5f;
+  float side = 2 * std::min(half_x, half_z);
+  for (int k = 0; k < hills; ++k) {
+    float cx = rnd.range(-half_x, half_x);
+    float cz = rnd.range(-half_z, half_z);
+    float radius = side * rnd.range(hill_radius_min, hill_radius_max);
+    float height = hill_height * rnd.range(hill_height_min, 1.0f);
+    for (int j = 0; j < rows; ++j)
+      for (int i = 0; i < columns; ++i) {
+        float dx = i * cell_size - half_x - cx, dz = j * cell_size - half_z - cz;
+        float t = (dx * dx + dz * dz) / (radius * radius);
+        if (t < 1) heights[j * columns + i] += height * (1 - t) * (1 - t);
+      }
+  }
+}
+
+float terrain::height_of(int column, int row) const {
+  if (heights.size() != static_cast<std::size_t>(columns) * rows) return 0;  // flat
+  return heights[row * columns + column];
+}
+
+float terrain::height_at(float x, float z) const {
+  vec3 origin = object().position();
+  vec3 scale = object().lossy_scale();
+  float gx = (x - origin.x) / (cell_size * scale.x) + (columns - 1) * 0.5f;
+  float gz = (z - origin.z) / (cell_size * scale.z) + (rows - 1) * 0.5f;
+  gx = clamp(gx, 0.0f, static_cast<float>(columns - 1));
+  gz = clamp(gz, 0.0f, static_cast<float>(rows - 1));
+  int i = std::min(static_cast<int>(gx), columns - 2);
+  int j = std::min(static_cast<int>(gz), rows - 2);
+  float fx = gx - i, fz = gz - j;
+  float near_row = lerp(height_of(i, j), height_of(i + 1, j), fx);
+  float far_row = lerp(height_of(i, j + 1), height_of(i + 1, j + 1), fx);
+  return origin.y + lerp(near_row, far_row, fz) * scale.y;
+}
+
+float terrain::min_height() const {
+  return heights.empty() ? 0 : *std::min_element(heights.begin(), heights.end());
+}
+
+float terrain::max_height() const {
+  return heights.empty() ? 0 : *std::max_element(heights.begin(), heights.end());
+}
+
+}  // namespace af

@@ -1,0 +1,70 @@
+#include "platform/render/particle_emitter.h"
+
+#include <algorithm>
+
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+
+namespace af {
+
+void particle_emitter::describe(describer<particle_emitter>& d) {
+  d.field("emit", &particle_emitter::emit)
+      .field("min_emission", &particle_emitter::min_emission)
+      .field("max_emission", &particle_emitter::max_emission)
+      .field("min_energy", &particle_emitter::min_energy)
+      .field("max_energy", &particle_emitter::max_energy)
+      .field("min_size", &particle_emitter::min_size)
+      .field("max_size", &particle_emitter::max_size)
+      .field("colour", &particle_emitter::colour)
+      .field("local_velocity", &particle_emitter::local_velocity)
+      .field("rnd_velocity", &particle_emitter::rnd_velocity)
+      .field("autodestruct", &particle_emitter::autodestruct)
+      .field("burst_on_start", &particle_emitter::burst_on_start)
+      .method("burst", &particle_emitter::burst);
+}
+
+void particle_emitter::start() {
+  if (burst_on_start) burst();
+}
+
+void particle_emitter::update() {
+  float dt = world().time.delta_time();
+  age_particles(dt);
+  if (emit) emit_continuously(dt);
+  if (done()) world().destroy(&object());
+}
+
+void particle_emitter::burst() {
+  emit_particles(static_cast<int>(world().random.range(min_emission, max_emission)));
+}
+
+void particle_emitter::age_particles(float dt) {
+  for (particle& p : particles_) p.age += dt;
+  std::erase_if(particles_, [](const particle& p) { return p.age >= p.lifetime; });
+}
+
+void particle_emitter::emit_continuously(float dt) {
+  emission_carry_ += world().random.range(min_emission, max_emission) * dt;
+  int count = static_cast<int>(emission_carry_);
+  emission_carry_ -= static_cast<float>(count);
+  emit_particles(count);
+}
+
+void particle_emitter::emit_particles(int count) {
+  if (count <= 0) return;
+  has_emitted_ = true;
+  random_source& rnd = world().random;
+  vec3 from = object().position();
+  quat turn = object().rotation();
+  for (int i = 0; i < count; ++i) {
+    particle p;
+    p.start = from;
+    vec3 spread{rnd.range(-1.0f, 1.0f), rnd.range(-1.0f, 1.0f), rnd.range(-1.0f, 1.0f)};
+    p.velocity = turn * (local_velocity + rnd_velocity * spread);
+    p.lifetime = rnd.range(min_energy, max_energy);
+    p.size = rnd.range(min_size, max_size);
+    particles_.push_back(p);
+  }
+}
+
+}  // namespace af

@@ -1,0 +1,59 @@
+#pragma once
+// Particles, simulated headless too: each one flies in a straight line from where it was
+// emitted until its lifetime is over. The drawing backend reads particles().
+#include <cstddef>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace af {
+
+struct particle {
+  vec3 start{0};
+  vec3 velocity{0};
+  float age = 0;
+  float lifetime = 0;
+  float size = 1;
+  vec3 position() const { return start + velocity * age; }
+};
+
+class particle_emitter : public typed_component<particle_emitter> {
+ public:
+  static constexpr const char* type_name = "particle_emitter";
+  bool emit = true;         // continuous emission
+  float min_emission = 10;  // per second; a burst's count range
+  float max_emission = 10;
+  float min_energy = 1;  // particle lifetime range, seconds
+  float max_energy = 1;
+  float min_size = 1;
+  float max_size = 1;
+  vec4 colour{1, 1, 1, 1};
+  vec3 local_velocity{0, 0, 0};  // in the object's own frame
+  vec3 rnd_velocity{0, 0, 0};    // up to this much more on each axis, either sign
+  // Destroys the object once it has emitted and its last particle is gone.
+  bool autodestruct = false;
+  // Effect copies play their one-shot when they start.
+  bool burst_on_start = false;
+
+  static void describe(describer<particle_emitter>& d);
+  void start() override;
+  void update() override;
+
+  // Emits a count drawn in [min_emission, max_emission] at once, whatever `emit` says.
+  void burst();
+  std::size_t particle_count() const { return particles_.size(); }
+  const std::vector<particle>& particles() const { return particles_; }
+
+ private:
+  void age_particles(float dt);
+  void emit_continuously(float dt);
+  void emit_particles(int count);
+  bool done() const { return autodestruct && has_emitted_ && particles_.empty(); }
+
+  std::vector<particle> particles_;
+  float emission_carry_ = 0;  // fraction of a particle owed from earlier frames
+  bool has_emitted_ = false;
+};
+
+}  // namespace af

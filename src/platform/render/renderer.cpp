@@ -1,0 +1,13 @@
+#include "platform/render/renderer.h"
+
+namespace af {
+
+void renderer::describe(describer<renderer>& d) {
+  d.field("mesh", &renderer::mesh)
+      .field("colour", &renderer::colour)
+      .field("texture", &renderer::texture)
+      .field("texture_offset", &renderer::texture_offset)
+      .field("texture_scale", &renderer::texture_scale);
+}
+
+}  // namespace af

@@ -1,0 +1,29 @@
+#pragma once
+// Makes the ui_image on its object clickable: a click calls the handler by name on the target's
+// components, with the integer argument when it has one.
+#include <string>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+
+namespace af {
+
+class ui_button : public typed_component<ui_button> {
+ public:
+  static constexpr const char* type_name = "ui_button";
+  std::string handler;
+  object_ref target;  // never set: this button's own object
+  int arg = 0;
+  bool has_arg = false;
+
+  static void describe(describer<ui_button>& d) {
+    d.field("handler", &ui_button::handler)
+        .field("target", &ui_button::target)
+        .field("arg", &ui_button::arg)
+        .field("has_arg", &ui_button::has_arg);
+  }
+
+  void on_click() override;
+};
+
+}  // namespace af

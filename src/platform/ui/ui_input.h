@@ -1,0 +1,33 @@
+#pragma once
+// The overlay's input: a press and release (mouse or finger) on the same clickable picture is
+// a click. The click goes to the topmost shown picture under the point; pictures without a
+// button swallow it. Switching it off (while a full-screen advert shows) drops presses.
+#include <utility>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/core/world.h"
+
+namespace af {
+
+class ui_image;
+
+class ui_input : public world_system {
+ public:
+  bool enabled = true;
+
+  void after_input(af::world& w) override;
+
+  // The topmost shown picture containing the point, or nullptr.
+  static ui_image* topmost_image(const af::world& w, vec2 point);
+  // The click notification: on_click on every enabled component of the object.
+  static void click(scene_object& o);
+
+ private:
+  ui_image* clickable_at(const af::world& w, vec2 point) const;
+
+  std::vector<std::pair<int, raw_handle>> presses_;  // touch id, picture pressed
+};
+
+}  // namespace af

@@ -1,0 +1,166 @@
+#include "platform/core/math.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/random_source.h"
+
+namespace af {
+namespace {
+
+void expect_angles_near(vec3 got, vec3 want) {
+  for (int i = 0; i < 3; ++i) {
+    float d = std::fmod(std::abs(got[i] - want[i]), 360.0f);
+    EXPECT_LT(std::min(d, 360.0f - d), 0.01f)
+        << "axis " << i << " got " << got[i] << " want " << want[i];
+  }
+}
+
+TEST(euler, axes_follow_the_left_handed_convention) {
+  // Positive x pitches the nose down, positive y turns right, positive z rolls right wing down.
+  vec3 nose_down = quat_from_euler({10, 0, 0}) * vec3(0, 0, 1);
+  EXPECT_LT(nose_down.y, 0);
+  vec3 turned_right = quat_from_euler({0, 90, 0}) * vec3(0, 0, 1);
+  EXPECT_NEAR(turned_right.x, 1, 1e-5);
+  vec3 banked = quat_from_euler({0, 0, 90}) * vec3(1, 0, 0);
+  EXPECT_NEAR(banked.y, 1, 1e-5);
+  // z first, then x, then y: heading is applied last, about the world's up.
+  quat q = quat_from_euler({30, 90, 0});
+  vec3 f = q * vec3(0, 0, 1);
+  EXPECT_NEAR(f.x, std::cos(glm::radians(30.0f)), 1e-5);
+  EXPECT_NEAR(f.y, -0.5f, 1e-5);
+}
+
+TEST(euler, round_trips_read_back_in_their_bands) {
+  struct row {
+    vec3 written, read;
+  };
+  const row rows[] = {
+      {{0, 0, 0}, {0, 0, 0}},
+      {{30, 0, 0}, {30, 0, 0}},
+      {{-30, 0, 0}, {330, 0, 0}},
+      {{329, 45, 0}, {329, 45, 0}},
+      {{89, 10, 20}, {89, 10, 20}},
+      {{271, 350, 340}, {271, 350, 340}},
+      {{10, -90, 280}, {10, 270, 280}},
+      {{0, 0, 80}, {0, 0, 80}},
+      {{350, 123, 280}, {350, 123, 280}},
+      // Beyond the pitch band the same rotation reads back with x inside -90..90.
+      {{120, 0, 0}, {60, 180, 180}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.written.x << "," << r.written.y << "," << r.written.z);
+    vec3 e = euler_from_quat(quat_from_euler(r.written));
+    expect_angles_near(e, r.read);
+    EXPECT_TRUE(e.x <= 90.001f || e.x >= 269.999f);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(e[i] >= 0 && e[i] < 360);
+  }
+}
+
+TEST(euler, rotation_matches_the_three_axis_turns_for_any_angle) {
+  random_source r(3);
+  std::vector<vec3> written = {{0, 0, 0},      {90, 180, 270},   {-90, -180, -270},
+                               {45, 135, 225}, {360, 720, -720}, {1e3f, -3e3f, 1234.5f}};
+  for (int i = 0; i < 2000; ++i)
+    written.push_back(
+        {r.range(-800.0f, 800.0f), r.range(-800.0f, 800.0f), r.range(-800.0f, 800.0f)});
+  for (vec3 e : written) {
+    SCOPED_TRACE(::testing::Message() << e.x << "," << e.y << "," << e.z);
+    glm::dvec3 rad = glm::radians(glm::dvec3(e));
+    glm::dquat want = glm::angleAxis(rad.y, glm::dvec3(0, 1, 0)) *
+                      glm::angleAxis(rad.x, glm::dvec3(1, 0, 0)) *
+                      glm::angleAxis(rad.z, glm::dvec3(0, 0, 1));
+    quat got = quat_from_euler(e);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 2e-6);
+  }
+}
+
+TEST(euler, bands_agree_with_reading_the_rotation_back) {
+  random_source r(7);
+  std::vector<vec3> written = {{90, 10, 20}, {270, 5, 5},   {90.05f, 0, 0},      {-90, 0, 0},
+                               {180, 0, 0},  {-0.0f, 0, 0}, {720.5f, -400, 1000}};
+  for (int i = 0; i < 2000; ++i)
+    written.push_back(
+        {r.range(-400.0f, 400.0f), r.range(-400.0f, 400.0f), r.range(-400.0f, 400.0f)});
+  for (vec3 e : written) {
+    SCOPED_TRACE(::testing::Message() << e.x << "," << e.y << "," << e.z);
+    vec3 bands = euler_bands(e);
+    // Both describe the same rotation, and outside straight up or down the same angles.
+    quat a = quat_from_euler(bands), b = quat_from_euler(e);
+    EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f);
+    if (std::abs(std::cos(glm::radians(e.x))) > 0.01f)
+      expect_angles_near(bands, euler_from_quat(quat_from_euler(e)));
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(bands[k] >= 0 && bands[k] < 360);
+  }
+}
+
+TEST(euler, look_rotation_resets_bank) {
+  vec3 dir = normalized(vec3(1, 0.5f, 2));
+  vec3 e = euler_from_quat(quat_look_rotation(dir));
+  EXPECT_NEAR(e.z, 0, 1e-3);
+  vec3 f = quat_look_rotation(dir) * vec3(0, 0, 1);
+  EXPECT_NEAR(glm::length(f - dir), 0, 1e-5);
+}
+
+TEST(numbers, lerp_clamps_move_towards_never_overshoots_zero_normalises_to_zero) {
+  EXPECT_FLOAT_EQ(lerp(0, 10, 2), 10);
+  EXPECT_FLOAT_EQ(lerp(0, 10, -1), 0);
+  EXPECT_FLOAT_EQ(move_towards(0, 1, 5), 1);
+  EXPECT_FLOAT_EQ(move_towards(3, 0, 1), 2);
+  EXPECT_EQ(normalized(vec3(0)), vec3(0));
+}
+
+TEST(numbers, texts_round_halves_away_from_zero_and_drop_trailing_zeros) {
+  struct row {
+    double v;
+    int decimals;
+    const char* text;
+  };
+  const row fixed[] = {{262.5, 0, "263"},  {-262.5, 0, "-263"}, {1.25, 1, "1.3"},
+                       {0.125, 2, "0.13"}, {7, 2, "7.00"},      {-0.001, 2, "0.00"}};
+  for (const row& r : fixed) EXPECT_EQ(fixed_text(r.v, r.decimals), r.text) << r.v;
+  EXPECT_EQ(float_text(1.5f), "1.5");
+  EXPECT_EQ(float_text(100.0f), "100");
+  EXPECT_EQ(float_text(0.35f), "0.35");
+}
+
+TEST(random, same_seed_same_sequence_and_ranges_keep_their_ends) {
+  random_source a(42), b(42);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(a.next_bits(), b.next_bits());
+  bool low = false, high = false;
+  for (int i = 0; i < 20000; ++i) {
+    int v = a.range(0, 3);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 3);
+    low |= v == 0;
+    high |= v == 2;
+    float f = a.range(-0.2f, 0.2f);
+    ASSERT_GE(f, -0.2f);
+    ASSERT_LE(f, 0.2f);
+    float u = a.value();
+    ASSERT_GE(u, 0.0f);
+    ASSERT_LE(u, 1.0f);
+  }
+  EXPECT_TRUE(low && high);
+  EXPECT_EQ(a.range(5, 5), 5);
+  EXPECT_EQ(a.range(-120, -119), -120);
+}
+
+}  // namespace
+}  // namespace af
+
+namespace af {
+namespace {
+
+TEST(euler, rest_pitch_reads_back_within_a_hair_whatever_the_heading_and_bank) {
+  // Float rotations keep about 1e-5 degrees; game code compares "at rest" with a tolerance.
+  for (float y : {0.0f, 37.0f, 180.0f, 311.0f})
+    for (float z : {0.0f, 5.0f, 80.0f, 280.0f}) {
+      vec3 e = euler_from_quat(quat_from_euler({80, y, z}));
+      EXPECT_NEAR(e.x, 80.0f, 1e-4) << y << " " << z;
+    }
+}
+
+}  // namespace
+}  // namespace af

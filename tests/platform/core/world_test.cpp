@@ -1,0 +1,238 @@
+#include "platform/core/world.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/test_components.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::journal;
+using testing::probe;
+
+class world_test : public ::testing::Test {
+ protected:
+  void SetUp() override { journal().clear(); }
+  probe* make_probe(const std::string& label, scene_object* parent = nullptr) {
+    scene_object* o = t.w.create_object(label, parent);
+    auto* p = o->add_component<probe>();
+    p->label = label;
+    return p;
+  }
+  test_world t;
+};
+
+TEST_F(world_test, awake_at_once_start_before_first_update_then_the_fixed_order) {
+  probe* a = make_probe("a");
+  EXPECT_THAT(journal(), ElementsAre("p:awake"));  // awake runs before the label was set
+  journal().clear();
+  a->invoke("tick", 0);
+  a->start_routine(a->ping());
+  t.w.step(0.02f);
+  EXPECT_THAT(journal(), ElementsAre("a:ping0", "a:start", "a:update", "a:tick@0.020000", "a:ping1",
+                                     "a:late"));
+}
+
+TEST_F(world_test, component_made_during_update_starts_next_frame_and_skips_this_update) {
+  probe* a = make_probe("a");
+  t.w.step(0.02f);
+  journal().clear();
+  make_probe("b");
+  t.w.step(0.02f);
+  EXPECT_THAT(journal(),
+              ElementsAre("p:awake", "b:start", "a:update", "b:update", "a:late", "b:late"));
+  (void)a;
+}
+
+TEST_F(world_test, inactive_object_starts_when_first_activated_and_gets_enable_calls) {
+  scene_object* parent = t.w.create_object("parent");
+  probe* p = make_probe("c", parent);
+  parent->set_active(false);
+  t.frames(3);
+  EXPECT_THAT(journal(), ElementsAre("p:awake", "c:disable"));
+  journal().clear();
+  parent->set_active(true);
+  t.w.step(0.02f);
+  EXPECT_THAT(journal(), ElementsAre("c:enable", "c:start", "c:update", "c:late"));
+  journal().clear();
+  p->set_enabled(false);
+  t.w.step(0.02f);
+  EXPECT_THAT(journal(), ElementsAre("c:disable"));
+}
+
+TEST_F(world_test, a_disabled_component_waits_through_other_switching_and_starts_once_enabled) {
+  probe* flashing = make_probe("f");
+  probe* waiting = make_probe("w");
+  waiting->set_enabled(false);
+  t.w.step(0.02f);
+  for (int i = 0; i < 4; ++i) {
+    flashing->set_enabled(!flashing->enabled());
+    t.w.step(0.02f);
+  }
+  journal().clear();
+  waiting->set_enabled(true);
+  t.w.step(0.02f);
+  EXPECT_THAT(journal(),
+              ElementsAre("w:enable", "w:start", "f:update", "w:update", "f:late", "w:late"));
+}
+
+TEST_F(world_test, destroyed_objects_read_empty_at_once_and_stop_getting_calls) {
+  probe* a = make_probe("a");
+  probe* child = make_probe("child", &a->object());
+  object_ref obj = &a->object();
+  ref<probe> child_ref = child;
+  t.w.step(0.02f);
+  journal().clear();
+  size_t before = t.w.object_count();
+  t.w.destroy(&a->object());
+  EXPECT_FALSE(obj);
+  EXPECT_FALSE(child_ref);
+  EXPECT_EQ(t.w.object_count(), before - 2);
+  EXPECT_EQ(t.w.find("child"), nullptr);
+  t.frames(2);
+  EXPECT_TRUE(journal().empty());
+  // A new object reusing the slot is not the old one.
+  probe* again = make_probe("again");
+  EXPECT_FALSE(obj);
+  EXPECT_TRUE(ref<probe>(again));
+}
+
+TEST_F(world_test, destroy_after_delay_counts_game_time) {
+  probe* a = make_probe("a");
+  object_ref r = &a->object();
+  t.w.destroy(&a->object(), 1.0f);
+  t.step(0.98);
+  EXPECT_TRUE(r);
+  t.step(0.02);
+  EXPECT_FALSE(r);
+}
+
+TEST_F(world_test, tags_are_indexed_in_creation_order_and_skip_inactive_objects) {
+  std::vector<scene_object*> made;
+  for (int i = 0; i < 4; ++i) {
+    made.push_back(t.w.create_object("o" + std::to_string(i)));
+    made.back()->set_tag("Player");
+  }
+  made[1]->set_active(false);
+  made[0]->set_tag("dead_plane");
+  made[0]->set_tag("Player");  // back in its creation place, not at the end
+  EXPECT_THAT(t.w.find_all_with_tag("Player"), ElementsAre(made[0], made[2], made[3]));
+  t.w.destroy(made[2]);
+  EXPECT_THAT(t.w.find_all_with_tag("Player"), ElementsAre(made[0], made[3]));
+  EXPECT_EQ(t.w.find_with_tag("Player"), made[0]);
+  EXPECT_TRUE(t.w.find_all_with_tag("nothing").empty());
+}
+
+TEST_F(world_test, tags_keep_creation_order_through_mass_removal_and_re_tagging) {
+  std::vector<scene_object*> made;
+  for (int i = 0; i < 100; ++i) {
+    made.push_back(t.w.create_object("o" + std::to_string(i)));
+    made.back()->set_tag("Player");
+  }
+  std::vector<scene_object*> kept;
+  for (int i = 0; i < 100; ++i) {
+    if (i % 10 == 3) {
+      kept.push_back(made[i]);
+      continue;
+    }
+    if (i % 10 == 7) {
+      made[i]->set_tag("dead_plane");  // gone from the list, then back into its place
+      made[i]->set_tag("Player");
+      kept.push_back(made[i]);
+      continue;
+    }
+    t.w.destroy(made[i]);
+  }
+  EXPECT_EQ(t.w.find_all_with_tag("Player"), kept);
+  t.frames(1);
+  scene_object* late = t.w.create_object("late");
+  late->set_tag("Player");
+  kept.push_back(late);
+  EXPECT_EQ(t.w.find_all_with_tag("Player"), kept);
+  EXPECT_EQ(t.w.find_with_tag("Player"), made[3]);
+}
+
+TEST_F(world_test, template_copy_remaps_inner_references_and_keeps_outer_ones) {
+  scene_object* outside = t.w.create_object("outside");
+  scene_object* tmpl = t.w.create_object("plane");
+  scene_object* gun = t.w.create_object("gun", tmpl);
+  auto* root_probe = tmpl->add_component<probe>();
+  auto* gun_probe = gun->add_component<probe>();
+  root_probe->target = gun;
+  root_probe->peer = gun_probe;
+  gun_probe->target = outside;
+  gun_probe->peer = root_probe;
+  tmpl->set_active(false);
+
+  scene_object* copy = t.w.instantiate(*tmpl, {1, 2, 3}, quat_from_euler({0, 90, 0}));
+  scene_object* copy_gun = copy->find_child("gun");
+  ASSERT_NE(copy_gun, nullptr);
+  auto* copy_root = copy->get_component<probe>();
+  auto* copy_gun_probe = copy_gun->get_component<probe>();
+  EXPECT_EQ(copy_root->target.get(), copy_gun);
+  EXPECT_EQ(copy_root->peer.get(), copy_gun_probe);
+  EXPECT_EQ(copy_gun_probe->peer.get(), copy_root);
+  EXPECT_EQ(copy_gun_probe->target.get(), outside);
+  EXPECT_FALSE(copy->active_self());  // copies of inactive templates stay inactive
+  EXPECT_NEAR(copy->position().y, 2, 1e-5);
+  EXPECT_NEAR(copy->euler_angles().y, 90, 1e-3);
+}
+
+TEST_F(world_test, transforms_follow_parents_and_detaching_keeps_world_position) {
+  scene_object* parent = t.w.create_object("parent");
+  parent->set_position({10, 0, 0});
+  parent->set_euler_angles({0, 90, 0});
+  scene_object* child = t.w.create_object("child", parent);
+  child->set_local_position({0, 0, 5});
+  EXPECT_NEAR(glm::length(child->position() - vec3(15, 0, 0)), 0, 1e-4);
+  child->set_parent(nullptr);
+  EXPECT_NEAR(glm::length(child->position() - vec3(15, 0, 0)), 0, 1e-4);
+  EXPECT_EQ(&child->root(), child);
+  child->set_parent(parent);
+  EXPECT_EQ(&child->root(), parent);
+  EXPECT_NEAR(glm::length(child->position() - vec3(15, 0, 0)), 0, 1e-4);
+}
+
+TEST_F(world_test, children_of_a_group_at_the_origin_follow_it_once_it_moves_or_turns) {
+  scene_object* group = t.w.create_object("group");
+  scene_object* child = t.w.create_object("child", group);
+  child->set_position({1, 2, 3});
+  child->set_euler_angles({10, 20, 0});
+  EXPECT_EQ(child->local_position(), vec3(1, 2, 3));
+  EXPECT_NEAR(child->euler_angles().y, 20, 1e-4);
+  group->set_position({10, 0, 0});
+  EXPECT_NEAR(glm::length(child->position() - vec3(11, 2, 3)), 0, 1e-5);
+  group->set_position({0, 0, 0});
+  group->set_euler_angles({0, 90, 0});
+  EXPECT_NEAR(glm::length(child->position() - vec3(3, 2, -1)), 0, 1e-4);
+  EXPECT_NEAR(child->euler_angles().y, 110, 1e-3);
+  child->set_position({0, 0, 5});
+  EXPECT_NEAR(glm::length(child->local_position() - vec3(-5, 0, 0)), 0, 1e-4);
+  group->set_local_scale(vec3(2));
+  group->set_euler_angles({0, 0, 0});
+  EXPECT_NEAR(glm::length(child->position() - vec3(-10, 0, 0)), 0, 1e-4);
+}
+
+TEST_F(world_test, messages_call_every_receiver_and_ignore_missing_methods) {
+  probe* a = make_probe("a");
+  a->object().add_component<probe>()->label = "a2";
+  t.w.send_message(a->object(), "add", 500);
+  t.w.send_message(a->object(), "no_such_method", 1);
+  EXPECT_FLOAT_EQ(a->last_arg, 500);
+  EXPECT_THAT(journal(), ::testing::Contains("a2:add"));
+}
+
+TEST_F(world_test, find_by_name_and_path_sees_only_active_objects) {
+  scene_object* hud = t.w.create_object("HUD");
+  scene_object* g = t.w.create_object("grounp0", hud);
+  EXPECT_EQ(t.w.find("/HUD/grounp0"), g);
+  EXPECT_EQ(t.w.find("grounp0"), g);
+  hud->set_active(false);
+  EXPECT_EQ(t.w.find("grounp0"), nullptr);
+}
+
+}  // namespace
+}  // namespace af

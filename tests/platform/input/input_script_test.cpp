@@ -1,0 +1,165 @@
+#include "platform/input/input_script.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "platform/test_components.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_input.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct bad_script {
+  const char* text;
+  const char* message;  // expected in the error, after "moves.txt:<line>: "
+  int line;
+};
+
+TEST(input_script_parse, bad_lines_name_the_file_the_line_and_the_fault) {
+  const bad_script cases[] = {
+      {"0 key down j\n1 key down J\n", "unknown key 'J'", 2},
+      {"# warm-up\n\n0 key sideways j\n", "expected down or up", 3},
+      {"x key down j\n", "bad time 'x'", 1},
+      {"-1 key down j\n", "0 seconds or more", 1},
+      {"2 key down j\n1 key up j\n", "time goes back (1 after 2)", 2},
+      {"0 button down 16\n", "button 16 is outside 0..15", 1},
+      {"0 button down two\n", "bad button number 'two'", 1},
+      {"0 axis Horizontal 1.5\n", "neither none nor a number in -1..1", 1},
+      {"0 axis Sideways 1\n", "unknown axis 'Sideways'", 1},
+      {"0 touch begin 0 100\n", "missing y", 1},
+      {"0 touch begin -1 100 100\n", "touch ids start at 0", 1},
+      {"0 touch lift 0\n", "expected touch begin, move, end or cancel", 1},
+      {"0 touch end 0 9\n", "unexpected '9'", 1},
+      {"0 click\n", "missing object name", 1},
+      {"0 jump\n", "unknown action 'jump'", 1},
+      {"0\n", "missing action", 1},
+  };
+  for (const bad_script& c : cases) {
+    try {
+      input_script::parse(c.text, "moves.txt");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const input_script_error& e) {
+      std::string prefix = "moves.txt:" + std::to_string(c.line) + ": ";
+      EXPECT_THAT(e.what(), ::testing::StartsWith(prefix)) << c.text;
+      EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
+    }
+  }
+}
+
+TEST(input_script_parse, missing_file_is_named) {
+  EXPECT_THROW(
+      {
+        try {
+          input_script::from_file("/nonexistent/moves.txt");
+        } catch (const input_script_error& e) {
+          EXPECT_THAT(e.what(), HasSubstr("/nonexistent/moves.txt"));
+          throw;
+        }
+      },
+      input_script_error);
+}
+
+class input_script_test : public ::testing::Test {
+ protected:
+  void run(const std::string& text) {
+    t.w.add_system(std::make_unique<input_script>(input_script::parse(text, "test.txt")));
+  }
+  // Game time of each frame in which `seen` holds, over `frames` frames.
+  template <class F>
+  std::vector<float> frames_where(int frames, F seen) {
+    std::vector<float> at;
+    for (int i = 0; i < frames; ++i) {
+      t.w.step(0.02f);
+      if (seen(t.w.input)) at.push_back(t.w.time.time());
+    }
+    return at;
+  }
+  test_world t;
+};
+
+TEST_F(input_script_test, lines_reach_the_game_in_the_frame_of_their_time) {
+  run("# a short burst of fire\n"
+      "0.1 key down j   # trigger\n"
+      "\n"
+      "0.2 key up j\n"
+      "0.2 button down 3\n");
+  auto held = frames_where(15, [](const input_service& in) { return in.get_key("j"); });
+  ASSERT_EQ(held.size(), 5u);
+  EXPECT_NEAR(held.front(), 0.1f, 1e-5f);
+  EXPECT_NEAR(held.back(), 0.18f, 1e-5f);
+  EXPECT_TRUE(t.w.input.get_joystick_button(3));
+}
+
+TEST_F(input_script_test, axis_lines_fix_the_value_until_none) {
+  run("0 axis Vertical -0.5\n"
+      "0.1 axis Vertical none\n");
+  t.w.step(0.02f);
+  t.w.step(0.02f);
+  EXPECT_EQ(t.w.input.get_axis("Vertical"), -0.5f);
+  t.step(0.1);
+  EXPECT_EQ(t.w.input.get_axis("Vertical"), 0.0f);
+}
+
+TEST_F(input_script_test, touch_lines_move_a_finger) {
+  run("0 touch begin 2 100 200\n"
+      "0.04 touch move 2 150 200\n"
+      "0.08 touch end 2\n");
+  std::vector<touch_phase> phases;
+  for (int i = 0; i < 7; ++i) {
+    t.w.step(0.02f);
+    for (const touch& f : t.w.input.touches()) phases.push_back(f.phase);
+  }
+  using p = touch_phase;
+  EXPECT_THAT(phases, ::testing::ElementsAre(p::began, p::moved, p::stationary, p::ended));
+}
+
+TEST_F(input_script_test, click_presses_and_releases_at_the_centre_of_the_picture) {
+  scene_object* target = t.w.create_object("shop");
+  auto* receiver = target->add_component<testing::probe>();
+  scene_object* button = t.w.create_object("buy");
+  button->add_component<ui_image>()->rect = vec4(100, 50, 40, 20);
+  auto* b = button->add_component<ui_button>();
+  b->handler = "add";
+  b->target = target;
+  b->arg = 3;
+  b->has_arg = true;
+  t.w.add_system(std::make_unique<ui_input>());
+  run("0.1 click buy\n");
+
+  auto pressed = frames_where(10, [](const input_service& in) { return in.pointer_pressed(); });
+  ASSERT_EQ(pressed.size(), 1u);
+  EXPECT_NEAR(pressed[0], 0.1f, 1e-5f);
+  EXPECT_EQ(t.w.input.pointer_position(), vec2(120, 60));
+  EXPECT_EQ(receiver->last_arg, 3.0f);
+}
+
+TEST_F(input_script_test, click_on_a_missing_object_names_the_line) {
+  run("0 key down j\n0.04 click nowhere\n");
+  t.w.step(0.02f);
+  try {
+    t.step(0.1);
+    FAIL() << "clicked nothing without complaint";
+  } catch (const input_script_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("test.txt:2: no active object named 'nowhere'"));
+  }
+}
+
+TEST_F(input_script_test, reads_a_file) {
+  auto path = std::filesystem::temp_directory_path() / "airfight_input_script_test.txt";
+  std::ofstream(path) << "0 key down k\n";
+  t.w.add_system(std::make_unique<input_script>(input_script::from_file(path)));
+  std::filesystem::remove(path);
+  t.frames(2);
+  EXPECT_TRUE(t.w.input.get_key("k"));
+}
+
+}  // namespace
+}  // namespace af

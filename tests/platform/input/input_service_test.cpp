@@ -1,0 +1,294 @@
+#include "platform/input/input_service.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace af {
+namespace {
+
+constexpr float dt = 0.02f;
+
+class input_service_test : public ::testing::Test {
+ protected:
+  void frame() { in.begin_frame(dt); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  const touch* find(int id) const {
+    for (const touch& t : touches_)
+      if (t.id == id) return &t;
+    return nullptr;
+  }
+  void frame_and_read() {
+    frame();
+    touches_ = in.touches();
+  }
+  input_service in;
+  std::vector<touch> touches_;
+};
+
+TEST_F(input_service_test, touch_goes_through_its_phases_and_keeps_its_id) {
+  in.touch_begin(4, {100, 200});
+  frame_and_read();
+  ASSERT_EQ(in.touch_count(), 1);
+  EXPECT_EQ(find(4)->phase, touch_phase::began);
+  EXPECT_EQ(find(4)->position, vec2(100, 200));
+
+  frame_and_read();
+  EXPECT_EQ(find(4)->phase, touch_phase::stationary);
+
+  in.touch_move(4, {110, 190});
+  in.touch_move(4, {130, 180});
+  frame_and_read();
+  EXPECT_EQ(find(4)->phase, touch_phase::moved);
+  EXPECT_EQ(find(4)->delta, vec2(30, -20));
+  EXPECT_EQ(find(4)->position, vec2(130, 180));
+
+  frame_and_read();
+  EXPECT_EQ(find(4)->delta, vec2(0, 0));
+
+  in.touch_end(4);
+  frame_and_read();
+  EXPECT_EQ(find(4)->phase, touch_phase::ended);
+  frame_and_read();
+  EXPECT_EQ(in.touch_count(), 0);
+}
+
+TEST_F(input_service_test, tap_between_two_frames_is_began_then_ended) {
+  in.touch_begin(0, {10, 10});
+  in.touch_move(0, {12, 10});
+  in.touch_end(0);
+  in.touch_begin(1, {500, 10});
+  in.touch_cancel(1);
+
+  frame_and_read();
+  ASSERT_EQ(in.touch_count(), 2);
+  EXPECT_EQ(find(0)->phase, touch_phase::began);
+  EXPECT_EQ(find(0)->position, vec2(12, 10));  // the move lands with the begin
+  EXPECT_EQ(find(1)->phase, touch_phase::began);
+  EXPECT_TRUE(in.pointer_pressed());
+
+  frame_and_read();
+  EXPECT_EQ(find(0)->phase, touch_phase::ended);
+  EXPECT_EQ(find(1)->phase, touch_phase::cancelled);
+  EXPECT_TRUE(in.pointer_released());
+
+  frame_and_read();
+  EXPECT_EQ(in.touch_count(), 0);
+}
+
+TEST_F(input_service_test, reused_touch_id_ends_before_it_begins_again) {
+  in.touch_begin(0, {10, 10});
+  frame();
+  in.touch_end(0);
+  in.touch_begin(0, {50, 50});
+  frame_and_read();
+  EXPECT_EQ(find(0)->phase, touch_phase::ended);
+  EXPECT_EQ(find(0)->position, vec2(10, 10));
+  frame_and_read();
+  EXPECT_EQ(find(0)->phase, touch_phase::began);
+  EXPECT_EQ(find(0)->position, vec2(50, 50));
+}
+
+// Keys and joystick buttons share the held / pressed / released rules.
+struct switch_case {
+  std::string name;
+  std::function<void(input_service&)> down, up;
+  std::function<bool(const input_service&)> held, pressed, released;
+};
+
+class switch_test : public input_service_test, public ::testing::WithParamInterface<switch_case> {
+ protected:
+  std::string state() {
+    const switch_case& c = GetParam();
+    return std::string(c.held(in) ? "H" : "-") + (c.pressed(in) ? "P" : "-") +
+           (c.released(in) ? "R" : "-");
+  }
+};
+
+TEST_P(switch_test, pressed_and_released_last_one_frame_held_lasts_between) {
+  const switch_case& c = GetParam();
+  c.down(in);
+  frame();
+  EXPECT_EQ(state(), "HP-");
+  frame();
+  EXPECT_EQ(state(), "H--");
+  c.down(in);  // a repeat while held is no new press
+  frame();
+  EXPECT_EQ(state(), "H--");
+  c.up(in);
+  frame();
+  EXPECT_EQ(state(), "--R");
+  frame();
+  EXPECT_EQ(state(), "---");
+}
+
+TEST_P(switch_test, press_and_release_between_two_frames_show_in_successive_frames) {
+  const switch_case& c = GetParam();
+  c.down(in);
+  c.up(in);
+  c.down(in);
+  frame();
+  EXPECT_EQ(state(), "HP-");
+  frame();
+  EXPECT_EQ(state(), "--R");
+  frame();
+  EXPECT_EQ(state(), "HP-");
+  frame();
+  EXPECT_EQ(state(), "H--");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    all, switch_test,
+    ::testing::Values(switch_case{"key", [](input_service& i) { i.key_down("space"); },
+                                  [](input_service& i) { i.key_up("space"); },
+                                  [](const input_service& i) { return i.get_key("space"); },
+                                  [](const input_service& i) { return i.get_key_down("space"); },
+                                  [](const input_service& i) { return i.get_key_up("space"); }},
+                      switch_case{
+                          "joystick_button", [](input_service& i) { i.button_down(7); },
+                          [](input_service& i) { i.button_up(7); },
+                          [](const input_service& i) { return i.get_joystick_button(7); },
+                          [](const input_service& i) { return i.get_joystick_button_down(7); },
+                          [](const input_service& i) { return i.get_joystick_button_up(7); }},
+                      switch_case{"pointer", [](input_service& i) { i.mouse_down(); },
+                                  [](input_service& i) { i.mouse_up(); },
+                                  [](const input_service& i) { return i.pointer_held(); },
+                                  [](const input_service& i) { return i.pointer_pressed(); },
+                                  [](const input_service& i) { return i.pointer_released(); }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(input_service_test, other_keys_are_untouched_and_names_are_checked) {
+  in.key_down("j");
+  in.key_down("7");
+  frame();
+  EXPECT_TRUE(in.get_key("j"));
+  EXPECT_TRUE(in.get_key("7"));
+  EXPECT_FALSE(in.get_key("k"));
+  EXPECT_FALSE(in.get_joystick_button(1));
+  EXPECT_TRUE(in.any_key());
+  for (const char* good : {"j", "z", "0", "space", "up", "escape", "return"})
+    EXPECT_TRUE(input_service::is_key_name(good)) << good;
+  for (const char* bad : {"", "J", "jj", "Space", "enter", "-"})
+    EXPECT_FALSE(input_service::is_key_name(bad)) << bad;
+}
+
+TEST_F(input_service_test, mouse_is_touch_minus_one_and_drives_the_pointer) {
+  in.mouse_move({300, 40});
+  frame_and_read();
+  EXPECT_EQ(in.touch_count(), 0);
+  EXPECT_EQ(in.pointer_position(), vec2(300, 40));
+  EXPECT_FALSE(in.any_key());
+
+  in.mouse_down();
+  frame_and_read();
+  ASSERT_NE(find(input_service::mouse_touch_id), nullptr);
+  EXPECT_EQ(find(-1)->phase, touch_phase::began);
+  EXPECT_EQ(find(-1)->position, vec2(300, 40));
+  EXPECT_TRUE(in.any_key());  // the mouse button counts as a held button
+
+  in.mouse_move({320, 40});
+  frame_and_read();
+  EXPECT_EQ(find(-1)->phase, touch_phase::moved);
+  EXPECT_EQ(in.pointer_position(), vec2(320, 40));
+
+  in.mouse_up();
+  frame_and_read();
+  EXPECT_EQ(find(-1)->phase, touch_phase::ended);
+  EXPECT_FALSE(in.any_key());
+}
+
+TEST_F(input_service_test, pointer_follows_the_first_finger_only) {
+  in.touch_begin(0, {10, 10});
+  in.touch_begin(1, {900, 10});
+  frame();
+  EXPECT_TRUE(in.pointer_pressed());
+  EXPECT_EQ(in.pointer_position(), vec2(10, 10));
+
+  in.touch_move(1, {950, 20});
+  in.touch_end(0);
+  frame();
+  EXPECT_TRUE(in.pointer_released());
+  EXPECT_FALSE(in.pointer_held());
+
+  in.touch_move(1, {960, 20});
+  frame();
+  EXPECT_FALSE(in.pointer_held());  // the second finger never becomes the pointer
+  EXPECT_EQ(in.pointer_position(), vec2(10, 10));
+}
+
+TEST_F(input_service_test, keys_ramp_the_axes_at_three_per_second) {
+  in.key_down("right");
+  in.key_down("w");
+  // 0.06 per 0.02 s frame: 1 is reached in the 17th frame, just after 1/3 s.
+  frames(16);
+  EXPECT_NEAR(in.get_axis("Horizontal"), 0.96f, 1e-5f);
+  EXPECT_NEAR(in.get_axis("Vertical"), 0.96f, 1e-5f);
+  frame();
+  EXPECT_EQ(in.get_axis("Horizontal"), 1.0f);
+  frames(5);
+  EXPECT_EQ(in.get_axis("Horizontal"), 1.0f);
+
+  in.key_up("w");
+  frames(10);
+  EXPECT_NEAR(in.get_axis("Vertical"), 0.4f, 1e-5f);
+  frames(7);
+  EXPECT_EQ(in.get_axis("Vertical"), 0.0f);
+
+  // Reversing jumps to the middle and goes on from there.
+  in.key_up("right");
+  in.key_down("a");
+  frame();
+  EXPECT_NEAR(in.get_axis("Horizontal"), -0.06f, 1e-6f);
+
+  // Both directions held cancel out.
+  in.key_down("d");
+  frames(3);
+  EXPECT_EQ(in.get_axis("Horizontal"), 0.0f);
+}
+
+TEST_F(input_service_test, stick_overrides_keys_outside_its_dead_zone) {
+  in.key_down("left");
+  frames(20);
+  struct stick_case {
+    float stick;
+    float expected;
+  } cases[] = {
+      {0.0f, -1.0f},          // resting stick: the keys steer
+      {0.19f, -1.0f},         // on the dead zone's edge: still resting
+      {0.2f, 0.01f / 0.81f},  // just past it: nearly 0
+      {-0.6f, -0.41f / 0.81f}, {1.0f, 1.0f},
+  };
+  for (const stick_case& c : cases) {
+    in.set_stick({c.stick, 0});
+    frame();
+    EXPECT_NEAR(in.get_axis("Horizontal"), c.expected, 1e-5f) << c.stick;
+    EXPECT_EQ(in.get_axis("Vertical"), 0.0f);
+  }
+}
+
+TEST_F(input_service_test, axis_override_wins_until_cleared) {
+  in.set_stick({0.9f, 0.9f});
+  in.override_axis("Vertical", -0.25f);
+  frame();
+  EXPECT_EQ(in.get_axis("Vertical"), -0.25f);
+  EXPECT_GT(in.get_axis("Horizontal"), 0.8f);
+  in.clear_axis_override("Vertical");
+  frame();
+  EXPECT_GT(in.get_axis("Vertical"), 0.8f);
+}
+
+TEST_F(input_service_test, events_wait_for_the_next_frame) {
+  in.key_down("j");
+  in.touch_begin(0, {1, 1});
+  EXPECT_FALSE(in.get_key("j"));
+  EXPECT_EQ(in.touch_count(), 0);
+  frame();
+  EXPECT_TRUE(in.get_key("j"));
+  EXPECT_EQ(in.touch_count(), 1);
+}
+
+}  // namespace
+}  // namespace af

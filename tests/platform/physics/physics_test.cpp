@@ -1,0 +1,487 @@
+#include "platform/physics/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/core/scene_object.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+constexpr float step = world::fixed_step_seconds;
+
+// Records what the physics delivers to its object.
+class contact_probe : public typed_component<contact_probe> {
+ public:
+  static constexpr const char* type_name = "test_contact_probe";
+  std::vector<contact> contacts;
+  std::vector<collider*> entered;
+  bool destroy_other = false;
+  int* calls = nullptr;
+  void on_contact_stay(const contact& c) override {
+    contacts.push_back(c);
+    if (calls) ++*calls;
+    if (destroy_other) world().destroy(c.other_object);
+  }
+  void on_trigger_enter(collider& c) override { entered.push_back(&c); }
+};
+
+class physics_test : public ::testing::Test {
+ protected:
+  physics_test() { t.w.add_system(std::make_unique<physics_world>()); }
+
+  scene_object* object(vec3 at, scene_object* parent = nullptr) {
+    scene_object* o = t.w.create_object("o", parent);
+    o->set_position(at);
+    return o;
+  }
+  collider* sphere(scene_object* o, float radius, bool trigger = false) {
+    auto* c = o->add_component<collider>();
+    c->radius = radius;
+    c->is_trigger = trigger;
+    return c;
+  }
+  collider* box(scene_object* o, vec3 size) {
+    auto* c = o->add_component<collider>();
+    c->shape = collider::shape_kind::box;
+    c->size = size;
+    return c;
+  }
+  rigid_body* body(scene_object* o, bool gravity = false) {
+    auto* b = o->add_component<rigid_body>();
+    b->use_gravity = gravity;
+    return b;
+  }
+  // A ground slab whose top is at y = 0.
+  scene_object* ground() {
+    scene_object* g = object({0, -1, 0});
+    g->set_tag("ground");
+    box(g, {40, 2, 40});
+    return g;
+  }
+  std::optional<ray_hit> ray(vec3 from, vec3 dir, float max = 100) {
+    return t.w.physics->raycast(from, dir, max);
+  }
+  void steps(int n) { t.frames(n, step); }
+
+  test_world t;
+};
+
+TEST_F(physics_test, adding_the_system_points_the_world_at_it) {
+  EXPECT_NE(t.w.physics, nullptr);
+  EXPECT_EQ(t.w.physics, t.w.system<physics_world>());
+}
+
+TEST_F(physics_test, velocity_moves_the_body_and_gravity_acts_only_with_its_flag) {
+  scene_object* plain = object({0, 10, 0});
+  body(plain)->set_velocity({10, 0, 0});
+  scene_object* falling = object({0, 10, 0});
+  body(falling, true);
+  steps(50);
+  EXPECT_NEAR(plain->position().x, 10, 1e-3);
+  EXPECT_FLOAT_EQ(plain->position().y, 10);
+  // Semi-implicit Euler: the velocity gains g dt first, then moves the body.
+  EXPECT_NEAR(falling->position().y, 10 - 9.81f * step * step * (50 * 51 / 2), 1e-3);
+  EXPECT_NEAR(falling->get_component<rigid_body>()->velocity().y, -9.81f, 1e-3);
+}
+
+TEST_F(physics_test, a_velocity_set_every_frame_moves_the_body_by_it_each_step) {
+  scene_object* o = object({0, 0, 0});
+  rigid_body* b = body(o);
+  for (int i = 0; i < 10; ++i) {
+    b->set_velocity({0, 0, 5});
+    t.w.step(step);
+  }
+  EXPECT_NEAR(o->position().z, 1, 1e-4);
+}
+
+TEST_F(physics_test, a_force_added_once_acts_for_one_step_only) {
+  scene_object* o = object({0, 0, 0});
+  rigid_body* b = body(o);
+  b->mass = 2;
+  b->add_force({100, 0, 0});
+  steps(1);
+  EXPECT_NEAR(b->velocity().x, 100 / 2.0f * step, 1e-5);
+  steps(5);
+  EXPECT_NEAR(b->velocity().x, 1, 1e-5);
+}
+
+TEST_F(physics_test, drag_divides_the_velocity_by_one_plus_drag_dt_each_step) {
+  rigid_body* b = body(object({0, 0, 0}));
+  b->drag = 2;
+  b->set_velocity({10, 0, 0});
+  steps(1);
+  EXPECT_NEAR(b->velocity().x, 10 / (1 + 2 * step), 1e-4);
+  steps(49);
+  EXPECT_NEAR(b->velocity().x, 10 / std::pow(1 + 2 * step, 50.0f), 1e-3);
+}
+
+TEST_F(physics_test, position_and_rotation_written_by_code_reach_the_body) {
+  scene_object* o = object({0, 0, 0});
+  box(o, {1, 1, 10});
+  rigid_body* b = body(o);
+  b->set_velocity({0, 1, 0});
+  steps(1);
+  o->set_position({50, 0, 0});
+  o->set_euler_angles({0, 90, 0});  // the long side now lies along x
+  steps(1);
+  EXPECT_NEAR(o->position().x, 50, 1e-4);
+  EXPECT_NEAR(o->position().y, step, 1e-4);
+  auto hit = ray({30, o->position().y, 0}, {1, 0, 0});
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 15, 1e-3);
+}
+
+TEST_F(physics_test, the_shape_takes_the_scale_set_after_creation_before_the_first_step) {
+  scene_object* boss = object({0, 0, 0});
+  sphere(boss, 1);
+  body(boss);
+  boss->set_local_scale({1.2f, 1.4f, 1.2f});  // the largest axis scales a sphere
+  steps(1);
+  auto hit = ray({-10, 0, 0}, {1, 0, 0});
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 10 - 1.4f, 1e-3);
+}
+
+TEST_F(physics_test, contact_stay_comes_once_per_step_per_pair_to_both_sides_and_the_body) {
+  scene_object* g = ground();
+  auto* ground_probe = g->add_component<contact_probe>();
+  scene_object* plane = object({0, 0.99f, 0});
+  rigid_body* b = body(plane, true);
+  auto* root_probe = plane->add_component<contact_probe>();
+  scene_object* hull = object({0, 0.99f, 0}, plane);
+  collider* hull_collider = sphere(hull, 1);
+  auto* hull_probe = hull->add_component<contact_probe>();
+  // A box resting on the ground touches it at four corners: still one call per step.
+  scene_object* crate = object({5, 0.49f, 0});
+  box(crate, {1, 1, 1});
+  body(crate, true);
+  auto* crate_probe = crate->add_component<contact_probe>();
+
+  steps(10);
+  for (auto* p : {root_probe, hull_probe, crate_probe}) {
+    ASSERT_EQ(p->contacts.size(), 10u);
+    for (const contact& c : p->contacts) {
+      EXPECT_FLOAT_EQ(c.dt, step);
+      EXPECT_EQ(c.other_object, g);
+      EXPECT_EQ(c.other_body, nullptr);
+      EXPECT_NEAR(c.normal.y, 1, 1e-3);
+    }
+  }
+  ASSERT_EQ(ground_probe->contacts.size(), 20u);
+  int from_hull = 0;
+  for (const contact& c : ground_probe->contacts)
+    if (c.other == hull_collider) {
+      ++from_hull;
+      EXPECT_EQ(c.other_object, hull);
+      EXPECT_EQ(c.other_body, b);
+      EXPECT_NEAR(c.normal.y, -1, 1e-3);
+    }
+  EXPECT_EQ(from_hull, 10);
+}
+
+TEST_F(physics_test, contacts_name_the_collider_of_a_compound_that_touches) {
+  ground();
+  scene_object* plane = object({0, 3, 0});
+  collider* hull = sphere(plane, 0.5f);
+  body(plane, true);
+  scene_object* gear = object({0, 0.49f, 0}, plane);
+  collider* wheel = box(gear, {1, 1, 1});
+  auto* gear_probe = gear->add_component<contact_probe>();
+  auto* root_probe = plane->add_component<contact_probe>();
+  steps(5);
+  EXPECT_EQ(gear_probe->contacts.size(), 5u);
+  EXPECT_EQ(root_probe->contacts.size(), 5u);  // the body's object hears its child
+  auto hit = ray({0, 10, 0}, {0, -1, 0});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->hit, hull);
+  hit = ray({0, 0.6f, -10}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->hit, wheel);
+}
+
+TEST_F(physics_test, a_callback_that_destroys_the_other_side_ends_its_delivery) {
+  int calls = 0;  // counted outside the probes: one of them is gone afterwards
+  scene_object* g = ground();
+  scene_object* plane = object({0, 0.99f, 0});
+  sphere(plane, 1);
+  body(plane, true);
+  for (scene_object* o : {g, plane}) {
+    auto* p = o->add_component<contact_probe>();
+    p->destroy_other = true;
+    p->calls = &calls;
+  }
+  steps(3);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(physics_test, trigger_enter_comes_once_when_the_overlap_starts_on_both_sides) {
+  scene_object* plane = object({0, 0, 0});
+  collider* hull = sphere(plane, 1);
+  body(plane);
+  auto* plane_probe = plane->add_component<contact_probe>();
+  scene_object* missile = object({0, 0, -5});
+  missile->set_tag("missile");
+  collider* warhead = sphere(missile, 0.5f, true);
+  auto* missile_probe = missile->add_component<contact_probe>();
+
+  steps(2);
+  missile->set_position({0, 0, -1});  // moved by code, like a missile
+  steps(5);
+  ASSERT_EQ(plane_probe->entered.size(), 1u);
+  EXPECT_EQ(plane_probe->entered[0], warhead);
+  ASSERT_EQ(missile_probe->entered.size(), 1u);
+  EXPECT_EQ(missile_probe->entered[0], hull);
+  EXPECT_TRUE(plane_probe->contacts.empty());
+
+  missile->set_position({0, 0, -5});
+  steps(2);
+  missile->set_position({0, 0, 0.5f});
+  steps(2);
+  EXPECT_EQ(plane_probe->entered.size(), 2u);
+}
+
+TEST_F(physics_test, a_trigger_blocks_nothing) {
+  scene_object* gate = object({0, 0, 5});
+  sphere(gate, 2, true);
+  scene_object* plane = object({0, 0, 0});
+  sphere(plane, 0.5f);
+  rigid_body* b = body(plane);
+  auto* probe = plane->add_component<contact_probe>();
+  b->set_velocity({0, 0, 10});
+  steps(100);
+  EXPECT_NEAR(plane->position().z, 20, 1e-3);
+  EXPECT_FLOAT_EQ(b->velocity().z, 10);
+  EXPECT_EQ(probe->entered.size(), 1u);
+}
+
+TEST_F(physics_test, a_ray_reports_the_closest_solid_collider_with_its_details) {
+  scene_object* far = object({0, 0, 20});
+  sphere(far, 1);
+  scene_object* near = object({0, 0, 10});
+  near->set_tag("Player");
+  collider* near_collider = sphere(near, 1);
+  sphere(object({0, 0, 5}), 1, true);  // a trigger in front is invisible
+  auto hit = ray({0, 0, 0}, {0, 0, 2});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->hit, near_collider);
+  EXPECT_EQ(hit->object, near);
+  EXPECT_EQ(hit->tag(), "Player");
+  EXPECT_NEAR(hit->distance, 9, 1e-3);
+  EXPECT_NEAR(hit->point.z, 9, 1e-3);
+  EXPECT_NEAR(hit->normal.z, -1, 1e-3);
+}
+
+TEST_F(physics_test, a_ray_respects_its_length_and_a_zero_direction_hits_nothing) {
+  sphere(object({0, 0, 10}), 1);
+  EXPECT_FALSE(ray({0, 0, 0}, {0, 0, 1}, 8.9f));
+  EXPECT_TRUE(ray({0, 0, 0}, {0, 0, 1}, 9.1f));
+  EXPECT_FALSE(ray({0, 0, 0}, {0, 0, 0}));
+}
+
+TEST_F(physics_test, a_ray_meets_a_sphere_on_its_surface_off_centre_too) {
+  struct ray_case {
+    const char* name;
+    vec3 from;
+    vec3 dir;
+    bool on_body;
+    float distance;  // negative: a miss
+    float length = 100;
+  };
+  const ray_case cases[] = {
+      {"through the centre", {0, 0, 0}, {0, 0, 1}, false, 8},
+      {"off centre", {1.2f, 0, 0}, {0, 0, 1}, false, 10 - std::sqrt(4 - 1.44f)},
+      {"on an aircraft's body", {1.2f, 0, 0}, {0, 0, 1}, true, 10 - std::sqrt(4 - 1.44f)},
+      {"slanted", {0, 10, 0}, {0, -1, 1}, false, std::sqrt(200.0f) - 2},
+      {"grazing past", {2.01f, 0, 0}, {0, 0, 1}, false, -1},
+      {"pointing away", {0, 0, 0}, {0, 0, -1}, false, -1},
+      {"stopping short", {0, 0, 20}, {0, 0, -1}, false, -1, 7.9f},
+  };
+  for (const ray_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene_object* target = object({0, 0, 10});
+    if (c.on_body) body(target);
+    collider* s = sphere(target, 2);
+    auto hit = ray(c.from, c.dir, c.length);
+    if (c.distance < 0) {
+      EXPECT_FALSE(hit);
+    } else {
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->hit, s);
+      EXPECT_NEAR(hit->distance, c.distance, 1e-4);
+      EXPECT_NEAR(glm::length(hit->point - vec3(0, 0, 10)), 2, 1e-4);
+      EXPECT_NEAR(glm::dot(hit->normal, normalized(hit->point - vec3(0, 0, 10))), 1, 1e-4);
+    }
+    t.w.destroy(target);
+  }
+}
+
+TEST_F(physics_test, a_ray_never_reports_the_collider_it_starts_inside) {
+  struct shape_case {
+    const char* name;
+    bool box_shape;
+    bool compound;
+  };
+  for (shape_case c :
+       {shape_case{"sphere", false, false}, shape_case{"box", true, false},
+        shape_case{"compound sphere", false, true}, shape_case{"compound box", true, true}}) {
+    SCOPED_TRACE(c.name);
+    scene_object* own = object({0, 0, 0});
+    if (c.box_shape)
+      box(own, {2, 2, 4});
+    else
+      sphere(own, 2);
+    if (c.compound) {
+      body(own);
+      sphere(object({0, 5, 0}, own), 1);  // a wing off the ray's path
+    }
+    EXPECT_FALSE(ray({0, 0, 0.5f}, {0, 0, 1}, 30));
+    scene_object* enemy = object({0, 0, 20});
+    collider* target = sphere(enemy, 1);
+    auto hit = ray({0, 0, 0.5f}, {0, 0, 1}, 30);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->hit, target);
+    t.w.destroy(own);
+    t.w.destroy(enemy);
+  }
+}
+
+TEST_F(physics_test, a_ray_hits_the_heightfield_at_the_terrain_height) {
+  scene_object* land = object({100, -5, 50});
+  land->set_tag("ground");
+  auto* ground = land->add_component<terrain>();
+  // A slope along x (bilinear and Bullet's triangles agree there) with one peak.
+  ground->columns = 5;
+  ground->rows = 4;
+  ground->cell_size = 10;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 5; ++i) ground->heights.push_back(i == 3 && j == 2 ? 30.0f : i * 2.0f);
+  land->add_component<collider>()->shape = collider::shape_kind::heightfield;
+
+  EXPECT_NEAR(ground->height_at(80, 35), -5, 1e-4);
+  EXPECT_NEAR(ground->height_at(110, 55), -5 + 30, 1e-4);
+  EXPECT_NEAR(ground->height_at(115, 55), -5 + (30 + 8) / 2.0f, 1e-4);
+  EXPECT_NEAR(ground->height_at(93, -1000), -5 + 2.6f, 1e-4);  // clamped to the edge
+  struct probe_point {
+    float x, z;
+  };
+  for (probe_point p : {probe_point{80, 35}, probe_point{93, 41}, probe_point{110, 55},
+                        probe_point{118.5f, 38}, probe_point{90, 45}}) {
+    SCOPED_TRACE(p.x);
+    auto hit = ray({p.x, 200, p.z}, {0, -1, 0}, 400);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->tag(), "ground");
+    EXPECT_NEAR(hit->point.y, ground->height_at(p.x, p.z), 1e-3);
+    EXPECT_GT(hit->normal.y, 0);
+  }
+  // Below its surface the land is solid: a ray from there starts inside it.
+  EXPECT_FALSE(ray({93, -100, 41}, {0, 1, 0}, 400));
+}
+
+TEST_F(physics_test, inactive_and_destroyed_objects_leave_the_world_at_once) {
+  scene_object* g = ground();
+  scene_object* plane = object({0, 0.99f, 0});
+  sphere(plane, 1);
+  body(plane, true);
+  int calls = 0;
+  plane->add_component<contact_probe>()->calls = &calls;
+  auto down = [&] { return ray({0, 5, 0}, {0, -1, 0}); };
+  steps(1);
+  ASSERT_TRUE(down());
+  EXPECT_EQ(down()->object, plane);
+
+  plane->set_active(false);
+  EXPECT_EQ(down()->object, g);
+  steps(3);
+  EXPECT_EQ(calls, 1);
+  plane->set_active(true);
+  EXPECT_EQ(down()->object, plane);
+
+  plane->get_component<collider>()->set_enabled(false);
+  EXPECT_EQ(down()->object, g);
+  plane->get_component<collider>()->set_enabled(true);
+  EXPECT_EQ(down()->object, plane);
+
+  t.w.destroy(plane);
+  EXPECT_EQ(down()->object, g);
+  steps(3);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(physics_test, templates_make_no_bullet_objects_their_copies_do) {
+  scene_object stored("crate", nullptr);
+  collider* c = sphere(&stored, 1);
+  c->shape_text = "box";  // as content writes it; read when the copy wakes
+  c->size = {4, 4, 4};
+  body(&stored)->set_velocity({0, 0, 1});
+  EXPECT_FALSE(ray({0, 0, -10}, {0, 0, 1}));
+  scene_object* copy = t.w.instantiate(stored, {0, 0, 10}, quat(1, 0, 0, 0));
+  auto hit = ray({0, 0, -10}, {0, 0, 1});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, copy);
+  EXPECT_NEAR(hit->distance, 18, 1e-3);
+  EXPECT_EQ(copy->get_component<rigid_body>()->velocity(), vec3(0));
+}
+
+TEST_F(physics_test, the_same_set_up_gives_the_same_result_bit_for_bit) {
+  auto run = [] {
+    test_world tw;
+    tw.w.add_system(std::make_unique<physics_world>());
+    scene_object stored("land", nullptr);
+    auto* ground = stored.add_component<terrain>();
+    ground->columns = ground->rows = 21;
+    ground->hills = 8;
+    ground->hill_height = 20;
+    stored.add_component<collider>()->shape = collider::shape_kind::heightfield;
+    tw.w.instantiate(stored);
+    std::vector<scene_object*> planes;
+    for (int i = 0; i < 20; ++i) {
+      scene_object* o = tw.w.create_object("p");
+      o->set_position({tw.w.random.range(-50.0f, 50.0f), 40, tw.w.random.range(-50.0f, 50.0f)});
+      o->add_component<collider>();
+      auto* b = o->add_component<rigid_body>();
+      b->use_gravity = true;
+      b->freeze_rotation = i % 2 == 0;
+      b->set_velocity({tw.w.random.range(-5.0f, 5.0f), 0, tw.w.random.range(-5.0f, 5.0f)});
+      planes.push_back(o);
+    }
+    tw.frames(200);
+    std::vector<float> out;
+    for (scene_object* o : planes) {
+      out.push_back(o->position().x);
+      out.push_back(o->position().y);
+      out.push_back(o->rotation().w);
+    }
+    return out;
+  };
+  EXPECT_EQ(run(), run());
+}
+
+TEST_F(physics_test, hills_are_smooth_bumps_fixed_by_the_seed) {
+  // The battle's land: 1000 x 1000 around the origin.
+  auto land = [&](int seed) {
+    scene_object stored("land", nullptr);
+    auto* ground = stored.add_component<terrain>();
+    ground->columns = ground->rows = 101;
+    ground->cell_size = 10;
+    ground->hills = 30;
+    ground->seed = seed;
+    return t.w.instantiate(stored)->get_component<terrain>();
+  };
+  terrain* a = land(7);
+  terrain* b = land(7);
+  terrain* c = land(8);
+  EXPECT_EQ(a->heights, b->heights);
+  EXPECT_NE(a->heights, c->heights);
+  EXPECT_EQ(a->min_height(), 0);
+  EXPECT_GT(a->max_height(), 20);
+  int low = 0;
+  for (float h : a->heights) low += h < 60;
+  EXPECT_GT(low, static_cast<int>(a->heights.size() * 9 / 10));
+}
+
+}  // namespace
+}  // namespace af

@@ -1,0 +1,361 @@
+#include "platform/store/progress_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "platform/core/log_service.h"
+
+namespace af {
+namespace {
+
+namespace fs = std::filesystem;
+using kind = progress_store::entry::kind;
+
+class temp_dir {
+ public:
+  temp_dir() {
+    std::string pattern = (fs::temp_directory_path() / "airfight-store-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~temp_dir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  fs::path file() const { return path_ / progress_store::file_name; }
+
+ private:
+  fs::path path_;
+};
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+fs::path with_suffix(fs::path p, std::string_view suffix) {
+  p += suffix;
+  return p;
+}
+
+void run_sql(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::string integrity_of(const fs::path& file) {
+  sqlite3* db = nullptr;
+  std::string verdict = "cannot open";
+  if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+    verdict = sqlite3_step(statement) == SQLITE_ROW
+                  ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                  : sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return verdict;
+}
+
+const int int_values[] = {0, 1, -1, 8888, INT_MIN, INT_MAX};
+const char* const text_values[] = {"", "Vivo", "5/28/2014 1:00:00 AM", "it's \"quoted\"",
+                                   "\xc3\xbc\xe2\x82\xac"};
+
+void write_samples(progress_store& store) {
+  for (int v : int_values) store.set_int("int" + std::to_string(v), v);
+  for (int i = 0; auto text : text_values) store.set_string("text" + std::to_string(i++), text);
+}
+
+void expect_samples(const progress_store& store) {
+  for (int v : int_values) EXPECT_EQ(store.get_int("int" + std::to_string(v)), v);
+  for (int i = 0; auto text : text_values)
+    EXPECT_EQ(store.get_string("text" + std::to_string(i++)), text);
+}
+
+TEST(progress_store, absent_keys_read_as_zero_and_empty) {
+  const auto store = progress_store::open_in_memory();
+  EXPECT_EQ(store->get_int("money"), 0);
+  EXPECT_EQ(store->get_string("game_start_time"), "");
+  EXPECT_TRUE(store->list().empty());
+}
+
+TEST(progress_store, reads_see_each_write_at_once) {
+  const auto store = progress_store::open_in_memory();
+  write_samples(*store);
+  expect_samples(*store);
+  store->set_int("money", 5);
+  store->set_int("money", 7);
+  EXPECT_EQ(store->get_int("money"), 7);
+}
+
+TEST(progress_store, a_key_holds_the_type_of_its_last_write) {
+  const auto store = progress_store::open_in_memory();
+  store->set_int("key", 42);
+  store->set_string("key", "text");
+  EXPECT_EQ(store->get_int("key"), 0);
+  EXPECT_EQ(store->get_string("key"), "text");
+  store->set_int("key", -3);
+  EXPECT_EQ(store->get_int("key"), -3);
+  EXPECT_EQ(store->get_string("key"), "");
+}
+
+TEST(progress_store, lists_every_key_in_key_order_with_its_type) {
+  const auto store = progress_store::open_in_memory();
+  store->set_int("mission", 13);
+  store->set_string("VersionNum", "Oppo");
+  store->set_int("lv10mg", 2);
+  store->set_string("freetime", "");
+  const auto entries = store->list();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].key, "VersionNum");
+  EXPECT_EQ(entries[0].type, kind::text);
+  EXPECT_EQ(entries[0].text_value, "Oppo");
+  EXPECT_EQ(entries[1].key, "freetime");
+  EXPECT_EQ(entries[1].type, kind::text);
+  EXPECT_EQ(entries[1].text_value, "");
+  EXPECT_EQ(entries[2].key, "lv10mg");
+  EXPECT_EQ(entries[2].type, kind::integer);
+  EXPECT_EQ(entries[2].int_value, 2);
+  EXPECT_EQ(entries[3].key, "mission");
+  EXPECT_EQ(entries[3].int_value, 13);
+}
+
+TEST(progress_store_file, keeps_values_across_reopening) {
+  const temp_dir dir;
+  const fs::path file = dir.path() / "nested" / "data" / progress_store::file_name;
+  log_service log;
+  log.capture = true;
+  write_samples(*progress_store::open(file, log));
+  EXPECT_TRUE(fs::exists(file));
+  expect_samples(*progress_store::open(file, log));
+  EXPECT_TRUE(log.captured.empty());
+}
+
+TEST(progress_store_file, a_second_store_on_the_file_sees_writes_at_once) {
+  const temp_dir dir;
+  log_service log;
+  const auto game = progress_store::open(dir.file(), log);
+  const auto command_line = progress_store::open(dir.file(), log);
+  game->set_int("money", 100);
+  EXPECT_EQ(command_line->get_int("money"), 100);
+  command_line->set_string("VersionNum", "Other");
+  EXPECT_EQ(game->get_string("VersionNum"), "Other");
+}
+
+// Each case leaves a file at the store's path that cannot serve as the store.
+struct damage_case {
+  const char* name;
+  void (*damage)(const fs::path& file);
+};
+
+const damage_case damage_cases[] = {
+    {"not a database",
+     [](const fs::path& file) { write_bytes(file, std::string(5000, '\x5a') + "garbage"); }},
+    {"corrupt page",
+     [](const fs::path& file) {
+       log_service log;
+       progress_store::open(file, log)->set_int("money", 500);
+       std::string bytes = file_bytes(file);
+       ASSERT_GE(bytes.size(), 8192u);
+       std::fill_n(bytes.begin() + 4096, 64, '\xff');  // the table's root page header
+       write_bytes(file, bytes);
+     }},
+    {"table of another shape",
+     [](const fs::path& file) {
+       run_sql(file,
+               "CREATE TABLE progress (key TEXT PRIMARY KEY, value BLOB);"
+               "INSERT INTO progress VALUES ('money', 500)");
+     }},
+};
+
+TEST(progress_store_file, a_damaged_file_is_kept_aside_and_a_fresh_store_begins) {
+  for (const auto& c : damage_cases) {
+    SCOPED_TRACE(c.name);
+    const temp_dir dir;
+    c.damage(dir.file());
+    const std::string damaged_bytes = file_bytes(dir.file());
+    log_service log;
+    log.capture = true;
+
+    const auto store = progress_store::open(dir.file(), log);
+    EXPECT_EQ(store->get_int("money"), 0);
+    EXPECT_TRUE(store->list().empty());
+    const fs::path kept = with_suffix(dir.file(), ".damaged-1");
+    EXPECT_TRUE(file_bytes(kept) == damaged_bytes) << "the kept file differs";
+    ASSERT_EQ(log.captured.size(), 1u);
+    EXPECT_NE(log.captured[0].find(dir.file().string() + " is damaged"), std::string::npos);
+    EXPECT_NE(log.captured[0].find(kept.string()), std::string::npos) << log.captured[0];
+
+    store->set_int("money", 9);
+    EXPECT_EQ(progress_store::open(dir.file(), log)->get_int("money"), 9);
+    EXPECT_EQ(log.captured.size(), 1u);
+  }
+}
+
+TEST(progress_store_file, moving_aside_overwrites_nothing_and_takes_the_companions) {
+  const temp_dir dir;
+  const fs::path file = dir.file();
+  write_bytes(file, std::string(5000, '\x5a'));
+  write_bytes(with_suffix(file, "-wal"), "wal of the damaged file");
+  write_bytes(with_suffix(file, ".damaged-1"), "first");
+  write_bytes(with_suffix(file, ".damaged-2-shm"), "second");
+  log_service log;
+  log.capture = true;
+
+  progress_store::open(file, log)->set_int("money", 1);
+
+  EXPECT_EQ(file_bytes(with_suffix(file, ".damaged-1")), "first");
+  EXPECT_EQ(file_bytes(with_suffix(file, ".damaged-2-shm")), "second");
+  EXPECT_FALSE(fs::exists(with_suffix(file, ".damaged-2")));
+  EXPECT_TRUE(file_bytes(with_suffix(file, ".damaged-3")) == std::string(5000, '\x5a'));
+  EXPECT_EQ(file_bytes(with_suffix(file, ".damaged-3-wal")), "wal of the damaged file");
+  EXPECT_TRUE(log.contains(with_suffix(file, ".damaged-3").string()));
+}
+
+TEST(progress_store_file, an_unusable_path_gives_a_store_for_this_run) {
+  const temp_dir dir;
+  fs::create_directories(dir.file());  // a directory where the file should be
+  log_service log;
+  log.capture = true;
+
+  const auto store = progress_store::open(dir.file(), log);
+  store->set_int("money", 3);
+  EXPECT_EQ(store->get_int("money"), 3);
+  EXPECT_TRUE(fs::is_directory(dir.file()));
+  EXPECT_FALSE(fs::exists(with_suffix(dir.file(), ".damaged-1")));
+  EXPECT_TRUE(log.contains(dir.file().string() + " cannot be used"));
+}
+
+int child_failure(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  return 1;
+}
+
+// Runs in a child process so that the file size limit ends with it.
+int write_through_a_full_disk(const fs::path& file) {
+  signal(SIGXFSZ, SIG_IGN);
+  log_service log;
+  log.capture = true;
+  auto store = progress_store::open(file, log);
+  store->set_int("money", 1);
+  rlimit unlimited{};
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  // The log of writes cannot grow: the next write fails as on a full disk.
+  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
+                    unlimited.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &full);
+  store->set_int("money", 2);
+  if (!log.contains("error: progress store " + file.string() + ": cannot write money"))
+    return child_failure("the failed write was not logged");
+  if (store->get_int("money") != 2) return child_failure("the failed write is not readable");
+
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  store->set_int("mission", 3);
+  store.reset();
+  const auto reopened = progress_store::open(file, log);
+  if (reopened->get_int("money") != 2 || reopened->get_int("mission") != 3)
+    return child_failure("the failed write was not saved once the disk had room");
+  return 0;
+}
+
+TEST(progress_store_file, a_failed_write_is_logged_readable_and_saved_later) {
+  const temp_dir dir;
+  EXPECT_EXIT(std::_Exit(write_through_a_full_disk(dir.file())), testing::ExitedWithCode(0), "");
+}
+
+int value_of(int index) { return index * 7 + 1; }
+
+// Runs in a child until killed, reporting each index once its write has returned.
+[[noreturn]] void write_until_killed(const fs::path& file, int report_fd) {
+  log_service log;
+  const auto store = progress_store::open(file, log);
+  for (int i = 0;; ++i) {
+    store->set_int("k" + std::to_string(i), value_of(i));
+    if (write(report_fd, &i, sizeof i) != sizeof i) std::_Exit(1);
+  }
+}
+
+// The last index the child reported; it is killed once it reports kill_after.
+int last_reported_before_kill(const fs::path& file, int kill_after) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    write_until_killed(file, fds[1]);
+  }
+  close(fds[1]);
+  int last = -1;
+  for (int index; read(fds[0], &index, sizeof index) == sizeof index;) {
+    last = index;
+    if (index == kill_after) kill(child, SIGKILL);
+  }
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  return last;
+}
+
+TEST(progress_store_file, a_killed_writer_loses_no_committed_write) {
+  // Kill points before and after the first automatic checkpoint of the write-ahead log.
+  for (int kill_after : {100, 400, 1500}) {
+    SCOPED_TRACE(kill_after);
+    const temp_dir dir;
+    const int last = last_reported_before_kill(dir.file(), kill_after);
+    ASSERT_GE(last, kill_after);
+    EXPECT_EQ(integrity_of(dir.file()), "ok");
+
+    log_service log;
+    log.capture = true;
+    const auto store = progress_store::open(dir.file(), log);
+    EXPECT_TRUE(log.captured.empty());
+    for (int i = 0; i <= last; ++i) ASSERT_EQ(store->get_int("k" + std::to_string(i)), value_of(i));
+  }
+}
+
+class environment_override {
+ public:
+  environment_override(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~environment_override() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(progress_store, default_data_dir_follows_xdg_then_home) {
+  const struct {
+    const char* data_home;
+    const char* expected;
+  } cases[] = {
+      {"/data", "/data/airfight"},
+      {nullptr, "/home/pilot/.local/share/airfight"},
+      {"", "/home/pilot/.local/share/airfight"},
+      {"relative/data", "/home/pilot/.local/share/airfight"},
+  };
+  const environment_override home("HOME", "/home/pilot");
+  for (const auto& c : cases) {
+    const environment_override data_home("XDG_DATA_HOME", c.data_home);
+    EXPECT_EQ(default_data_dir(), fs::path(c.expected)) << (c.data_home ? c.data_home : "unset");
+  }
+}
+
+}  // namespace
+}  // namespace af
