@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ struct cone_case {
   float cosine;  // of the candidate off the nose, 50 away
   bool in_cone;
 };
+void PrintTo(const cone_case& c, std::ostream* os) { *os << c.name; }
 
 class ai_search_cone : public ai_sys_test, public ::testing::WithParamInterface<cone_case> {};
 
@@ -174,6 +176,7 @@ struct tie_case {
   const char* name;
   float z;  // both candidates, mirrored across the nose
 };
+void PrintTo(const tie_case& c, std::ostream* os) { *os << c.name; }
 
 class ai_search_tie : public ai_sys_test, public ::testing::WithParamInterface<tie_case> {};
 
@@ -567,6 +570,7 @@ struct shotgun_case {
   float target_distance;  // of the current target, off the nose
   bool shotgun;
 };
+void PrintTo(const shotgun_case& c, std::ostream* os) { *os << c.name; }
 
 class ai_shotgun_range : public ai_firing_test,
                          public ::testing::WithParamInterface<shotgun_case> {};
@@ -599,6 +603,7 @@ struct near_miss_case {
   float cosine;
   bool near_miss;
 };
+void PrintTo(const near_miss_case& c, std::ostream* os) { *os << c.name; }
 
 class ai_near_miss : public ai_sys_test, public ::testing::WithParamInterface<near_miss_case> {};
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "aircraft_fixture.h"
@@ -218,6 +219,7 @@ struct cobra_fire_case {
   const char* name;
   bool sniper;  // else the shotgun
 };
+void PrintTo(const cobra_fire_case& c, std::ostream* os) { *os << c.name; }
 
 class plane_sys_cobra_fire : public plane_sys_test,
                              public ::testing::WithParamInterface<cobra_fire_case> {
@@ -287,6 +289,7 @@ struct jolt_case {
   bool crash;
   float gain_per_second;  // speed bonus added per second of jolt, the crash's own 8 with it
 };
+void PrintTo(const jolt_case& c, std::ostream* os) { *os << c.name; }
 
 class plane_sys_jolt : public plane_sys_test, public ::testing::WithParamInterface<jolt_case> {};
 

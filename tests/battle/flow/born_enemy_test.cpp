@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +220,7 @@ struct armour_case {
   int level;
   int max_hp;  // from 100: 100 x (level x 0.025 + 1), truncated
 };
+void PrintTo(const armour_case& c, std::ostream* os) { *os << c.name; }
 
 class born_enemy_armour : public born_enemy_test,
                           public ::testing::WithParamInterface<armour_case> {};
