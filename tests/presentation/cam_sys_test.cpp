@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "battle/ai/ai_sys.h"
@@ -13,9 +14,9 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/particle_emitter.h"
-#include "platform/physics/physics.h"
 #include "platform/ui/ui_image.h"
 #include "test_world.h"
 
@@ -29,6 +30,7 @@ constexpr float range = 90;
 constexpr vec2 fire_spot{1220, 60};
 constexpr vec2 sniper_spot{1220, 180};
 constexpr vec2 shootgun_spot{1100, 60};
+constexpr vec2 missile_spot{1100, 180};
 constexpr vec2 open_right{800, 400};  // right half, off the buttons
 constexpr vec2 stick_spot{300, 300};
 
@@ -392,6 +394,74 @@ INSTANTIATE_TEST_SUITE_P(
         sniper_path{"key_i", false, [](cam_sys_test& t) { t.press_key("i"); }, true, false},
         sniper_path{"space_double_tap", false, [](cam_sys_test& t) { double_tap(t, &boost_space); },
                     false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct held_boost_case {
+  const char* name;
+  std::function<void(input_service&)> hold;
+  bool boosts;
+};
+void PrintTo(const held_boost_case& c, std::ostream* os) { *os << c.name; }
+
+class cam_sys_sniper_boost : public cam_sys_test,
+                             public ::testing::WithParamInterface<held_boost_case> {};
+
+// Only the keyboard and the pad refuse the boost in sniper mode; a finger off the buttons
+// still holds it.
+TEST_P(cam_sys_sniper_boost, a_held_boost_in_sniper_mode) {
+  const held_boost_case& c = GetParam();
+  plane_sys& f = fly("player_5");
+  press_key("k");
+  ASSERT_TRUE(cam->sniper_mode);
+  c.hold(w.input);
+  frames(5);
+  EXPECT_TRUE(cam->sniper_mode) << "a single tap keeps sniper mode";
+  EXPECT_EQ(cam->addspeed, c.boosts);
+  EXPECT_EQ(f.addspeed, c.boosts);
+  EXPECT_EQ(f.addspeed_time > 0, c.boosts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    inputs, cam_sys_sniper_boost,
+    ::testing::Values(
+        held_boost_case{"space_refused", [](input_service& i) { i.key_down("space"); }, false},
+        held_boost_case{"joystick_7_refused", [](input_service& i) { i.button_down(7); }, false},
+        held_boost_case{"touch_off_the_buttons_boosts",
+                        [](input_service& i) { i.touch_begin(0, open_right); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct idle_button_case {
+  const char* name;
+  vec2 spot;
+  object_ref cam_sys::*button;
+};
+void PrintTo(const idle_button_case& c, std::ostream* os) { *os << c.name; }
+
+class cam_sys_sniper_idle_button : public cam_sys_test,
+                                   public ::testing::WithParamInterface<idle_button_case> {};
+
+// In sniper mode the hidden missile and shotgun buttons still answer, with a tint only.
+TEST_P(cam_sys_sniper_idle_button, a_touch_only_tints_the_button) {
+  const idle_button_case& c = GetParam();
+  plane_sys& f = fly("player_5");
+  tap(sniper_spot);
+  ASSERT_TRUE(cam->sniper_mode);
+  w.input.touch_begin(0, c.spot);
+  frames(1);
+  EXPECT_EQ((cam->*c.button)->get_component<ui_image>()->colour, vec4(0.3f, 0.3f, 0.3f, 0.5f));
+  w.input.touch_end(0);
+  frames(1);
+  EXPECT_TRUE(cam->sniper_mode);
+  EXPECT_FALSE(normal_buttons());
+  EXPECT_LE(f.sniper_sys->sniper_reload, 0) << "no sniper shot";
+  EXPECT_LE(f.missile_con->missile_reload, 0) << "no missile";
+  EXPECT_LE(f.shootgun_sys->shootgun_reload, 0) << "no shotgun shot";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    buttons, cam_sys_sniper_idle_button,
+    ::testing::Values(idle_button_case{"missile", missile_spot, &cam_sys::viewback_button},
+                      idle_button_case{"shotgun", shootgun_spot, &cam_sys::shootgun_button}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(cam_sys_test, sniper_entry_needs_a_ready_cannon_and_the_body_at_rest) {

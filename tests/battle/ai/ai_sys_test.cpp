@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
 #include "frontend/store_keys.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene_object.h"
+#include "platform/physics/physics.h"
 #include "test_world.h"
 
 namespace af {
@@ -23,6 +25,14 @@ constexpr float frame = 0.02f;
 vec3 heading_dir(float degrees) {
   float r = glm::radians(degrees);
   return {std::sin(r), 0, std::cos(r)};
+}
+
+// A unit direction in the level plane whose cosine with +z (the nose) is `cosine`.
+vec3 at_cosine(float cosine) { return {std::sqrt(1 - cosine * cosine), 0, cosine}; }
+
+template <class C>
+std::string case_name(const ::testing::TestParamInfo<C>& info) {
+  return info.param.name;
 }
 
 // Aircraft that neither move nor turn by themselves (no body, no turn rate), so every change
@@ -132,6 +142,65 @@ TEST_F(ai_sys_test, with_nothing_in_front_the_nearest_behind_is_taken) {
   EXPECT_EQ(pilot.enemy.get(), &nearest);
   EXPECT_FLOAT_EQ(pilot.enemy_dis, pilot.enemy_bad_dis);
 }
+
+struct cone_case {
+  const char* name;
+  float cosine;  // of the candidate off the nose, 50 away
+  bool in_cone;
+};
+void PrintTo(const cone_case& c, std::ostream* os) { *os << c.name; }
+
+class ai_search_cone : public ai_sys_test, public ::testing::WithParamInterface<cone_case> {};
+
+// A candidate inside the cone wins over a nearer one behind; outside it, the nearer one wins.
+TEST_P(ai_search_cone, the_forward_cone_opens_above_a_cosine_of_0_1) {
+  const cone_case& c = GetParam();
+  scene_object& other = side("side_b");
+  ai_sys& pilot = aircraft(side("side_a"), vec3(0, 100, 0));
+  t.frames(1);
+  scene_object& off_the_nose = target(other, vec3(0, 100, 0) + at_cosine(c.cosine) * 50.0f);
+  scene_object& behind = target(other, vec3(0, 100, -40));
+
+  pilot.find_near_enemy();
+
+  EXPECT_EQ(pilot.enemy.get(), c.in_cone ? &off_the_nose : &behind);
+  EXPECT_NEAR(pilot.enemy_dis, c.in_cone ? 50 : 40, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(cosines, ai_search_cone,
+                         ::testing::Values(cone_case{"just_inside_0_105", 0.105f, true},
+                                           cone_case{"just_outside_0_095", 0.095f, false}),
+                         case_name<cone_case>);
+
+struct tie_case {
+  const char* name;
+  float z;  // both candidates, mirrored across the nose
+};
+void PrintTo(const tie_case& c, std::ostream* os) { *os << c.name; }
+
+class ai_search_tie : public ai_sys_test, public ::testing::WithParamInterface<tie_case> {};
+
+TEST_P(ai_search_tie, of_two_equal_distances_the_first_listed_wins) {
+  scene_object& other = side("side_b");
+  ai_sys& pilot = aircraft(side("side_a"), vec3(0, 100, 0));
+  t.frames(1);
+  const float z = GetParam().z;
+  scene_object& first = target(other, vec3(30, 100, z));
+  scene_object& second = target(other, vec3(-30, 100, z));
+  ASSERT_EQ(distance(first.position(), pilot.object().position()),
+            distance(second.position(), pilot.object().position()));
+
+  pilot.find_near_enemy();
+
+  EXPECT_EQ(pilot.enemy.get(), &first);
+  if (z < 0) {
+    EXPECT_EQ(pilot.enemy_bad.get(), &first);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(sides_of_the_cone, ai_search_tie,
+                         ::testing::Values(tie_case{"in_front", 40}, tie_case{"behind", -40}),
+                         case_name<tie_case>);
 
 TEST_F(ai_sys_test, alone_it_pursues_nothing_and_keeps_its_heading) {
   ai_sys& pilot = aircraft(side("side_a"), vec3(0, 100, 0));
@@ -255,6 +324,38 @@ TEST_F(ai_sys_test, a_hit_changes_the_state_at_most_every_two_seconds_and_always
   EXPECT_LE(pilot.next_runaway, 0);
   pilot.run_away();
   EXPECT_NE(pilot.action, ai_sys::descent);
+}
+
+TEST_F(ai_sys_test, turn_around_goes_left_on_a_draw_up_to_one_half_and_right_above_it) {
+  ai_sys& pilot = aircraft(side("side_a"), vec3(0, 100, 0));
+  t.frames(1);
+  bool left = false, right = false;
+  for (int i = 0; i < 40; ++i) {
+    random_source draws = t.w.random;
+    const float r = draws.value();
+    pilot.turn_around();
+    SCOPED_TRACE(testing::Message() << "draw " << r);
+    EXPECT_EQ(pilot.move_dir.x, r <= 0.5f ? -1.0f : 1.0f);
+    EXPECT_LE(std::abs(pilot.move_dir.y), 0.05f);
+    left = left || pilot.move_dir.x < 0;
+    right = right || pilot.move_dir.x > 0;
+  }
+  EXPECT_TRUE(left && right);
+}
+
+TEST_F(ai_sys_test, an_evasion_cobra_lasts_1_2_seconds) {
+  ai_sys& pilot = aircraft(side("side_a"), vec3(0, 100, 0));
+  t.frames(1);
+  plane_sys& flight = *pilot.plane_sys;
+  pilot.ai_level = 7;
+  int hits = 0;
+  for (; hits < 500 && flight.yanjingshe_time <= 0; ++hits) {
+    flight.addspeed = false;
+    pilot.run_away();
+  }
+  ASSERT_GT(flight.yanjingshe_time, 0) << "no cobra in " << hits << " hits";
+  EXPECT_FLOAT_EQ(flight.yanjingshe_time, 1.2f);
+  EXPECT_FALSE(flight.addspeed) << "a cobra instead of a boost";
 }
 
 TEST_F(ai_sys_test, evasion_chances_grow_with_the_level) {
@@ -462,6 +563,68 @@ TEST_F(ai_firing_test, guns_fire_only_with_the_target_in_the_sights) {
     EXPECT_EQ(pilot.action == ai_sys::pursuit, c.pursues);
   }
 }
+
+struct shotgun_case {
+  const char* name;
+  float aimed_distance;   // of the aircraft in the sights
+  float target_distance;  // of the current target, off the nose
+  bool shotgun;
+};
+void PrintTo(const shotgun_case& c, std::ostream* os) { *os << c.name; }
+
+class ai_shotgun_range : public ai_firing_test,
+                         public ::testing::WithParamInterface<shotgun_case> {};
+
+// Whichever aircraft is in the sights, the shotgun fires by the distance to the current target.
+TEST_P(ai_shotgun_range, the_shotgun_goes_by_the_current_targets_distance) {
+  const shotgun_case& c = GetParam();
+  const vec3 pos(0, 100, 0);
+  ai_sys& pilot = armed_pilot(pos);
+  target(side("side_b"), pos + vec3(0, 0, c.aimed_distance));
+  scene_object& current = target(side("side_c"), pos + vec3(c.target_distance, 0, 0));
+  pilot.find_near_enemy();
+  pilot.enemy = &current;
+  pilot.enemy_dis = c.target_distance;
+  pilot.plane_sys->plane_addspeed = 0;
+
+  pilot.attack();
+
+  EXPECT_FLOAT_EQ(pilot.plane_sys->machinegun_firetime, 0.5f) << "the guns fire either way";
+  EXPECT_EQ(shotgun_fired(pilot), c.shotgun);
+}
+
+INSTANTIATE_TEST_SUITE_P(distances, ai_shotgun_range,
+                         ::testing::Values(shotgun_case{"aimed_far_target_near", 120, 60, true},
+                                           shotgun_case{"aimed_near_target_far", 60, 120, false}),
+                         case_name<shotgun_case>);
+
+struct near_miss_case {
+  const char* name;
+  float cosine;
+  bool near_miss;
+};
+void PrintTo(const near_miss_case& c, std::ostream* os) { *os << c.name; }
+
+class ai_near_miss : public ai_sys_test, public ::testing::WithParamInterface<near_miss_case> {};
+
+TEST_P(ai_near_miss, a_near_miss_is_a_cosine_above_0_85) {
+  const near_miss_case& c = GetParam();
+  ai_sys& pilot = aircraft(side("side_a"), vec3(0, 100, 0));
+  t.frames(1);
+  scene_object& aimed = target(side("side_b"), vec3(0, 100, 0) + at_cosine(c.cosine) * 60.0f);
+  pilot.action = ai_sys::manoeuvre;
+  pilot.trackspeed = 0;
+
+  EXPECT_FALSE(pilot.check_aim(0.9f, &aimed));
+
+  EXPECT_EQ(pilot.trackspeed >= 4 && pilot.trackspeed <= 5, c.near_miss);
+  EXPECT_EQ(pilot.action == ai_sys::pursuit, c.near_miss);
+}
+
+INSTANTIATE_TEST_SUITE_P(cosines, ai_near_miss,
+                         ::testing::Values(near_miss_case{"just_above_0_855", 0.855f, true},
+                                           near_miss_case{"just_below_0_845", 0.845f, false}),
+                         case_name<near_miss_case>);
 
 TEST_F(ai_firing_test, sniper_chance_grows_with_the_level) {
   ai_sys& pilot = aircraft(side("side_a"), vec3(0, 100, 0));

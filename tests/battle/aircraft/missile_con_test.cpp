@@ -196,6 +196,24 @@ TEST(missile_con, a_missile_turns_towards_its_target_and_holds_its_heading_once_
   EXPECT_NEAR(glm::dot(m.object().forward(), heading), 1, 1e-5);
 }
 
+// Each frame the heading moves toward the point 1 above the target by at most 4 x dt.
+TEST(missile_con, a_missile_turns_at_4_per_second_toward_a_point_above_its_target) {
+  missile_range r;
+  plane_info& target = r.aircraft(r.other_side, vec3(60, 0, 0));
+  r.frames(1);
+  missile& m = r.launch_by_hand(vec3(0, 0, 0), true, &target.object());
+  const vec3 aim = target.object().position() + vec3(0, 1, 0);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    const vec3 from = m.object().position();
+    const vec3 heading = m.object().forward();
+    r.frames(1);
+    const vec3 expected = normalized(move_towards(heading, aim - from, 4 * 0.02f));
+    EXPECT_NEAR(glm::length(m.object().forward() - expected), 0, 1e-5f);
+  }
+  EXPECT_GT(m.object().forward().y, 0) << "climbing toward the aim point";
+}
+
 TEST(missile_con, check_enemy_never_picks_an_aircraft_removed_since_the_salvo_began) {
   missile_range r;
   plane_info& gone = r.aircraft(r.other_side, vec3(0, 0, 100));

@@ -173,6 +173,18 @@ TEST_P(plane_info_death_test, a_fatal_hit_counts_one_death_and_later_damage_chan
 INSTANTIATE_TEST_SUITE_P(sides, plane_info_death_test, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "computer" : "player"; });
 
+TEST_P(plane_info_death_test, being_shot_down_jolts_the_aircraft_for_0_07_s) {
+  aircraft a = make({.computer = GetParam()});
+  settle();
+  a.health->gotdamage(140, "ace", 0);
+  EXPECT_FLOAT_EQ(a.flight->been_hit, 0.1f) << "the fatal hit's own jolt";
+  // The health check comes after the flight model in a frame: the jolt set by the crash is
+  // still whole when the frame ends.
+  for (int i = 0; i < 20 && !a.flight->crash; ++i) t.w.step(dt);
+  ASSERT_TRUE(a.flight->crash);
+  EXPECT_FLOAT_EQ(a.flight->been_hit, 0.07f);
+}
+
 TEST_F(plane_info_test, scraping_the_ground_bounces_and_hurts_the_player_far_more) {
   struct scrape_case {
     bool computer;

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
+#include <string>
 
 #include "aircraft_fixture.h"
 #include "battle/aircraft/machinegun_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
+#include "battle/aircraft/sniper_sys.h"
 #include "test_world.h"
 
 namespace af {
@@ -212,15 +215,105 @@ TEST_F(plane_sys_test, shotgun_recoil_kicks_back_only_when_the_shotgun_is_ready)
   EXPECT_EQ(a.flight->plane_addspeed, 0) << "no recoil while reloading";
 }
 
-TEST_F(plane_sys_test, fire_requests_are_dropped_while_the_cobra_holds_the_body_up) {
-  auto* shotgun = fit<shootgun_sys>("shootgun");
-  a.flight->shootgun_sys = shotgun;
+struct cobra_fire_case {
+  const char* name;
+  bool sniper;  // else the shotgun
+};
+void PrintTo(const cobra_fire_case& c, std::ostream* os) { *os << c.name; }
+
+class plane_sys_cobra_fire : public plane_sys_test,
+                             public ::testing::WithParamInterface<cobra_fire_case> {
+ public:
+  // Fits the weapon, ready and with a reload to start on a shot; returns its reload time.
+  float* fit_weapon() {
+    if (!GetParam().sniper) {
+      auto* shotgun = fit<shootgun_sys>("shootgun");
+      shotgun->shootgun_reload_max = 2;
+      a.flight->shootgun_sys = shotgun;
+      return &shotgun->shootgun_reload;
+    }
+    auto* sniper = fit<sniper_sys>("sniper");
+    sniper->sniper_reload_max = 2;
+    scene_object* shell = t.w.create_object("shell");
+    shell->set_active(false);
+    sniper->sniper_zidan = shell;
+    a.flight->sniper_sys = sniper;
+    return &sniper->sniper_reload;
+  }
+  void fire() {
+    if (GetParam().sniper)
+      a.flight->sniper_fire();
+    else
+      a.flight->shootgun_fire();
+  }
+};
+
+TEST_P(plane_sys_cobra_fire, fire_requests_are_dropped_while_the_cobra_holds_the_body_up) {
+  const float* reload = fit_weapon();
   t.w.step(dt);
   a.flight->do_yanjingshe(1);
   fly(0.1);
-  a.flight->shootgun_fire();
-  EXPECT_EQ(shotgun->shootgun_reload, 0) << "not fired";
+  ASSERT_FALSE(a.flight->body_at_rest());
+  a.flight->plane_addspeed = 0;
+  fire();
+  EXPECT_EQ(*reload, 0) << "not fired";
+  EXPECT_EQ(a.flight->plane_addspeed, 0) << "no recoil";
 }
+
+INSTANTIATE_TEST_SUITE_P(weapons, plane_sys_cobra_fire,
+                         ::testing::Values(cobra_fire_case{"shotgun", false},
+                                           cobra_fire_case{"sniper", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One frame of the cobra from level flight, then one after it: the lift term rises toward the
+// cruise speed at 9 per second and decays at 5, pushing up 2.5 and holding back 1.5 times it.
+TEST_F(plane_sys_test, the_lift_rises_during_the_cobra_and_decays_after_it) {
+  t.w.step(dt);
+  const float s = a.flight->plane_speed;
+  a.flight->do_yanjingshe(1);
+  t.w.step(dt);
+  const float raised = s * 9 * dt;
+  EXPECT_NEAR(a.flight->down_speed, raised, 1e-5f);
+  EXPECT_NEAR(forward_speed(), s - 1.5f * raised, 1e-4f);
+  EXPECT_NEAR(glm::dot(a.rb->velocity(), a.root->up()), 2.5f * raised, 1e-4f);
+
+  a.flight->do_yanjingshe(0);
+  t.w.step(dt);
+  const float decayed = raised * (1 - 5 * dt);
+  EXPECT_NEAR(a.flight->down_speed, decayed, 1e-5f);
+  EXPECT_NEAR(glm::dot(a.rb->velocity(), a.root->up()), 2.5f * decayed, 1e-4f);
+}
+
+struct jolt_case {
+  const char* name;
+  bool crash;
+  float gain_per_second;  // speed bonus added per second of jolt, the crash's own 8 with it
+};
+void PrintTo(const jolt_case& c, std::ostream* os) { *os << c.name; }
+
+class plane_sys_jolt : public plane_sys_test, public ::testing::WithParamInterface<jolt_case> {};
+
+TEST_P(plane_sys_jolt, a_hit_jolt_adds_its_gain_to_the_speed_while_it_lasts) {
+  const jolt_case& c = GetParam();
+  t.w.step(dt);
+  a.flight->crash = c.crash;
+  a.flight->been_hit = 0.1f;
+  t.w.step(dt);
+  // Added in the jolt step, then eased back toward 0 by the boost step.
+  EXPECT_NEAR(a.flight->plane_addspeed, c.gain_per_second * dt * (1 - 2 * dt), 1e-4f);
+  EXPECT_NEAR(a.flight->been_hit, 0.1f - dt, 1e-6f);
+
+  a.flight->been_hit = 0;
+  a.flight->plane_addspeed = 0;
+  t.w.step(dt);
+  EXPECT_NEAR(a.flight->plane_addspeed, c.crash ? 8 * dt * (1 - 2 * dt) : 0, 1e-4f)
+      << "no jolt left";
+}
+
+INSTANTIATE_TEST_SUITE_P(flight_states, plane_sys_jolt,
+                         ::testing::Values(jolt_case{"flying", false, 25},
+                                           jolt_case{"crashing", true, 50 + 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(plane_sys_test, a_fed_trigger_keeps_the_machine_gun_firing_for_its_time) {
   auto* mg = fit<machinegun_sys>("machinegun");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +144,27 @@ TEST_F(born_enemy_test, the_boss_closes_the_last_wave_of_a_boss_mission) {
   }
 }
 
+TEST_F(born_enemy_test, in_a_last_wave_of_three_the_boss_comes_third) {
+  use_marker_templates(10);
+  for (int i = 0; i < 6; ++i) {
+    markers.push_back(std::make_unique<scene_object>("boss_" + std::to_string(i), nullptr));
+    spawner->boss_all.push_back(markers.back().get());
+  }
+  loading::select_stage = 2;
+  loading::select_mission = 1;
+  loading::bosstype = 1;
+  spawner->start_routine(spawner->born_last_wave(3));
+  t.step(8.1);
+  const std::vector<scene_object*> wave = spawned();
+  ASSERT_EQ(wave.size(), 3u);
+  EXPECT_EQ(wave[0]->name(), "type_0");
+  EXPECT_EQ(wave[1]->name(), "type_0");
+  EXPECT_EQ(wave[2]->name(), "boss_2");
+  EXPECT_FLOAT_EQ(wave[0]->local_scale().x, 1);
+  EXPECT_FLOAT_EQ(wave[1]->local_scale().x, 1);
+  EXPECT_FLOAT_EQ(wave[2]->local_scale().x, 1.2f);
+}
+
 // A template built in code, with round numbers.
 struct upgrade_template {
   upgrade_template() {
@@ -192,6 +214,34 @@ TEST_F(born_enemy_test, the_player_flies_with_the_bought_upgrades_of_its_own_pla
   EXPECT_EQ(plane->position(), vec3(0, 140, -100));
   EXPECT_EQ(plane->parent(), nullptr);
 }
+
+struct armour_case {
+  const char* name;
+  int level;
+  int max_hp;  // from 100: 100 x (level x 0.025 + 1), truncated
+};
+void PrintTo(const armour_case& c, std::ostream* os) { *os << c.name; }
+
+class born_enemy_armour : public born_enemy_test,
+                          public ::testing::WithParamInterface<armour_case> {};
+
+TEST_P(born_enemy_armour, armour_multiplies_the_hit_points_and_truncates) {
+  const armour_case& c = GetParam();
+  upgrade_template tmpl;
+  spawner->player_all = {tmpl.root.get()};
+  loading::plane_id = 0;
+  t.store->set_int(upgrade_key(0, "armor"), c.level);
+  scene_object* plane = spawner->born_player();
+  ASSERT_NE(plane, nullptr);
+  EXPECT_EQ(plane->get_component<plane_info>()->max_hp, c.max_hp);
+}
+
+INSTANTIATE_TEST_SUITE_P(levels, born_enemy_armour,
+                         ::testing::Values(armour_case{"level_1_gives_102_5", 1, 102},
+                                           armour_case{"level_3_gives_107_5", 3, 107},
+                                           armour_case{"level_5_gives_112_5", 5, 112},
+                                           armour_case{"level_8_gives_120", 8, 120}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(born_enemy_test, without_upgrades_every_player_plane_keeps_its_template_values) {
   use_content(spawner->player_all, "player_", 6);

@@ -270,6 +270,20 @@ TEST_F(ingame_ui_battle, losing_the_player_pays_nine_coins_a_kill) {
   EXPECT_EQ(text("/HUD/finalbar/mission_com_uilabel"), "任务失败!");
 }
 
+TEST_F(ingame_ui_battle, a_last_kill_and_the_players_crash_in_one_frame_are_a_win) {
+  start({0, 0, 0});
+  t.w.step(0.02);
+  ASSERT_TRUE(hud->lastwave);
+  ASSERT_FALSE(hud->battleend);
+  ingame_ui::enemy_killed = hud->total_enemy;
+  ingame_ui::player_dead = true;
+  t.w.step(0.02);
+  ASSERT_TRUE(hud->battleend);
+  EXPECT_EQ(ingame_ui::battle_result, "win");
+  EXPECT_TRUE(t.w.log.contains("win"));
+  EXPECT_FALSE(t.w.log.contains("lose"));
+}
+
 TEST_F(ingame_ui_battle, the_gauges_show_the_followed_aircraft) {
   start({0, 0, 0});
   auto* plane = t.w.find_component<cam_sys>()->plane_sys.get();
@@ -305,6 +319,24 @@ TEST_F(ingame_ui_battle, the_gauges_show_the_followed_aircraft) {
   for (const char* marker :
        {"machinegun_gauge/machinegun_no", "energy_gauge/energy_no", "shootgun_gauge/shootgun_no"})
     EXPECT_FALSE(shown(std::string("/HUD/statebar/") + marker)) << marker;
+}
+
+// The gauge shows the energy left, also with a tank that does not divide evenly.
+TEST_F(ingame_ui_battle, the_energy_gauge_shows_what_remains_of_the_tank) {
+  struct tank_case {
+    float tank, spent, fill;
+  };
+  start({0, 0, 0});
+  plane_sys* plane = t.w.find_component<cam_sys>()->plane_sys.get();
+  ASSERT_NE(plane, nullptr);
+  for (tank_case c : {tank_case{3, 1, 2.0f / 3}, tank_case{5.15f, 0.5f, 4.65f / 5.15f},
+                      tank_case{3, 0, 1}, tank_case{3, 3, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.spent << " spent of " << c.tank);
+    plane->plane_enegy_max = c.tank;
+    plane->plane_enegy = c.spent;
+    hud->update();
+    EXPECT_NEAR(t.w.find("/HUD/statebar/energy_gauge/energy_bar")->local_scale().x, c.fill, 1e-6f);
+  }
 }
 
 // --- the pause menu, through the scene's buttons ---------------------------------------------

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/test_components.h"
 #include "test_world.h"
 
@@ -34,6 +36,25 @@ class counting_routines : public typed_component<counting_routines> {
   routine waits_real(double seconds) {
     co_await wait_real_seconds(seconds);
     finished = true;
+  }
+};
+
+// Starts a zero wait from its first update and notes the frames it started and resumed in.
+class zero_wait_in_update : public typed_component<zero_wait_in_update> {
+ public:
+  static constexpr const char* type_name = "test_zero_wait_in_update";
+  static void describe(describer<zero_wait_in_update>&) {}
+  std::uint64_t started_in = 0;
+  std::uint64_t resumed_in = 0;
+
+  void update() override {
+    if (started_in != 0) return;
+    started_in = world().frame_count();
+    start_routine(wait_zero());
+  }
+  routine wait_zero() {
+    co_await wait_seconds(0);
+    resumed_in = world().frame_count();
   }
 };
 
@@ -92,6 +113,16 @@ TEST_F(scheduling_test, zero_wait_resumes_next_frame) {
   EXPECT_TRUE(c->resumed_at.empty());
   t.w.step(0.02f);
   ASSERT_EQ(c->resumed_at.size(), 1u);
+}
+
+// The routine pass of the frame comes after the updates: it must not take the new routine.
+TEST_F(scheduling_test, zero_wait_started_in_an_update_resumes_next_frame) {
+  auto* c = make<zero_wait_in_update>();
+  t.frames(1);
+  ASSERT_NE(c->started_in, 0u);
+  EXPECT_EQ(c->resumed_in, 0u) << "not in the frame it started";
+  t.frames(1);
+  EXPECT_EQ(c->resumed_in, c->started_in + 1);
 }
 
 TEST_F(scheduling_test, routine_ends_with_its_owner_without_resuming_and_frees_its_locals) {

@@ -325,27 +325,31 @@ TEST_F(physics_test, a_ray_never_reports_the_collider_it_starts_inside) {
     bool box_shape;
     bool compound;
   };
-  for (shape_case c :
-       {shape_case{"sphere", false, false}, shape_case{"box", true, false},
-        shape_case{"compound sphere", false, true}, shape_case{"compound box", true, true}}) {
-    SCOPED_TRACE(c.name);
-    scene_object* own = object({0, 0, 0});
-    if (c.box_shape)
-      box(own, {2, 2, 4});
-    else
-      sphere(own, 2);
-    if (c.compound) {
-      body(own);
-      sphere(object({0, 5, 0}, own), 1);  // a wing off the ray's path
+  // Ahead of the centre the ray only leaves the shape; behind it, it also crosses the centre.
+  for (float start : {0.5f, -0.5f}) {
+    for (shape_case c :
+         {shape_case{"sphere", false, false}, shape_case{"box", true, false},
+          shape_case{"compound sphere", false, true}, shape_case{"compound box", true, true}}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", starting at z " << start);
+      scene_object* own = object({0, 0, 0});
+      if (c.box_shape)
+        box(own, {2, 2, 4});
+      else
+        sphere(own, 2);
+      if (c.compound) {
+        body(own);
+        sphere(object({0, 5, 0}, own), 1);  // a wing off the ray's path
+      }
+      EXPECT_FALSE(ray({0, 0, start}, {0, 0, 1}, 30));
+      scene_object* enemy = object({0, 0, 20});
+      collider* target = sphere(enemy, 1);
+      auto hit = ray({0, 0, start}, {0, 0, 1}, 30);
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->hit, target);
+      EXPECT_NEAR(hit->distance, 19 - start, 1e-4f);
+      t.w.destroy(own);
+      t.w.destroy(enemy);
     }
-    EXPECT_FALSE(ray({0, 0, 0.5f}, {0, 0, 1}, 30));
-    scene_object* enemy = object({0, 0, 20});
-    collider* target = sphere(enemy, 1);
-    auto hit = ray({0, 0, 0.5f}, {0, 0, 1}, 30);
-    ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->hit, target);
-    t.w.destroy(own);
-    t.w.destroy(enemy);
   }
 }
 
