@@ -3,9 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "frontend/store_keys.h"
 #include "game_app.h"
-#include "platform/store/progress_store.h"
 #include "platform/core/world.h"
+#include "platform/store/progress_store.h"
 
 namespace af {
 
@@ -14,6 +15,7 @@ class test_world {
   test_world() : store(progress_store::open_in_memory()) {
     register_components();
     w.log.capture = true;
+    store->set_range_rule(&range_of_key);
     w.store = store.get();
   }
 
