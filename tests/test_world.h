@@ -12,8 +12,9 @@ namespace af {
 
 class test_world {
  public:
-  test_world() : store(progress_store::open_in_memory()) {
+  test_world() {
     register_components();
+    store = progress_store::open_in_memory(w.log);
     w.log.capture = true;
     store->set_range_rule(&range_of_key);
     w.store = store.get();
@@ -28,6 +29,7 @@ class test_world {
     for (int i = 0; i < n; ++i) w.step(dt);
   }
 
+  // Outlives the world, as in the game.
   std::unique_ptr<progress_store> store;
   world w;
 };

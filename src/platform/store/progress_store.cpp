@@ -513,15 +513,19 @@ std::unique_ptr<progress_store> progress_store::open(const fs::path& file, log_s
   if (auto store = open_file(file, log, reason)) return store;
   log.error("progress store " + file.string() + " cannot be used (" + reason +
             "); progress of this run is kept in memory only");
-  auto store = open_in_memory();
-  store->impl_->log = &log;
-  return store;
+  return open_in_memory(log);
 }
 
 std::unique_ptr<progress_store> progress_store::open_in_memory() {
   fault ignored;
   return std::unique_ptr<progress_store>(
       new progress_store(impl::connect(in_memory_name, ignored)));
+}
+
+std::unique_ptr<progress_store> progress_store::open_in_memory(log_service& log) {
+  auto store = open_in_memory();
+  store->impl_->log = &log;
+  return store;
 }
 
 int progress_store::get_int(std::string_view key) const {

@@ -40,6 +40,7 @@ class progress_store {
   // As open_file, but a file that cannot be used gives a store that lasts for this run only.
   static std::unique_ptr<progress_store> open(const std::filesystem::path& file, log_service& log);
   static std::unique_ptr<progress_store> open_in_memory();
+  static std::unique_ptr<progress_store> open_in_memory(log_service& log);
 
   ~progress_store();
   progress_store(const progress_store&) = delete;
