@@ -160,7 +160,7 @@ std::optional<fault> read_schema(sqlite3* db, std::vector<schema_object>& object
 }
 
 // The table's definition as SQLite keeps it in the schema, taken from a scratch database so that
-// it is compared in exactly the form a file made by the game holds.
+// it is compared in exactly the form a file made by the game holds. Empty if that failed.
 const std::string& our_table_definition() {
   static const std::string definition = [] {
     sqlite3* raw = nullptr;
@@ -169,7 +169,7 @@ const std::string& our_table_definition() {
     std::vector<schema_object> objects;
     if (run(db.get(), create_table_sql, "creating the table") || read_schema(db.get(), objects) ||
         objects.size() != 1)
-      return std::string("(unavailable)");
+      return std::string();
     return objects[0].sql;
   }();
   return definition;
@@ -181,9 +181,11 @@ std::string describe(const std::vector<schema_object>& objects) {
   return text;
 }
 
-std::string hex(std::int64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(value));
+// The id is a 32-bit field of the file header, which SQLite reads back signed.
+std::string hex_id(std::int64_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x",
+                static_cast<unsigned>(static_cast<std::uint32_t>(value)));
   return text;
 }
 
@@ -199,6 +201,8 @@ std::optional<fault> identify(sqlite3* db, origin& found) {
   if (auto f = read_pragma(db, "PRAGMA application_id", application_id)) return f;
   if (auto f = read_pragma(db, "PRAGMA user_version", format)) return f;
   if (auto f = read_schema(db, objects)) return f;
+  // Without the definition no file would look like ours; that is no reason to move one aside.
+  if (our_table_definition().empty()) return fault{false, false, "the table definition is unknown"};
   const bool our_table = objects.size() == 1 && objects[0].type == "table" &&
                          objects[0].name == "progress" && objects[0].sql == our_table_definition();
   if (application_id == our_application_id) {
@@ -210,7 +214,7 @@ std::optional<fault> identify(sqlite3* db, origin& found) {
     return std::nullopt;
   }
   if (application_id != 0)
-    return damage("application id " + hex(application_id) + " belongs to another program");
+    return damage("application id " + hex_id(application_id) + " belongs to another program");
   if (format == 0 && objects.empty()) {
     found = origin::fresh;
     return std::nullopt;
@@ -251,7 +255,7 @@ std::optional<fault> mark_as_ours(sqlite3* db) {
 }
 
 // In one read transaction, so that a file another process marks meanwhile is seen before or after.
-std::optional<fault> check_read_only(sqlite3* db, origin& found) {
+std::optional<fault> inspect(sqlite3* db, origin& found) {
   if (auto f = run(db, "BEGIN", "starting the checks")) return f;
   auto f = check_integrity(db);
   if (!f) f = identify(db, found);
@@ -265,7 +269,7 @@ std::optional<fault> configure(sqlite3* db) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // Checks first: switching to WAL rewrites the header of a file that may not be ours.
   origin found = origin::fresh;
-  if (auto f = check_read_only(db, found)) return f;
+  if (auto f = inspect(db, found)) return f;
   if (auto f = run_when_free(db, "PRAGMA journal_mode=WAL", "switching to WAL")) return f;
   if (auto f = run(db, "PRAGMA synchronous=NORMAL", "setting synchronous")) return f;
   if (found != origin::ours)
