@@ -11,6 +11,9 @@ namespace af {
 
 namespace {
 constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
+// A click's press reaches the game in the frame it is fed, its release in the next one, where
+// the overlay calls the handler; the frame after that sees what the handler did.
+constexpr std::uint64_t frames_per_click = 2;
 constexpr std::string_view spaces = " \t\r";
 
 class line_reader {
@@ -25,6 +28,11 @@ class line_reader {
   bool at_end() {
     skip_spaces();
     return rest_.empty();
+  }
+
+  std::string_view peek_word() {
+    skip_spaces();
+    return rest_.substr(0, rest_.find_first_of(spaces));
   }
 
   std::string_view word(const char* what) {
@@ -127,8 +135,8 @@ feeder parse_touch(line_reader& r) {
   r.fail("expected touch begin, move, end or cancel, got '" + std::string(what) + "'");
 }
 
-// The object is looked up when the line's time comes; the press and the release reach the
-// game in two successive frames.
+// The object is looked up when the line is fed; the press and the release reach the game in two
+// successive frames.
 feeder parse_click(line_reader& r, const std::string& origin, int number) {
   std::string name = r.remainder("object name");
   std::string where = origin + ":" + std::to_string(number) + ": ";
@@ -177,17 +185,26 @@ input_script input_script::parse(const std::string& text, const std::string& ori
     if (time < last_time)
       r.fail("time goes back (" + float_text(static_cast<float>(time)) + " after " +
              float_text(static_cast<float>(last_time)) + ")");
+    const bool click = r.peek_word() == "click";
     feeder feed = parse_action(r, origin, number);
     r.finish();
-    script.lines_.push_back({time, std::move(feed)});
+    script.lines_.push_back({time, std::move(feed), click});
     last_time = time;
   }
   return script;
 }
 
 void input_script::before_frame(af::world& w) {
-  const double now = w.time.precise_time() + time_epsilon;
-  while (next_ < lines_.size() && lines_[next_].time <= now) lines_[next_++].feed(w);
+  const double now = w.time.precise_real_time() + time_epsilon;
+  while (next_ < lines_.size() && lines_[next_].time <= now) {
+    const line& l = lines_[next_];
+    if (l.click) {
+      if (w.frame_count() < clicks_free_at_frame_) return;  // later lines keep their order
+      clicks_free_at_frame_ = w.frame_count() + frames_per_click;
+    }
+    l.feed(w);
+    ++next_;
+  }
 }
 
 }  // namespace af

@@ -141,6 +141,51 @@ TEST_F(input_script_test, click_presses_and_releases_at_the_centre_of_the_pictur
   EXPECT_EQ(receiver->last_arg, 3.0f);
 }
 
+// A pause button: stops game time and shows its panel, as the battle's pause button does.
+class pause_on_click : public typed_component<pause_on_click> {
+ public:
+  static constexpr const char* type_name = "test_pause_on_click";
+  object_ref panel;
+  void on_click() override {
+    world().time.time_scale = 0;
+    panel->set_active(true);
+  }
+};
+
+TEST_F(input_script_test, lines_count_unscaled_time_so_they_reach_a_paused_game) {
+  run("0.1 key down j\n");
+  t.w.time.time_scale = 0;
+  auto held = frames_where(6, [](const input_service& in) { return in.get_key("j"); });
+  EXPECT_EQ(held.size(), 2u);  // fed in frame 5 (0.1 s unscaled), held in frames 5 and 6
+  EXPECT_EQ(t.w.time.precise_time(), 0.0);
+}
+
+TEST_F(input_script_test, a_click_reaches_a_button_that_a_click_of_the_same_time_showed) {
+  scene_object* panel = t.w.create_object("panel");
+  scene_object* resume = t.w.create_object("resume");
+  resume->add_component<ui_image>()->rect = vec4(600, 300, 80, 40);
+  auto* counter = resume->add_component<testing::probe>();
+  auto* b = resume->add_component<ui_button>();
+  b->handler = "tick";
+  b->target = resume;
+  resume->set_parent(panel);
+  panel->set_active(false);
+  scene_object* pause = t.w.create_object("pause");
+  pause->add_component<ui_image>()->rect = vec4(10, 10, 40, 40);
+  pause->add_component<pause_on_click>()->panel = panel;
+  pause->add_component<ui_button>();
+  t.w.add_system(std::make_unique<ui_input>());
+  run("0.1 click pause\n0.1 click resume\n0.1 key down j\n");
+
+  t.frames(6);  // the pause click's press in frame 5, its release (and the handler) in frame 6
+  EXPECT_TRUE(panel->active_self());
+  EXPECT_EQ(counter->count, 0);
+  EXPECT_FALSE(t.w.input.get_key("j"));  // waits behind the second click, in order
+  t.frames(2);
+  EXPECT_EQ(counter->count, 1);
+  EXPECT_TRUE(t.w.input.get_key("j"));
+}
+
 TEST_F(input_script_test, click_on_a_missing_object_names_the_line) {
   run("0 key down j\n0.04 click nowhere\n");
   t.w.step(0.02f);
