@@ -64,12 +64,14 @@ std::filesystem::path data_dir_for(const launch_options& options) {
   return options.data_dir.empty() ? default_data_dir() : std::filesystem::path(options.data_dir);
 }
 
+std::filesystem::path content_dir_for(const launch_options& options) {
+  return options.content_dir.empty() ? std::filesystem::path(AIRFIGHT_CONTENT_DIR)
+                                     : std::filesystem::path(options.content_dir);
+}
+
 game_app::game_app(const launch_options& options) : options_(options) {
   register_components();
-  std::filesystem::path content = options.content_dir.empty()
-                                      ? std::filesystem::path(AIRFIGHT_CONTENT_DIR)
-                                      : std::filesystem::path(options.content_dir);
-  world_ = std::make_unique<world>(content);
+  world_ = std::make_unique<world>(content_dir_for(options));
   if (!options.log_file.empty() && !world_->log.open_file(options.log_file))
     std::fprintf(stderr, "airfight: cannot open log file %s\n", options.log_file.c_str());
   world_->random.reseed(options.seed);
