@@ -1,6 +1,7 @@
 #pragma once
 // A short, printable quote of text that came from outside (a flag, a script line), for error
-// messages: at most `max_bytes` of it, bytes outside printable ASCII as \xNN, "..." when cut.
+// messages: bytes outside printable ASCII (and the backslash) as \xNN, cut with "..." where the
+// quote would grow past `max_bytes`.
 #include <cstddef>
 #include <string>
 #include <string_view>

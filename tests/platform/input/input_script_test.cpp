@@ -53,6 +53,10 @@ TEST(input_script_parse, bad_lines_name_the_file_the_line_and_the_fault) {
       {std::string_view("0 key down j\n0 key up\0 j\n", 22), "a NUL byte in the line", 2},
       {"1e300 key down j\n1 key up j\n", "time goes back (1 after 1e+300)", 2},
       {"0 key down \x1b[2J\n", "unknown key '\\x1b[2J'", 1},
+      // Found by fuzzing: every byte of a long word escaped made a 230-byte message.
+      {"1 \xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8"
+       "\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8 3\n",
+       "unknown action '\\xd8\\xd8", 1},
   };
   for (const bad_script& c : cases) {
     try {
@@ -62,6 +66,7 @@ TEST(input_script_parse, bad_lines_name_the_file_the_line_and_the_fault) {
       std::string prefix = "moves.txt:" + std::to_string(c.line) + ": ";
       EXPECT_THAT(e.what(), ::testing::StartsWith(prefix)) << c.text;
       EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
+      EXPECT_LE(std::string_view(e.what()).size(), 120u) << e.what();
     }
   }
 }
