@@ -82,6 +82,8 @@ game_app::game_app(const launch_options& options) : options_(options) {
   else
     host_ = std::make_unique<desktop_host>(world_->log);
   attach_android_host(*world_, *host_);
+  urls_ = std::make_unique<logging_url_opener>(world_->log);
+  world_->urls = urls_.get();
   if (!options.input_script.empty())
     world_->add_system(
         std::make_unique<input_script>(input_script::from_file(options.input_script)));

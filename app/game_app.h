@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "platform/core/world.h"
 #include "platform/host/android_host.h"
+#include "platform/host/url_opener.h"
 #include "platform/store/progress_store.h"
 
 namespace af {
@@ -26,6 +27,7 @@ class game_app {
 
   launch_options options_;
   std::unique_ptr<android_host> host_;  // outlives the world, which holds a pointer to it
+  std::unique_ptr<url_opener> urls_;    // the same
   std::unique_ptr<progress_store> store_;
   std::unique_ptr<world> world_;
   double wall_seconds_ = 0;

@@ -14,22 +14,34 @@
 #include "battle/flow/loading.h"
 #include "battle/flow/logo.h"
 #include "battle/flow/skirmish.h"
+#include "frontend/TranslateText.h"
+#include "frontend/TranslateTextA.h"
+#include "frontend/mainbar_ui.h"
+#include "frontend/panel_ads.h"
+#include "frontend/ui_message.h"
+#include "frontend/videoCon.h"
 #include "game_app.h"
 #include "platform/audio/audio_source.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/particle_emitter.h"
-#include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/trail_renderer.h"
+#include "platform/ui/ui_activate_button.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
+#include "presentation/back_rot.h"
 #include "presentation/cam_sys.h"
 #include "presentation/luoxuanjiang.h"
 #include "presentation/smork_trail.h"
 #include "presentation/weiyan_con.h"
 #include "services/AndroidTool.h"
+#include "services/event_collect.h"
+#include "services/event_con.h"
+#include "services/free_coin_con.h"
+#include "services/timelimited_sale_con.h"
 
 namespace af {
 
@@ -66,6 +78,18 @@ void register_components() {
   component_type_of<ui_button>();
   component_type_of<collider>();
   component_type_of<terrain>();
+  component_type_of<ui_activate_button>();
+  component_type_of<ui_message>();
+  component_type_of<TranslateText>();
+  component_type_of<TranslateTextA>();
+  component_type_of<mainbar_ui>();
+  component_type_of<videoCon>();
+  component_type_of<back_rot>();
+  component_type_of<free_coin_con>();
+  component_type_of<timelimited_sale_con>();
+  component_type_of<event_collect>();
+  component_type_of<event_con>();
+  install_panel_ads();
 }
 
 }  // namespace af

@@ -1,6 +1,7 @@
 #include "battle/flow/born_enemy.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -105,6 +106,12 @@ scene_object* born_enemy::born_player() {
   auto* flight = plane->get_component<plane_sys>();
   if (flight) flight->setup_main_player();
   if (auto* pilot = plane->get_component<ai_sys>()) pilot->set_enabled(false);
+  if (flight) {
+    char line[96];
+    std::snprintf(line, sizeof line, "player aircraft %d, machine gun damage %g", loading::plane_id,
+                  static_cast<double>(flight->machinegun_damage));
+    world().log.info(line);
+  }
   return plane;
 }
 

@@ -22,16 +22,17 @@
 
 #include "platform/audio/audio_service.h"
 #include "platform/core/component.h"
-#include "platform/input/input_service.h"
 #include "platform/core/log_service.h"
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time_service.h"
+#include "platform/input/input_service.h"
 
 namespace af {
 
 class world;
 class android_host;
+class url_opener;
 class progress_store;
 class physics_world;
 
@@ -64,6 +65,7 @@ class world {
   progress_store* store = nullptr;   // owned by the application
   physics_world* physics = nullptr;  // set when the physics system is added
   android_host* host = nullptr;      // owned by the application; see attach_android_host
+  url_opener* urls = nullptr;        // owned by the application; none: links are only logged
 
   // Objects.
   scene_object* create_object(std::string name, scene_object* parent = nullptr);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/ui/ui_button.h"
 #include "platform/ui/ui_image.h"
 
 namespace af {
@@ -31,8 +30,11 @@ ui_image* ui_input::topmost_image(const af::world& w, vec2 point) {
 ui_image* ui_input::clickable_at(const af::world& w, vec2 point) const {
   ui_image* image = topmost_image(w, point);
   if (!image) return nullptr;
-  auto* button = image->object().get_component<ui_button>();
-  return button && button->enabled() ? image : nullptr;
+  const auto& parts = image->object().components();
+  const bool clickable = std::any_of(parts.begin(), parts.end(), [](const auto& c) {
+    return c->type().has_click && c->enabled();
+  });
+  return clickable ? image : nullptr;
 }
 
 void ui_input::click(scene_object& o) {

@@ -1,7 +1,8 @@
 #pragma once
 // The overlay's input: a press and release (mouse or finger) on the same clickable picture is
 // a click. The click goes to the topmost shown picture under the point; pictures without a
-// button swallow it. Switching it off (while a full-screen advert shows) drops presses.
+// component that answers clicks (a button, a panel switch, a message) swallow it. Switching it off
+// (while a full-screen advert shows) drops presses.
 #include <utility>
 #include <vector>
 
