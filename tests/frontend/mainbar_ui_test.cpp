@@ -1,0 +1,441 @@
+// The main menu on the real mainbar scene: hangar prices and purchases, browsing adverts, the
+// stage and mission screens, the unlock video, video coins, the rating reward, and content or
+// stored values that are broken.
+#include "frontend/mainbar_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "battle/flow/loading.h"
+#include "frontend/store_keys.h"
+#include "frontend/videoCon.h"
+#include "platform/core/content_loader.h"
+#include "platform/ui/ui_input.h"
+#include "platform/ui/ui_label.h"
+#include "services/AndroidTool.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+constexpr const char* interstitial_line = "插屏广告";
+
+long count_lines(const test_world& t, const std::string& line) {
+  return std::count(t.w.log.captured.begin(), t.w.log.captured.end(), line);
+}
+
+std::string text(const ref<ui_label>& l) { return l ? l->text : "<none>"; }
+std::string text(const object_ref& o) {
+  auto* l = o ? o->get_component<ui_label>() : nullptr;
+  return l ? l->text : "<none>";
+}
+// Set to show: the panel around it may itself be closed.
+bool shown(const object_ref& o) { return o && o->active_self(); }
+
+// The stored integer as written, before the store's ranges apply to reads.
+int raw_int(const progress_store& s, const std::string& key) {
+  for (const auto& e : s.list())
+    if (e.key == key) return e.int_value;
+  return 0;
+}
+
+struct menu_test : ::testing::Test {
+  void SetUp() override {
+    loading::reset_launch_parameters();
+    AndroidTool::_single = {};
+  }
+  void TearDown() override { loading::reset_launch_parameters(); }
+
+  // The menu scene after its first frame (the start-up has run up to its wait).
+  mainbar_ui& open_menu() {
+    t.w.load_scene_now("mainbar");
+    t.frames(1);
+    menu = t.w.find_component<mainbar_ui>();
+    return *menu;
+  }
+  // The host reports the rewarded video watched.
+  void video_watched() { AndroidTool::single(t.w).AdSuccessCallBack("1"); }
+  int money() const { return t.store->get_int(store_key::money); }
+
+  test_world t;
+  mainbar_ui* menu = nullptr;
+};
+
+// --- hangar ----------------------------------------------------------------------------------
+
+TEST(upgrade_cost, is_price_times_0_075_times_the_next_level_in_single_precision) {
+  EXPECT_FLOAT_EQ(mainbar_ui::upgrade_cost(3500, 0), 262.5f);
+  EXPECT_FLOAT_EQ(mainbar_ui::upgrade_cost(3500, 7), 2100.0f);
+  EXPECT_FLOAT_EQ(mainbar_ui::upgrade_cost(0, 5), 0.0f);
+}
+
+TEST_F(menu_test, a_half_coin_cost_is_shown_rounded_up_and_charged_rounded_down) {
+  t.store->set_int(store_key::plane_id, 1);
+  loading::plane_id = 1;  // price 3500 in the scene
+  mainbar_ui& m = open_menu();
+  EXPECT_EQ(text(m.up_mg_price_uilabel), "263");
+  EXPECT_EQ(text(m.up_mg_lv_uilabel), "LV.0");
+
+  t.store->set_int(store_key::money, 261);
+  m.ui_upgrade(0);
+  EXPECT_EQ(money(), 261) << "one coin short";
+  EXPECT_TRUE(shown(m.ShopBar));
+  EXPECT_FALSE(shown(m.mainbar));
+
+  t.store->set_int(store_key::money, 262);
+  m.ui_upgrade(0);
+  EXPECT_EQ(money(), 0) << "a balance equal to the cost is enough";
+  EXPECT_EQ(t.store->get_int("lv1mg"), 1);
+  EXPECT_EQ(text(m.up_mg_lv_uilabel), "LV.1");
+  EXPECT_EQ(text(m.up_mg_price_uilabel), "525");
+  EXPECT_EQ(text(m.money_uilabel), "0");
+}
+
+TEST_F(menu_test, rows_show_upgraded_values_and_hide_buttons_at_level_8_or_without_the_weapon) {
+  t.store->set_int("lv0mg", 8);
+  t.store->set_int("lv0energy", 2);
+  mainbar_ui& m = open_menu();  // aircraft 0: gun 4, energy 5, a shotgun, no sniper cannon
+  EXPECT_EQ(text(m.up_mg_lv_uilabel), "LV.8");
+  EXPECT_FALSE(shown(m.up_mg)) << "no ninth level on sale";
+  EXPECT_EQ(text(m.up_mg_price_uilabel), "0") << "aircraft 0 is free, so are its upgrades";
+  EXPECT_EQ(text(m.up_mg_uilabel).substr(0, 6), "4.8 * ");  // 4 x 1.2
+  EXPECT_EQ(text(m.up_energy_uilabel), "5.15");             // 5 x 1.03
+  EXPECT_EQ(text(m.machinrgun_uilabel), text(m.up_mg_uilabel));
+  EXPECT_FALSE(shown(m.up_sn));
+  EXPECT_EQ(text(m.sniper_uilabel), "0");
+  EXPECT_TRUE(shown(m.sniper_no));
+  EXPECT_TRUE(shown(m.up_sg));
+  EXPECT_FALSE(shown(m.shootgun_no));
+}
+
+TEST_F(menu_test, every_fourth_browse_press_shows_an_interstitial_and_the_ends_hold) {
+  mainbar_ui& m = open_menu();
+  const long before = count_lines(t, interstitial_line);
+  int expected_id[] = {1, 2, 1, 0, 0, 1, 2, 3};
+  for (int press = 1; press <= 8; ++press) {
+    if (press == 3 || press == 4 || press == 5)
+      m.ui_pre();
+    else
+      m.ui_next();
+    EXPECT_EQ(m.plane_id, expected_id[press - 1]) << "press " << press;
+    EXPECT_EQ(count_lines(t, interstitial_line) - before, press / 4) << "press " << press;
+  }
+  for (int i = 0; i < 10; ++i) m.ui_next();
+  EXPECT_EQ(m.plane_id, 5) << "the last aircraft stays";
+}
+
+TEST_F(menu_test, only_the_next_aircraft_is_for_sale_and_buying_it_offers_the_one_after) {
+  mainbar_ui& m = open_menu();
+  m.ui_next();  // aircraft 1, the next to buy
+  EXPECT_TRUE(shown(m.plane_buy));
+  EXPECT_FALSE(shown(m.plane_lock));
+  EXPECT_EQ(text(m.plane_price_uilabel), "3500");
+  EXPECT_FALSE(shown(m.button_mission));
+  EXPECT_FALSE(shown(m.upgrade_button));
+  m.ui_next();  // aircraft 2: locked
+  EXPECT_FALSE(shown(m.plane_buy));
+  EXPECT_TRUE(shown(m.plane_lock));
+  m.ui_buy();
+  EXPECT_EQ(t.store->get_int(store_key::plane_id), 0) << "a locked aircraft cannot be bought";
+
+  m.ui_pre();
+  m.ui_buy();
+  EXPECT_TRUE(t.w.log.contains("notenough"));
+  EXPECT_TRUE(shown(m.ShopBar)) << "too few coins open the coin shop";
+  m.ui_com_iap(3600);
+  m.ui_exitshop();
+  m.ui_buy();
+  EXPECT_EQ(money(), 100);
+  EXPECT_EQ(t.store->get_int(store_key::plane_id), 1);
+  EXPECT_TRUE(shown(m.button_mission));
+  EXPECT_TRUE(shown(m.upgrade_button));
+  m.ui_next();
+  EXPECT_TRUE(shown(m.plane_buy)) << "aircraft 2 is next";
+  EXPECT_EQ(text(m.plane_price_uilabel), "8000");
+}
+
+TEST_F(menu_test, credits_saturate_at_the_largest_32_bit_balance_and_negative_ones_are_refused) {
+  mainbar_ui& m = open_menu();
+  t.store->set_int(store_key::money, INT_MAX - 10);
+  m.ui_com_iap(100);
+  EXPECT_EQ(money(), INT_MAX);
+  m.ui_com_iap(-5);
+  EXPECT_EQ(money(), INT_MAX);
+  EXPECT_EQ(mainbar_ui::video_reward(1000000), INT_MAX);
+}
+
+// --- stages and missions ---------------------------------------------------------------------
+
+struct progress_case {
+  const char* name;
+  int m;
+  std::vector<bool> stage_locked;
+  std::vector<std::string> counts;
+  int open_stage;
+  std::string states;  // per mission: w won, p playable, l locked
+};
+
+void PrintTo(const progress_case& c, std::ostream* os) { *os << c.name; }
+
+struct mission_states : menu_test, ::testing::WithParamInterface<progress_case> {};
+
+TEST_P(mission_states, follow_the_progress_counter) {
+  const progress_case& c = GetParam();
+  t.store->set_int(store_key::mission, c.m);
+  mainbar_ui& m = open_menu();
+  for (std::size_t k = 0; k < c.stage_locked.size(); ++k) {
+    EXPECT_EQ(shown(m.stage_lock[k]), c.stage_locked[k]) << "stage " << k;
+    EXPECT_EQ(text(m.stage_complete_uilabel[k]), c.counts[k]) << "stage " << k;
+  }
+  m.ui_select_stage(c.open_stage);
+  ASSERT_TRUE(shown(m.mission_bar));
+  for (std::size_t i = 0; i < 12; ++i) {
+    const char want = c.states[i];
+    EXPECT_EQ(shown(m.mission_complete[i]), want == 'w') << "mission " << i;
+    EXPECT_EQ(shown(m.mission_lock[i]), want == 'l') << "mission " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    menu, mission_states,
+    ::testing::Values(progress_case{"fresh",
+                                    0,
+                                    {false, true, true, true, true, true},
+                                    {"0 / 12", "0 / 12", "0 / 12", "0 / 12", "0 / 12", "0 / 12"},
+                                    0,
+                                    "pllllllllll"
+                                    "l"},
+                      progress_case{"stage_0_done",
+                                    12,
+                                    {false, false, true, true, true, true},
+                                    {"12 / 12", "0 / 12", "0 / 12", "0 / 12", "0 / 12", "0 / 12"},
+                                    1,
+                                    "pllllllllll"
+                                    "l"},
+                      progress_case{"one_into_stage_1",
+                                    13,
+                                    {false, false, true, true, true, true},
+                                    {"12 / 12", "1 / 12", "0 / 12", "0 / 12", "0 / 12", "0 / 12"},
+                                    1,
+                                    "wplllllllll"
+                                    "l"},
+                      progress_case{"stage_0_replayed",
+                                    13,
+                                    {false, false, true, true, true, true},
+                                    {"12 / 12", "1 / 12", "0 / 12", "0 / 12", "0 / 12", "0 / 12"},
+                                    0,
+                                    "wwwwwwwwwww"
+                                    "w"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(menu_test, a_locked_stage_or_mission_shows_the_interstitial_and_nothing_else) {
+  mainbar_ui& m = open_menu();
+  const long before = count_lines(t, interstitial_line);
+  m.ui_select_stage(1);
+  EXPECT_FALSE(shown(m.mission_bar));
+  m.ui_select_stage(0);
+  m.ui_select_mission(1);
+  EXPECT_EQ(count_lines(t, interstitial_line) - before, 3);
+  EXPECT_EQ(t.w.pending_scene(), "");
+}
+
+TEST_F(menu_test, boss_missions_launch_with_their_boss_and_show_their_rewards) {
+  t.store->set_int(store_key::mission, 40);
+  loading::plane_id = 0;
+  mainbar_ui& m = open_menu();
+  m.ui_select_stage(2);
+  EXPECT_EQ(text(m.boss_coin_uilabel[0]), "+9000");
+  EXPECT_EQ(text(m.boss_coin_uilabel[1]), "+15000");
+  m.ui_select_mission(5);
+  EXPECT_EQ(loading::bosstype, 1);
+  EXPECT_EQ(loading::select_mission, 29);
+  EXPECT_EQ(loading::select_stage, 2);
+  EXPECT_FALSE(loading::acefight);
+  EXPECT_EQ(loading::levelname, "test");
+  EXPECT_EQ(t.w.pending_scene(), "loading");
+  m.ui_select_mission(11);
+  EXPECT_EQ(loading::bosstype, 2);
+}
+
+TEST_F(menu_test, the_stage_title_reads_in_chinese_after_the_next_frame) {
+  t.store->set_int(store_key::mission, 24);
+  mainbar_ui& m = open_menu();
+  m.ui_select_stage(2);
+  EXPECT_EQ(text(m.mission_stage_uilabel), "STAGE - 3");
+  t.frames(1);
+  EXPECT_EQ(text(m.mission_stage_uilabel), "场景 - 3");
+}
+
+TEST_F(menu_test, the_unlock_video_adds_12_missions_and_is_not_offered_once_all_are_reached) {
+  t.store->set_int(store_key::mission, 70);
+  mainbar_ui& m = open_menu();
+  m.ui_unlocklevel();
+  EXPECT_TRUE(t.w.log.contains("视频广告VideoClick"));
+  video_watched();
+  EXPECT_EQ(raw_int(*t.store, store_key::mission.data()), 82);
+  EXPECT_EQ(t.w.pending_scene(), "mainbar") << "straight back into the menu";
+
+  t.store->set_int(store_key::mission, 72);
+  t.w.log.captured.clear();
+  mainbar_ui& again = open_menu();
+  again.ui_unlocklevel();
+  EXPECT_FALSE(t.w.log.contains("视频广告VideoClick"));
+  EXPECT_FALSE(shown(again.UnLockLevelPanel[0]));
+  EXPECT_FALSE(shown(again.UnLockLevelPanel[1]));
+}
+
+// --- start-up, rating, video coins -----------------------------------------------------------
+
+TEST_F(menu_test, the_start_panel_waits_2_5_seconds_on_the_first_entry_and_1_later) {
+  mainbar_ui& m = open_menu();
+  t.step(2.4);
+  EXPECT_FALSE(shown(m.startbar));
+  t.step(0.2);
+  EXPECT_TRUE(shown(m.startbar));
+  EXPECT_TRUE(loading::gamestart);
+  mainbar_ui& later = open_menu();
+  t.step(0.9);
+  EXPECT_FALSE(shown(later.startbar));
+  t.step(0.2);
+  EXPECT_TRUE(shown(later.startbar));
+}
+
+TEST_F(menu_test, video_rewards_run_8888_108888_208888_and_the_panel_shows_the_next) {
+  mainbar_ui& m = open_menu();
+  const int expected[] = {8888, 108888, 208888};
+  int total = 0;
+  for (int paid : expected) {
+    m.ui_getmoney();
+    EXPECT_EQ(text(m.MoneyText[1]), std::to_string(paid));
+    video_watched();
+    total += paid;
+    EXPECT_EQ(money(), total);
+    EXPECT_TRUE(shown(m.getmoneydonetext));
+  }
+  EXPECT_EQ(text(m.MoneyText[0]), "308888");
+  EXPECT_EQ(t.store->get_int(store_key::video_money), 3);
+  t.step(1.05);
+  EXPECT_FALSE(shown(m.getmoneydonetext));
+
+  scene_object* video_panel = m.object().find_child("video_panel");
+  video_panel->set_active(true);
+  EXPECT_EQ(text(video_panel->get_component<videoCon>()->txt[0]), "308888");
+}
+
+TEST_F(menu_test, the_rating_reward_is_paid_once_after_the_wait) {
+  mainbar_ui& m = open_menu();
+  t.w.send_message(m.object(), "ui_go_rating");
+  EXPECT_TRUE(t.w.log.contains("open url https://play.google.com/store/apps/details?id="));
+  EXPECT_EQ(t.store->get_int(store_key::rating), 1);
+  t.step(1.05);
+  EXPECT_EQ(money(), 2000);
+  EXPECT_EQ(t.store->get_int(store_key::rating), 2);
+  t.w.send_message(m.object(), "ui_go_rating");
+  t.step(1.05);
+  EXPECT_EQ(money(), 2000) << "a second rating is not rewarded";
+  open_menu();
+  EXPECT_EQ(money(), 2000);
+}
+
+TEST_F(menu_test, a_game_closed_during_the_rating_wait_pays_at_the_next_start_exactly_once) {
+  mainbar_ui& m = open_menu();
+  t.w.send_message(m.object(), "ui_go_rating");
+  t.w.send_message(m.object(), "ui_go_rating");  // pressed twice
+  t.step(0.5);
+  t.w.load_scene_now("logo");  // the menu is gone before the wait ends
+  t.step(1);
+  EXPECT_EQ(money(), 0);
+  EXPECT_EQ(t.store->get_int(store_key::rating), 1);
+  open_menu();
+  EXPECT_EQ(money(), 2000);
+  EXPECT_EQ(t.store->get_int(store_key::rating), 2);
+  open_menu();
+  t.step(1.5);
+  EXPECT_EQ(money(), 2000);
+}
+
+TEST_F(menu_test, declining_the_rating_settles_it_without_coins) {
+  mainbar_ui& m = open_menu();
+  m.ui_no_rating();
+  EXPECT_EQ(t.store->get_int(store_key::rating), 2);
+  open_menu();
+  EXPECT_EQ(money(), 0);
+}
+
+TEST_F(menu_test, the_first_start_time_is_written_once) {
+  t.w.time.clock = [] { return local_date_time{2026, 5, 28, 1, 0, 0}; };
+  t.store->set_string(store_key::game_start_time, "x");
+  open_menu();
+  EXPECT_EQ(t.store->get_string(store_key::game_start_time), "5/28/2026 1:00:00 AM");
+  t.w.time.clock = [] { return local_date_time{2027, 1, 1, 1, 0, 0}; };
+  open_menu();
+  EXPECT_EQ(t.store->get_string(store_key::game_start_time), "5/28/2026 1:00:00 AM");
+}
+
+TEST_F(menu_test, host_pages_and_store_links_go_through_the_bridge_and_the_link_check) {
+  mainbar_ui& m = open_menu();
+  m.ui_kefu();
+  m.ui_ShowYs();
+  m.ui_MoreGame();
+  m.ui_quit();
+  for (const char* line : {"联系客服", "显示隐私协议", "更多精彩", "退出广告"})
+    EXPECT_TRUE(t.w.log.contains(line)) << line;
+  m.ui_ad_01();
+  EXPECT_TRUE(t.w.log.contains("open url https://play.google.com/store/apps/details?id="));
+  m.ad_02_url = "file:///etc/passwd";
+  m.ui_ad_02();
+  EXPECT_TRUE(t.w.log.contains("link refused"));
+  EXPECT_FALSE(t.w.log.contains("open url file:"));
+}
+
+// --- bad stored values and broken content ----------------------------------------------------
+
+TEST_F(menu_test, negative_or_absurd_stored_values_create_and_lose_no_coins) {
+  t.store->set_int(store_key::money, -50);
+  t.store->set_int(store_key::plane_id, 99);
+  t.store->set_int("lv5mg", 1000);
+  mainbar_ui& m = open_menu();
+  EXPECT_EQ(m.plane_id, 5) << "the last aircraft that exists";
+  EXPECT_TRUE(t.w.log.contains("aircraft 99 does not exist"));
+  EXPECT_EQ(text(m.up_mg_lv_uilabel), "LV.8");
+  EXPECT_FALSE(shown(m.up_mg));
+  m.ui_upgrade(0);
+  m.ui_upgrade(7);
+  m.ui_upgrade(-1);
+  EXPECT_EQ(raw_int(*t.store, "money"), -50) << "nothing charged, nothing credited";
+  EXPECT_EQ(raw_int(*t.store, "lv5mg"), 1000);
+}
+
+TEST_F(menu_test, a_panel_missing_from_the_scene_is_logged_and_the_menu_keeps_working) {
+  std::ifstream in(std::string(AIRFIGHT_CONTENT_DIR) + "/scenes/mainbar.json");
+  std::string scene{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The coin shop's reference is gone.
+  const std::string shop = "\"ShopBar\": \"@ShopBar\"";
+  ASSERT_NE(scene.find(shop), std::string::npos);
+  scene.replace(scene.find(shop), shop.size(), "\"ShopBar\": null");
+  content_loader::load_text(
+      t.w, scene, "mainbar without its shop",
+      [this](const std::string& n, scene_object* p) { return t.w.create_object(n, p); },
+      [this](const std::string& n, scene_object* p) {
+        return t.w.instantiate(t.w.template_named(n), p);
+      });
+  t.frames(1);
+  mainbar_ui& m = *t.w.find_component<mainbar_ui>();
+  EXPECT_TRUE(t.w.log.contains("mainbar_ui: the scene has no ShopBar"));
+  m.ui_next();
+  m.ui_buy();  // too few coins: the shop that is not there
+  EXPECT_EQ(money(), 0);
+  EXPECT_FALSE(shown(m.mainbar));
+  m.ui_com_iap(5000);
+  m.ui_buy();
+  EXPECT_EQ(money(), 1500);
+  EXPECT_EQ(t.store->get_int(store_key::plane_id), 1);
+}
+
+}  // namespace
+}  // namespace af
