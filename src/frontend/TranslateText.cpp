@@ -5,9 +5,11 @@
 
 namespace af {
 
-// At creation, before any component that writes the label starts.
+// At creation, before any component that writes the label starts. No text keeps the authored
+// one: a label is never emptied.
 void TranslateText::awake() {
-  if (auto* label = object().get_component<ui_label>()) label->text = 中文;
+  auto* label = object().get_component<ui_label>();
+  if (label && !中文.empty()) label->text = 中文;
 }
 
 }  // namespace af

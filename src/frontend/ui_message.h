@@ -12,6 +12,7 @@ namespace af {
 class ui_message : public typed_component<ui_message> {
  public:
   static constexpr const char* type_name = "ui_message";
+  static constexpr bool is_button = true;
   object_ref target;
   int values = 0;
   std::string func;

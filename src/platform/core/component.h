@@ -27,8 +27,9 @@ class component_type {
   // Whether the type has its own per-frame hooks; the world calls only those that do.
   bool has_update = true;
   bool has_late_update = true;
-  // Whether the type answers clicks: an overlay picture with such a component is clickable.
-  bool has_click = false;
+  // Whether the type is a kind of button (declares `static constexpr bool is_button = true`):
+  // an overlay picture with an enabled one is clickable.
+  bool is_button = false;
 
   // Looks a registered type up by its content name; nullptr when unknown.
   static const component_type* find(std::string_view name);
@@ -98,7 +99,7 @@ const component_type& component_type_of() {
     // A hook T does not declare is the base's, whose member pointer has the base's type.
     t->has_update = !std::is_same_v<decltype(&T::update), void (component::*)()>;
     t->has_late_update = !std::is_same_v<decltype(&T::late_update), void (component::*)()>;
-    t->has_click = !std::is_same_v<decltype(&T::on_click), void (component::*)()>;
+    if constexpr (requires { T::is_button; }) t->is_button = T::is_button;
     describer<T> d(t->description);
     T::describe(d);
   }

@@ -12,6 +12,7 @@ namespace af {
 class ui_activate_button : public typed_component<ui_activate_button> {
  public:
   static constexpr const char* type_name = "ui_activate_button";
+  static constexpr bool is_button = true;
   using before_switch_hook = std::function<void(scene_object& button, scene_object& target)>;
 
   object_ref target;

@@ -11,6 +11,7 @@ namespace af {
 class ui_button : public typed_component<ui_button> {
  public:
   static constexpr const char* type_name = "ui_button";
+  static constexpr bool is_button = true;
   std::string handler;
   object_ref target;  // never set: this button's own object
   int arg = 0;

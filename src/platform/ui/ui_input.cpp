@@ -32,7 +32,7 @@ ui_image* ui_input::clickable_at(const af::world& w, vec2 point) const {
   if (!image) return nullptr;
   const auto& parts = image->object().components();
   const bool clickable = std::any_of(parts.begin(), parts.end(), [](const auto& c) {
-    return c->type().has_click && c->enabled();
+    return c->type().is_button && c->enabled();
   });
   return clickable ? image : nullptr;
 }

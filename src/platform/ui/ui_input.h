@@ -1,8 +1,8 @@
 #pragma once
 // The overlay's input: a press and release (mouse or finger) on the same clickable picture is
-// a click. The click goes to the topmost shown picture under the point; pictures without a
-// component that answers clicks (a button, a panel switch, a message) swallow it. Switching it off
-// (while a full-screen advert shows) drops presses.
+// a click. The click goes to the topmost shown picture under the point; pictures without an
+// enabled button of some kind (a handler button, a panel switch, a message) swallow it. Switching
+// it off (while a full-screen advert shows) drops presses.
 #include <utility>
 #include <vector>
 
