@@ -11,6 +11,11 @@
 namespace af {
 
 namespace {
+// Exit codes: 0 done, 1 the store could not be used or a write was lost, 2 a value that the key
+// cannot hold (bad usage is reported by the command line, also with 2).
+constexpr int store_failed = 1;
+constexpr int bad_value = 2;
+
 std::optional<int> as_int(const std::string& s) {
   int v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -35,16 +40,26 @@ std::string stored_value(const progress_store& store, const std::string& key, ke
 int run_store_command(const launch_options& options) {
   log_service log;
   log.echo_to_stderr = true;
-  auto store = progress_store::open(data_dir_for(options) / progress_store::file_name, log);
+  const auto file = data_dir_for(options) / progress_store::file_name;
+  std::string reason;
+  const auto store = progress_store::open_file(file, log, reason);
+  if (!store) {
+    std::fprintf(stderr, "store: cannot use %s: %s\n", file.c_str(), reason.c_str());
+    return store_failed;
+  }
   const auto& c = options.store_command;
   if (c[0] == "list") {
-    for (const auto& e : store->list()) std::printf("%s %s\n", e.key.c_str(), shown(e).c_str());
+    const auto entries = store->list();
+    if (store->failed()) return store_failed;
+    for (const auto& e : entries) std::printf("%s %s\n", e.key.c_str(), shown(e).c_str());
     return 0;
   }
   const std::string& key = c[1];
   key_type type = type_of_key(key);
   if (c[0] == "get") {
-    std::printf("%s\n", stored_value(*store, key, type).c_str());
+    const std::string value = stored_value(*store, key, type);
+    if (store->failed()) return store_failed;
+    std::printf("%s\n", value.c_str());
     return 0;
   }
   const std::string& value = c[2];
@@ -52,13 +67,14 @@ int run_store_command(const launch_options& options) {
   if (type == key_type::integer && !number) {
     std::fprintf(stderr, "store set: %s holds a whole number, not \"%s\"\n", key.c_str(),
                  value.c_str());
-    return 2;
+    return bad_value;
   }
-  if (type == key_type::text || (type == key_type::unknown && !number))
-    store->set_string(key, value);
-  else
-    store->set_int(key, *number);
-  return 0;
+  const bool saved = type == key_type::text || (type == key_type::unknown && !number)
+                         ? store->set_string(key, value)
+                         : store->set_int(key, *number);
+  if (saved) return 0;
+  std::fprintf(stderr, "store set: %s was not saved\n", key.c_str());
+  return store_failed;
 }
 
 }  // namespace af

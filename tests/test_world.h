@@ -3,17 +3,20 @@
 #include <memory>
 #include <string>
 
+#include "frontend/store_keys.h"
 #include "game_app.h"
-#include "platform/store/progress_store.h"
 #include "platform/core/world.h"
+#include "platform/store/progress_store.h"
 
 namespace af {
 
 class test_world {
  public:
-  test_world() : store(progress_store::open_in_memory()) {
+  test_world() {
     register_components();
+    store = progress_store::open_in_memory(w.log);
     w.log.capture = true;
+    store->set_range_rule(&range_of_key);
     w.store = store.get();
   }
 
@@ -26,6 +29,7 @@ class test_world {
     for (int i = 0; i < n; ++i) w.step(dt);
   }
 
+  // Outlives the world, as in the game.
   std::unique_ptr<progress_store> store;
   world w;
 };

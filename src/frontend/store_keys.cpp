@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <optional>
 
 namespace af {
@@ -47,6 +48,27 @@ bool is_event_reward_key(std::string_view key) {
   return rest && rest->empty();
 }
 
+using int_range = progress_store::int_range;
+constexpr int_range not_negative = {0, INT_MAX};
+constexpr int_range flag = {0, 1};
+// 0 not answered, 1 reward pending, 2 settled.
+constexpr int_range rating_states = {0, 2};
+
+struct ranged_key {
+  std::string_view key;
+  int_range range;
+};
+constexpr std::array ranged_keys = {
+    ranged_key{store_key::money, not_negative},
+    ranged_key{store_key::mission, {0, mission_limit}},
+    ranged_key{store_key::plane_id, not_negative},
+    ranged_key{store_key::rating, rating_states},
+    ranged_key{store_key::help, flag},
+    ranged_key{store_key::video_money, not_negative},
+    ranged_key{store_key::next_multi, not_negative},
+    ranged_key{store_key::iap_count, not_negative},
+};
+
 }  // namespace
 
 std::string upgrade_key(int plane, std::string_view suffix) {
@@ -62,6 +84,14 @@ key_type type_of_key(std::string_view key) {
     return key_type::integer;
   if (contains(text_keys, key)) return key_type::text;
   return key_type::unknown;
+}
+
+std::optional<progress_store::int_range> range_of_key(std::string_view key) {
+  for (const auto& k : ranged_keys)
+    if (k.key == key) return k.range;
+  if (is_upgrade_key(key)) return int_range{0, max_upgrade_level};
+  if (is_event_reward_key(key)) return flag;
+  return std::nullopt;
 }
 
 }  // namespace af

@@ -1,8 +1,11 @@
 #pragma once
 // Every key of the progress store, and how the composed keys are built.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/store/progress_store.h"
 
 namespace af {
 
@@ -35,6 +38,11 @@ inline constexpr std::array<std::string_view, 7> upgrade_suffixes = {
 
 }  // namespace store_key
 
+// The hangar sells no level beyond this one.
+inline constexpr int max_upgrade_level = 8;
+// Six stages of twelve missions: a counter of 72 means every mission is won.
+inline constexpr int mission_limit = 72;
+
 // "lv" + plane (plane >= 0) + suffix, e.g. lv10mg.
 std::string upgrade_key(int plane, std::string_view suffix);
 
@@ -45,5 +53,10 @@ enum class key_type { integer, text, unknown };
 
 // The type a key of the game holds, for fixed and composed keys alike.
 key_type type_of_key(std::string_view key);
+
+// The range in which the game gives an integer key meaning (balance and counters not below 0,
+// upgrade levels up to the last one, the progress counter up to every mission won); none for
+// keys without one and for text keys. Reads of the game clamp into it.
+std::optional<progress_store::int_range> range_of_key(std::string_view key);
 
 }  // namespace af

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
+
+#include "platform/core/log_service.h"
 
 namespace af {
 namespace {
@@ -71,6 +74,57 @@ TEST(store_keys, types_fixed_and_composed_keys) {
       {"event_rewardmg", key_type::unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(type_of_key(c.key), c.type) << '"' << c.key << '"';
+}
+
+// What the game reads from a stored value, through the range of its key.
+struct clamp_case {
+  const char* name;
+  std::string key;
+  int stored;
+  int read;
+};
+void PrintTo(const clamp_case& c, std::ostream* out) { *out << c.name; }
+
+const clamp_case clamp_cases[] = {
+    {"negative_balance", "money", -5, 0},
+    {"largest_balance", "money", INT_MAX, INT_MAX},
+    {"progress_past_every_mission", "mission", INT_MAX, mission_limit},
+    {"every_mission_won", "mission", mission_limit, mission_limit},
+    {"negative_progress", "mission", INT_MIN, 0},
+    {"upgrade_level_beyond_the_last", "lv0armor", INT_MAX, max_upgrade_level},
+    {"last_upgrade_level", "lv3speed", max_upgrade_level, max_upgrade_level},
+    {"negative_upgrade_level", "lv12mg", -1, 0},
+    {"negative_plane", "plane_id", -3, 0},
+    {"unknown_rating_state", "rating", 9, 2},
+    {"tutorial_flag", "help", 5, 1},
+    {"negative_video_count", "VideoMoney", INT_MIN, 0},
+    {"collected_tier_flag", "event_reward3", 4, 1},
+    {"sale_flag_holds_any_value", "ac_time_499", -7, -7},
+    {"unknown_key", "score", INT_MIN, INT_MIN},
+};
+
+class stored_value_read : public testing::TestWithParam<clamp_case> {};
+
+TEST_P(stored_value_read, clamps_into_the_range_of_its_key_logging_once) {
+  const clamp_case& c = GetParam();
+  log_service log;
+  log.capture = true;
+  const auto store = progress_store::open_in_memory(log);
+  store->set_range_rule(&range_of_key);
+  store->set_int(c.key, c.stored);
+  EXPECT_EQ(store->get_int(c.key), c.read);
+  EXPECT_EQ(store->get_int(c.key), c.read);
+  const bool clamped = c.read != c.stored;
+  EXPECT_EQ(log.captured.size(), clamped ? 1u : 0u);
+  EXPECT_EQ(log.contains(c.key + " holds " + std::to_string(c.stored)), clamped);
+}
+
+INSTANTIATE_TEST_SUITE_P(store_keys, stored_value_read, testing::ValuesIn(clamp_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(store_keys, text_keys_have_no_range) {
+  EXPECT_FALSE(range_of_key("game_start_time"));
+  EXPECT_FALSE(range_of_key("VersionNum"));
 }
 
 }  // namespace

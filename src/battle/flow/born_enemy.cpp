@@ -13,10 +13,11 @@
 #include "battle/flow/loading.h"
 #include "frontend/store_keys.h"
 #include "platform/audio/audio_source.h"
-#include "platform/store/progress_store.h"
+#include "platform/core/math.h"
 #include "platform/core/scene_object.h"
-#include "platform/render/trail_renderer.h"
 #include "platform/core/world.h"
+#include "platform/render/trail_renderer.h"
+#include "platform/store/progress_store.h"
 
 namespace af {
 
@@ -115,8 +116,8 @@ void born_enemy::apply_upgrades(scene_object& plane) const {
     for (const float_upgrade& u : damage_upgrades)
       flight->*u.stat *= multiplier(store, id, u.suffix, u.k);
   if (auto* health = plane.get_component<plane_info>())
-    health->max_hp = static_cast<int>(static_cast<float>(health->max_hp) *
-                                      multiplier(store, id, armour_suffix, armour_k));
+    health->max_hp = truncate_to_int(static_cast<float>(health->max_hp) *
+                                     multiplier(store, id, armour_suffix, armour_k));
   if (flight)
     for (const float_upgrade& u : flight_upgrades)
       flight->*u.stat *= multiplier(store, id, u.suffix, u.k);

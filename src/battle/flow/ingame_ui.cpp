@@ -8,11 +8,13 @@
 #include "battle/aircraft/sniper_sys.h"
 #include "battle/flow/born_enemy.h"
 #include "battle/flow/loading.h"
+#include "frontend/coin_balance.h"
 #include "frontend/store_keys.h"
-#include "platform/store/progress_store.h"
+#include "platform/core/math.h"
 #include "platform/core/scene_object.h"
-#include "platform/ui/ui_label.h"
 #include "platform/core/world.h"
+#include "platform/store/progress_store.h"
+#include "platform/ui/ui_label.h"
 #include "presentation/cam_sys.h"
 #include "services/AndroidTool.h"
 
@@ -236,22 +238,18 @@ routine ingame_ui::show_score(bool win) {
   show(reward, false);
   set_text(reward_uilabel, "");
   show(coin, false);
-  int paid = 0;
   if (win) {
     set_text(mission_com_uilabel, won_title);
     interstitial();
     world().audio.play_clip_at_point(win_sound, vec3(0));
     world().log.info("win");
-    paid = win_reward();
   } else {
     set_text(mission_com_uilabel, lost_title);
     interstitial();
     world().log.info("lose");
     world().audio.play_clip_at_point(lose_sound, vec3(0));
-    paid = defeat_per_kill * enemy_killed;
   }
-  progress_store& store = *world().store;
-  store.set_int(store_key::money, store.get_int(store_key::money) + paid);
+  const int paid = pay_reward(win);
   battle_result = win ? "win" : "lose";
   battle_reward = paid;
   show(statebar, false);
@@ -282,17 +280,27 @@ routine ingame_ui::show_score(bool win) {
   loading::go_to(world(), menu_scene);
 }
 
+// The unlock of a first win and the coins land in the store together or not at all.
+int ingame_ui::pay_reward(bool win) {
+  progress_store& store = *world().store;
+  progress_store::transaction together(store);
+  const int paid = win ? win_reward() : saturated(std::int64_t{defeat_per_kill} * enemy_killed);
+  credit_money(store, paid);
+  together.commit();
+  return paid;
+}
+
 // A first win (the mission not yet below the progress counter) raises the counter first.
 int ingame_ui::win_reward() {
   progress_store& store = *world().store;
-  const int stage = loading::select_stage;
+  const std::int64_t stage = loading::select_stage;
   const int progress = store.get_int(store_key::mission);
-  if (loading::select_mission < progress) return replay_per_stage * stage + replay_base;
-  const int raised = progress + 1;
+  if (loading::select_mission < progress) return saturated(replay_per_stage * stage + replay_base);
+  const int raised = saturating_add(progress, 1);
   store.set_int(store_key::mission, raised);
-  if (loading::bosstype == 2) return boss2_per_stage * (stage + 1);
-  if (loading::bosstype == 1) return boss1_per_stage * (stage + 1);
-  return first_win_per_mission * raised + first_win_base;
+  if (loading::bosstype == 2) return saturated(boss2_per_stage * (stage + 1));
+  if (loading::bosstype == 1) return saturated(boss1_per_stage * (stage + 1));
+  return saturated(std::int64_t{first_win_per_mission} * raised + first_win_base);
 }
 
 void ingame_ui::play(const std::string& clip) { world().audio.play_clip_at_point(clip, vec3(0)); }

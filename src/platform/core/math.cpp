@@ -131,6 +131,21 @@ float angle_between(vec3 a, vec3 b) {
 float clamp(float v, float lo, float hi) { return std::clamp(v, lo, hi); }
 int clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
 
+int saturated(std::int64_t v) {
+  return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int saturating_add(int a, int b) { return saturated(std::int64_t{a} + b); }
+
+int truncate_to_int(float v) {
+  // 2^31 is the first float above the range; INT32_MIN is exact.
+  constexpr float above_range = 2147483648.0f;
+  if (std::isnan(v)) return 0;
+  if (v >= above_range) return INT32_MAX;
+  if (v <= static_cast<float>(INT32_MIN)) return INT32_MIN;
+  return static_cast<int>(v);
+}
+
 float repeat_degrees(float v) {
   // Angles are nearly always within a turn of the band: skip the division then.
   if (v >= 0 && v < 360.0f) return v;

@@ -1,5 +1,6 @@
 #pragma once
 // Vector types, the engine's Euler convention and the number rules game code relies on.
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
@@ -35,6 +36,11 @@ inline float distance(vec3 a, vec3 b) { return glm::length(a - b); }
 float angle_between(vec3 a, vec3 b);  // degrees, 0..180
 float clamp(float v, float lo, float hi);
 int clamp(int v, int lo, int hi);
+// Counters and coins stop at the ends of the 32-bit range instead of wrapping.
+int saturated(std::int64_t v);
+int saturating_add(int a, int b);
+// Truncated toward zero, the ends of the 32-bit range where the value lies beyond them, 0 for NaN.
+int truncate_to_int(float v);
 float repeat_degrees(float v);  // into 0..360
 
 // "f0", "f1", "f2": fixed point, halves rounded away from zero (262.5 -> "263").

@@ -2,10 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <cassert>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include "platform/core/log_service.h"
 
@@ -22,9 +29,17 @@ struct statement_finalizer {
 using database_ptr = std::unique_ptr<sqlite3, database_closer>;
 using statement_ptr = std::unique_ptr<sqlite3_stmt, statement_finalizer>;
 
-// Another process (the command line) may hold the write lock for a moment.
-constexpr int busy_timeout_ms = 2000;
+// Another process (the command line, a second game) may hold the lock for a moment; a first open
+// by several processes at once waits its turn. A lock held longer than this makes the file
+// unusable for this run.
+constexpr int busy_timeout_ms = 3000;
+constexpr auto open_retry_limit = std::chrono::seconds(5);
+constexpr auto open_retry_pause = std::chrono::milliseconds(20);
 constexpr const char* in_memory_name = ":memory:";
+
+// Marks the file as this game's store ("AIRF"), and the layout of its one table.
+constexpr std::uint32_t our_application_id = 0x41495246;
+constexpr int our_format = 1;
 
 // STRICT and the checks keep the file to what the game can read back: one 32-bit integer or one
 // text per key.
@@ -36,18 +51,11 @@ CREATE TABLE IF NOT EXISTS progress (
   CHECK ((int_value IS NULL) <> (text_value IS NULL))
 ) STRICT, WITHOUT ROWID)";
 
-struct column {
-  std::string_view name;
-  std::string_view type;
-  int primary_key_position;
-};
-constexpr std::array<column, 3> expected_columns = {
-    {{"key", "TEXT", 1}, {"int_value", "INTEGER", 0}, {"text_value", "TEXT", 0}}};
-
-// Why a file cannot serve as the store. A damaged file has to make room for a fresh one; any other
-// trouble (permissions, locks, I/O) leaves the file where it is.
+// Why a file cannot serve as the store. A damaged file has to make room for a fresh one; a busy
+// one is tried again; any other trouble (permissions, I/O) leaves the file where it is.
 struct fault {
   bool damaged = false;
+  bool busy = false;
   std::string reason;
 };
 
@@ -56,16 +64,16 @@ bool is_damage_code(int rc) {
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-fault sqlite_fault(sqlite3* db, int rc, std::string_view step) {
-  return {is_damage_code(rc), std::string(step) + ": " + sqlite3_errmsg(db)};
+bool is_busy_code(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-// The table exists but its definition cannot be used: the file is ours only by name.
-fault schema_fault(sqlite3* db, int rc, std::string_view step) {
-  fault f = sqlite_fault(db, rc, step);
-  f.damaged = f.damaged || (rc & 0xff) == SQLITE_ERROR;
-  return f;
+fault sqlite_fault(sqlite3* db, int rc, std::string_view step) {
+  return {is_damage_code(rc), is_busy_code(rc), std::string(step) + ": " + sqlite3_errmsg(db)};
 }
+
+fault damage(std::string reason) { return {true, false, std::move(reason)}; }
 
 // Resets the statement when the call that used it ends, so that it never holds a read lock.
 class statement_use {
@@ -110,8 +118,8 @@ progress_store::entry read_entry(sqlite3_stmt* statement) {
   return e;
 }
 
-std::optional<fault> run(sqlite3* db, const char* sql, std::string_view step) {
-  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+std::optional<fault> run(sqlite3* db, const std::string& sql, std::string_view step) {
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) return std::nullopt;
   return sqlite_fault(db, rc, step);
 }
@@ -123,36 +131,136 @@ std::optional<fault> check_integrity(sqlite3* db) {
   if (rc != SQLITE_ROW) return sqlite_fault(db, rc, "integrity check");
   const std::string verdict = column_text(statement.get(), 0);
   if (verdict == "ok") return std::nullopt;
-  return fault{true, "integrity check: " + verdict};
+  return damage("integrity check: " + verdict);
 }
 
-std::string describe(const std::vector<std::string>& columns) {
+std::optional<fault> read_pragma(sqlite3* db, const char* sql, std::int64_t& value) {
+  int rc = SQLITE_OK;
+  const statement_ptr statement = prepare(db, sql, rc);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement.get());
+  if (rc != SQLITE_ROW) return sqlite_fault(db, rc, sql);
+  value = sqlite3_column_int64(statement.get(), 0);
+  return std::nullopt;
+}
+
+struct schema_object {
+  std::string type, name, sql;
+};
+
+std::optional<fault> read_schema(sqlite3* db, std::vector<schema_object>& objects) {
+  int rc = SQLITE_OK;
+  const statement_ptr statement =
+      prepare(db, "SELECT type, name, sql FROM sqlite_schema ORDER BY name", rc);
+  if (rc != SQLITE_OK) return sqlite_fault(db, rc, "reading the schema");
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
+    objects.push_back({column_text(statement.get(), 0), column_text(statement.get(), 1),
+                       column_text(statement.get(), 2)});
+  if (rc != SQLITE_DONE) return sqlite_fault(db, rc, "reading the schema");
+  return std::nullopt;
+}
+
+// The table's definition as SQLite keeps it in the schema, taken from a scratch database so that
+// it is compared in exactly the form a file made by the game holds. Empty if that failed.
+const std::string& our_table_definition() {
+  static const std::string definition = [] {
+    sqlite3* raw = nullptr;
+    sqlite3_open(in_memory_name, &raw);
+    const database_ptr db(raw);
+    std::vector<schema_object> objects;
+    if (run(db.get(), create_table_sql, "creating the table") || read_schema(db.get(), objects) ||
+        objects.size() != 1)
+      return std::string();
+    return objects[0].sql;
+  }();
+  return definition;
+}
+
+std::string describe(const std::vector<schema_object>& objects) {
   std::string text;
-  for (const auto& c : columns) text += (text.empty() ? "" : ", ") + c;
+  for (const auto& o : objects) text += (text.empty() ? "" : ", ") + o.type + " " + o.name;
   return text;
 }
 
-// A file without the table is a new store; one with a table of another shape is not ours.
-std::optional<fault> check_shape(sqlite3* db) {
-  int rc = SQLITE_OK;
-  const statement_ptr statement =
-      prepare(db, "SELECT name, type, pk FROM pragma_table_info('progress')", rc);
-  if (rc != SQLITE_OK) return sqlite_fault(db, rc, "reading the table shape");
-  std::vector<std::string> found;
-  bool matches = true;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-    const std::string name = column_text(statement.get(), 0);
-    const std::string type = column_text(statement.get(), 1);
-    const int primary_key_position = sqlite3_column_int(statement.get(), 2);
-    const std::size_t i = found.size();
-    matches = matches && i < expected_columns.size() && name == expected_columns[i].name &&
-              type == expected_columns[i].type &&
-              primary_key_position == expected_columns[i].primary_key_position;
-    found.push_back(name + " " + type);
+// The id is a 32-bit field of the file header, which SQLite reads back signed.
+std::string hex_id(std::int64_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x",
+                static_cast<unsigned>(static_cast<std::uint32_t>(value)));
+  return text;
+}
+
+enum class origin { fresh, ours, previous_version };
+
+// Ours: our application id, our format and exactly our table. A file of the version before the
+// mark (no id, no version, exactly our table) is ours too, and an empty database is a new store.
+// Anything else belongs to someone else, or is a table that only looks like ours.
+std::optional<fault> identify(sqlite3* db, origin& found) {
+  std::int64_t application_id = 0;
+  std::int64_t format = 0;
+  std::vector<schema_object> objects;
+  if (auto f = read_pragma(db, "PRAGMA application_id", application_id)) return f;
+  if (auto f = read_pragma(db, "PRAGMA user_version", format)) return f;
+  if (auto f = read_schema(db, objects)) return f;
+  // Without the definition no file would look like ours; that is no reason to move one aside.
+  if (our_table_definition().empty()) return fault{false, false, "the table definition is unknown"};
+  const bool our_table = objects.size() == 1 && objects[0].type == "table" &&
+                         objects[0].name == "progress" && objects[0].sql == our_table_definition();
+  if (application_id == our_application_id) {
+    if (format != our_format)
+      return damage("store format " + std::to_string(format) + ", this game reads format " +
+                    std::to_string(our_format));
+    if (!our_table) return damage("its tables differ from the game's (" + describe(objects) + ")");
+    found = origin::ours;
+    return std::nullopt;
   }
-  if (rc != SQLITE_DONE) return sqlite_fault(db, rc, "reading the table shape");
-  if (found.empty() || (matches && found.size() == expected_columns.size())) return std::nullopt;
-  return fault{true, "table progress has the wrong shape (" + describe(found) + ")"};
+  if (application_id != 0)
+    return damage("application id " + hex_id(application_id) + " belongs to another program");
+  if (format == 0 && objects.empty()) {
+    found = origin::fresh;
+    return std::nullopt;
+  }
+  if (format == 0 && our_table) {
+    found = origin::previous_version;
+    return std::nullopt;
+  }
+  return damage("not the game's store (user_version " + std::to_string(format) + ", holds " +
+                (objects.empty() ? std::string("nothing") : describe(objects)) + ")");
+}
+
+// Retries while other processes hold the lock, for a first open by several at once.
+std::optional<fault> run_when_free(sqlite3* db, const char* sql, std::string_view step) {
+  const auto deadline = std::chrono::steady_clock::now() + open_retry_limit;
+  for (;;) {
+    auto f = run(db, sql, step);
+    if (!f || !f->busy || std::chrono::steady_clock::now() >= deadline) return f;
+    std::this_thread::sleep_for(open_retry_pause);
+  }
+}
+
+// Creates the table of a new store and marks a new or previous-version file as ours, in one
+// transaction so that another process opening at the same moment sees all of it or none.
+std::optional<fault> mark_as_ours(sqlite3* db) {
+  if (auto f = run_when_free(db, "BEGIN IMMEDIATE", "starting to mark the file")) return f;
+  origin found = origin::fresh;
+  auto f = identify(db, found);
+  if (!f && found == origin::fresh) f = run(db, create_table_sql, "creating the table");
+  if (!f)
+    f = run(db,
+            "PRAGMA application_id = " + std::to_string(our_application_id) +
+                "; PRAGMA user_version = " + std::to_string(our_format),
+            "marking the file");
+  if (!f) f = run(db, "COMMIT", "marking the file");
+  if (f) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return f;
+}
+
+// In one read transaction, so that a file another process marks meanwhile is seen before or after.
+std::optional<fault> inspect(sqlite3* db, origin& found) {
+  if (auto f = run(db, "BEGIN", "starting the checks")) return f;
+  auto f = check_integrity(db);
+  if (!f) f = identify(db, found);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  return f;
 }
 
 std::optional<fault> configure(sqlite3* db) {
@@ -160,12 +268,12 @@ std::optional<fault> configure(sqlite3* db) {
   // Closing checkpoints and empties the WAL; a file that fails its checks keeps its WAL as found.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // Checks first: switching to WAL rewrites the header of a file that may not be ours.
-  if (auto f = check_integrity(db)) return f;
-  if (auto f = check_shape(db)) return f;
-  if (auto f = run(db, "PRAGMA journal_mode=WAL", "switching to WAL")) return f;
+  origin found = origin::fresh;
+  if (auto f = inspect(db, found)) return f;
+  if (auto f = run_when_free(db, "PRAGMA journal_mode=WAL", "switching to WAL")) return f;
   if (auto f = run(db, "PRAGMA synchronous=NORMAL", "setting synchronous")) return f;
-  const int rc = sqlite3_exec(db, create_table_sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return schema_fault(db, rc, "creating the table");
+  if (found != origin::ours)
+    if (auto f = mark_as_ours(db)) return f;
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return std::nullopt;
 }
@@ -180,7 +288,7 @@ fs::path with_suffix(fs::path p, std::string_view suffix) {
   return p;
 }
 
-constexpr std::array<std::string_view, 2> companion_suffixes = {"-wal", "-shm"};
+constexpr std::array<std::string_view, 3> companion_suffixes = {"-wal", "-shm", "-journal"};
 
 // The first <file>.damaged-<n> that neither exists nor has companions.
 fs::path free_damaged_name(const fs::path& file) {
@@ -209,29 +317,52 @@ std::optional<fs::path> move_aside(const fs::path& file) {
 }  // namespace
 
 struct progress_store::impl {
+  using entries = std::map<std::string, entry, std::less<>>;
+
   database_ptr db;
   statement_ptr select_one, upsert, select_all;
   std::string name;
   log_service own_log;
   log_service* log = &own_log;
-  // Writes the file refused (disk full...). Reads still see them, and every later successful write
-  // tries them again.
-  std::map<std::string, entry, std::less<>> unsaved;
+  range_rule ranges = nullptr;
+  bool failed = false;
+  // Writes the file refused (disk full...). Reads still see them, and the next write the file
+  // takes brings them along in its transaction.
+  entries unsaved;
+  // Writes of the open transaction, held back until it commits.
+  std::optional<entries> batch;
+  // Keys whose odd value has been logged already.
+  std::set<std::string, std::less<>> reported;
 
   // Null, with the fault filled in, when the file cannot serve as the store.
   static std::unique_ptr<impl> connect(const std::string& file, fault& problem);
+  static std::unique_ptr<impl> connect_once(const std::string& file, fault& problem);
   std::optional<fault> prepare_statements();
 
   std::optional<entry> read(std::string_view key);
-  void write(const entry& e);
+  bool write(const entry& e);
+  bool save(const entries& written);
+  bool save_all(const entries& all);
   bool persist(const entry& e);
-  void retry_unsaved();
   std::vector<entry> read_all();
   void report(std::string_view what);
+  void note_once(std::string_view key, const std::string& what);
 };
 
+// A busy file is opened again from the start: a lock that SQLite would not wait for (two first
+// opens each switching to WAL) clears once the other process is done.
 std::unique_ptr<progress_store::impl> progress_store::impl::connect(const std::string& file,
                                                                     fault& problem) {
+  const auto deadline = std::chrono::steady_clock::now() + open_retry_limit;
+  for (;;) {
+    auto state = connect_once(file, problem);
+    if (state || !problem.busy || std::chrono::steady_clock::now() >= deadline) return state;
+    std::this_thread::sleep_for(open_retry_pause);
+  }
+}
+
+std::unique_ptr<progress_store::impl> progress_store::impl::connect_once(const std::string& file,
+                                                                         fault& problem) {
   auto state = std::make_unique<impl>();
   state->name = file;
   sqlite3* raw = nullptr;
@@ -261,10 +392,12 @@ std::optional<fault> progress_store::impl::prepare_statements() {
     select_all =
         prepare(db.get(), "SELECT key, int_value, text_value FROM progress ORDER BY key", rc);
   if (rc == SQLITE_OK) return std::nullopt;
-  return schema_fault(db.get(), rc, "preparing statements");
+  return sqlite_fault(db.get(), rc, "preparing statements");
 }
 
 std::optional<progress_store::entry> progress_store::impl::read(std::string_view key) {
+  if (batch)
+    if (const auto it = batch->find(key); it != batch->end()) return it->second;
   if (const auto it = unsaved.find(key); it != unsaved.end()) return it->second;
   const statement_use use(select_one.get());
   bind_text(use.get(), 1, key);
@@ -274,13 +407,39 @@ std::optional<progress_store::entry> progress_store::impl::read(std::string_view
   return std::nullopt;
 }
 
-void progress_store::impl::write(const entry& e) {
-  if (!persist(e)) {
-    unsaved.insert_or_assign(e.key, e);
-    return;
+bool progress_store::impl::write(const entry& e) {
+  if (batch) {
+    batch->insert_or_assign(e.key, e);
+    return true;
   }
-  unsaved.erase(e.key);
-  retry_unsaved();
+  return save({{e.key, e}});
+}
+
+// The refused writes of earlier calls go along, so that everything lands in one transaction.
+bool progress_store::impl::save(const entries& written) {
+  entries all = unsaved;
+  for (const auto& [key, e] : written) all.insert_or_assign(key, e);
+  if (save_all(all)) {
+    unsaved.clear();
+    return true;
+  }
+  unsaved = std::move(all);
+  return false;
+}
+
+bool progress_store::impl::save_all(const entries& all) {
+  if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    report("cannot write " + all.begin()->first);
+    return false;
+  }
+  bool saved = true;
+  for (auto it = all.begin(); saved && it != all.end(); ++it) saved = persist(it->second);
+  if (saved && sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    report("cannot write " + all.begin()->first);
+    saved = false;
+  }
+  if (!saved) sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return saved;
 }
 
 bool progress_store::impl::persist(const entry& e) {
@@ -298,13 +457,8 @@ bool progress_store::impl::persist(const entry& e) {
   return false;
 }
 
-void progress_store::impl::retry_unsaved() {
-  for (auto it = unsaved.begin(); it != unsaved.end();)
-    it = persist(it->second) ? unsaved.erase(it) : std::next(it);
-}
-
 std::vector<progress_store::entry> progress_store::impl::read_all() {
-  std::map<std::string, entry, std::less<>> found;
+  entries found;
   const statement_use use(select_all.get());
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
@@ -313,20 +467,29 @@ std::vector<progress_store::entry> progress_store::impl::read_all() {
   }
   if (rc != SQLITE_DONE) report("cannot list the keys");
   for (const auto& [key, e] : unsaved) found.insert_or_assign(key, e);
-  std::vector<entry> entries;
-  entries.reserve(found.size());
-  for (auto& [key, e] : found) entries.push_back(std::move(e));
-  return entries;
+  if (batch)
+    for (const auto& [key, e] : *batch) found.insert_or_assign(key, e);
+  std::vector<entry> list;
+  list.reserve(found.size());
+  for (auto& [key, e] : found) list.push_back(std::move(e));
+  return list;
 }
 
 void progress_store::impl::report(std::string_view what) {
+  failed = true;
   log->error("progress store " + name + ": " + std::string(what) + ": " + sqlite3_errmsg(db.get()));
+}
+
+void progress_store::impl::note_once(std::string_view key, const std::string& what) {
+  if (!reported.insert(std::string(key)).second) return;
+  log->warning("progress store " + name + ": " + std::string(key) + " " + what);
 }
 
 progress_store::progress_store(std::unique_ptr<impl> state) : impl_(std::move(state)) {}
 progress_store::~progress_store() = default;
 
-std::unique_ptr<progress_store> progress_store::open(const fs::path& file, log_service& log) {
+std::unique_ptr<progress_store> progress_store::open_file(const fs::path& file, log_service& log,
+                                                          std::string& reason) {
   // A directory that cannot be made shows up as an open failure below.
   std::error_code ignored;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ignored);
@@ -334,20 +497,27 @@ std::unique_ptr<progress_store> progress_store::open(const fs::path& file, log_s
   auto state = impl::connect(file.string(), problem);
   if (!state && problem.damaged) {
     if (const auto kept = move_aside(file)) {
-      log.error("progress store " + file.string() + " is damaged (" + problem.reason +
-                "); kept it as " + kept->string() + " and started a fresh store");
+      log.error("progress store " + file.string() + " is damaged or not the game's (" +
+                problem.reason + "); kept it as " + kept->string() + " and started a fresh store");
       state = impl::connect(file.string(), problem);
     } else {
       problem.reason += "; it could not be moved aside";
     }
   }
   if (!state) {
-    log.error("progress store " + file.string() + " cannot be used (" + problem.reason +
-              "); progress of this run will not be kept");
-    state = impl::connect(in_memory_name, problem);
+    reason = problem.reason;
+    return nullptr;
   }
   state->log = &log;
   return std::unique_ptr<progress_store>(new progress_store(std::move(state)));
+}
+
+std::unique_ptr<progress_store> progress_store::open(const fs::path& file, log_service& log) {
+  std::string reason;
+  if (auto store = open_file(file, log, reason)) return store;
+  log.error("progress store " + file.string() + " cannot be used (" + reason +
+            "); progress of this run is kept in memory only");
+  return open_in_memory(log);
 }
 
 std::unique_ptr<progress_store> progress_store::open_in_memory() {
@@ -356,25 +526,68 @@ std::unique_ptr<progress_store> progress_store::open_in_memory() {
       new progress_store(impl::connect(in_memory_name, ignored)));
 }
 
-int progress_store::get_int(std::string_view key) const {
-  const auto e = impl_->read(key);
-  return e && e->type == entry::kind::integer ? e->int_value : 0;
+std::unique_ptr<progress_store> progress_store::open_in_memory(log_service& log) {
+  auto store = open_in_memory();
+  store->impl_->log = &log;
+  return store;
 }
 
-void progress_store::set_int(std::string_view key, int value) {
-  impl_->write({std::string(key), entry::kind::integer, value, {}});
+int progress_store::get_int(std::string_view key) const {
+  const auto e = impl_->read(key);
+  if (!e) return 0;
+  if (e->type != entry::kind::integer) {
+    impl_->note_once(key, "holds text, not a whole number; read as 0");
+    return 0;
+  }
+  const auto range = impl_->ranges ? impl_->ranges(key) : std::nullopt;
+  if (!range || (e->int_value >= range->low && e->int_value <= range->high)) return e->int_value;
+  const int clamped = std::clamp(e->int_value, range->low, range->high);
+  impl_->note_once(key, "holds " + std::to_string(e->int_value) + ", read as " +
+                            std::to_string(clamped) + " (its range is " +
+                            std::to_string(range->low) + ".." + std::to_string(range->high) + ")");
+  return clamped;
 }
 
 std::string progress_store::get_string(std::string_view key) const {
   auto e = impl_->read(key);
-  return e && e->type == entry::kind::text ? std::move(e->text_value) : std::string();
+  if (!e) return {};
+  if (e->type != entry::kind::text) {
+    impl_->note_once(key, "holds a whole number, not text; read as empty");
+    return {};
+  }
+  return std::move(e->text_value);
 }
 
-void progress_store::set_string(std::string_view key, std::string_view text) {
-  impl_->write({std::string(key), entry::kind::text, 0, std::string(text)});
+bool progress_store::set_int(std::string_view key, int value) {
+  return impl_->write({std::string(key), entry::kind::integer, value, {}});
+}
+
+bool progress_store::set_string(std::string_view key, std::string_view text) {
+  return impl_->write({std::string(key), entry::kind::text, 0, std::string(text)});
 }
 
 std::vector<progress_store::entry> progress_store::list() const { return impl_->read_all(); }
+
+void progress_store::set_range_rule(range_rule rule) { impl_->ranges = rule; }
+
+bool progress_store::failed() const { return impl_->failed; }
+
+progress_store::transaction::transaction(progress_store& store) : store_(store) {
+  assert(!store_.impl_->batch && "one transaction at a time");
+  store_.impl_->batch.emplace();
+}
+
+progress_store::transaction::~transaction() {
+  if (open_) store_.impl_->batch.reset();
+}
+
+bool progress_store::transaction::commit() {
+  assert(open_ && "a transaction commits once");
+  open_ = false;
+  const impl::entries written = std::move(*store_.impl_->batch);
+  store_.impl_->batch.reset();
+  return written.empty() || store_.impl_->save(written);
+}
 
 fs::path default_data_dir() {
   // Relative XDG paths are to be ignored.

@@ -1,9 +1,10 @@
 #pragma once
 // Everything the game remembers between runs: 32-bit integers and strings under text keys, kept in
-// one SQLite file. Store trouble (a damaged file, a full disk) is logged and never reaches the
-// game.
+// one SQLite file marked as ours. Store trouble (a damaged or foreign file, a full disk) is logged;
+// the game plays on with what it has in memory, and callers that care see each failure.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,23 +25,64 @@ class progress_store {
     std::string text_value;
   };
 
-  // Creates the parent directories. A damaged file is kept beside it as <name>.damaged-<n> and a
-  // fresh store begins; a file that cannot be used at all gives a store that lasts for this run.
+  // The range in which a key's integer has meaning; reads clamp into it.
+  struct int_range {
+    int low;
+    int high;
+  };
+  using range_rule = std::optional<int_range> (*)(std::string_view key);
+
+  // Creates the parent directories. A damaged file, or one that is not ours, is kept beside it as
+  // <name>.damaged-<n> and a fresh store begins. Null, with the reason, when the file cannot be
+  // used at all (permissions, a directory in the way, a lock that never clears).
+  static std::unique_ptr<progress_store> open_file(const std::filesystem::path& file,
+                                                   log_service& log, std::string& reason);
+  // As open_file, but a file that cannot be used gives a store that lasts for this run only.
   static std::unique_ptr<progress_store> open(const std::filesystem::path& file, log_service& log);
   static std::unique_ptr<progress_store> open_in_memory();
+  static std::unique_ptr<progress_store> open_in_memory(log_service& log);
 
   ~progress_store();
   progress_store(const progress_store&) = delete;
   progress_store& operator=(const progress_store&) = delete;
 
-  // Absent keys, and keys holding the other type, read as 0 and "".
+  // Absent keys read as 0 and "". A key holding the other type reads the same, and so does a
+  // key that cannot be read; both are logged.
   int get_int(std::string_view key) const;
-  void set_int(std::string_view key, int value);
   std::string get_string(std::string_view key) const;
-  void set_string(std::string_view key, std::string_view text);
 
-  // Every key in key order.
+  // False when the file refused the write (logged). The value is still read back in this run and
+  // written with the next write the file takes.
+  bool set_int(std::string_view key, int value);
+  bool set_string(std::string_view key, std::string_view text);
+
+  // Every key in key order, as stored: no ranges applied.
   std::vector<entry> list() const;
+
+  // From now on integer reads of the keys the rule knows are clamped into their range; the first
+  // clamp of each key is logged.
+  void set_range_rule(range_rule rule);
+
+  // True once a read or write of the file has failed since opening.
+  bool failed() const;
+
+  // Writes made while a transaction is open land in the file together when it commits, or not at
+  // all: one destroyed uncommitted, or a process killed before the commit, leaves the file as it
+  // was. Reads see the transaction's writes at once. One transaction at a time.
+  class transaction {
+   public:
+    explicit transaction(progress_store& store);
+    ~transaction();
+    transaction(const transaction&) = delete;
+    transaction& operator=(const transaction&) = delete;
+    // False when the file refused the writes: none of them is in the file, all are read back in
+    // this run and written with the next write the file takes.
+    bool commit();
+
+   private:
+    progress_store& store_;
+    bool open_ = true;
+  };
 
  private:
   struct impl;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -12,6 +13,7 @@
 #include "battle/aircraft/machinegun_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
+#include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "frontend/store_keys.h"
 #include "platform/audio/audio_source.h"
@@ -291,6 +293,35 @@ TEST_F(born_enemy_test, the_hangar_shows_one_frozen_silent_plane_on_its_anchor) 
   auto trails = plane.get_components_in_children<trail_renderer>(true);
   EXPECT_FALSE(trails.empty());
   for (trail_renderer* trail : trails) EXPECT_FALSE(trail->enabled());
+}
+
+TEST(born_enemy_levels, stored_levels_beyond_the_last_fly_as_the_last_and_below_zero_as_none) {
+  const struct {
+    int stored;
+    int flown;
+  } levels[] = {{INT_MAX, max_upgrade_level}, {9, max_upgrade_level}, {-1, 0}, {INT_MIN, 0}};
+  for (const auto& l : levels) {
+    SCOPED_TRACE(l.stored);
+    loading::reset_launch_parameters();
+    test_world t;
+    auto* spawner = t.w.create_object("spawner")->add_component<born_enemy>();
+    scene_object& tmpl = t.w.template_named("player_0");
+    spawner->player_all = {&tmpl};
+    for (std::string_view s : store_key::upgrade_suffixes)
+      t.store->set_int(upgrade_key(0, s), l.stored);
+
+    scene_object* plane = spawner->born_player();
+    ASSERT_NE(plane, nullptr);
+    const float factor = static_cast<float>(l.flown) * 0.025f + 1;
+    const int template_hp = tmpl.get_component<plane_info>()->max_hp;
+    auto* health = plane->get_component<plane_info>();
+    EXPECT_EQ(health->max_hp, static_cast<int>(static_cast<float>(template_hp) * factor));
+    EXPECT_EQ(health->plane_hp, health->max_hp);
+    ingame_ui::player_dead = false;
+    t.step(1);
+    EXPECT_FALSE(ingame_ui::player_dead) << "the player's aircraft lives";
+  }
+  loading::reset_launch_parameters();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,49 @@ TEST_F(ingame_ui_test, the_score_screen_pays_by_outcome_and_raises_progress_on_a
     EXPECT_EQ(count_lines(w, r.win ? "lose" : "win"), 0);
   }
 }
+
+// Stored values at the ends of their ranges: the balance stops at the largest 32-bit value and the
+// progress counter is read within every mission won.
+struct extreme_store_row {
+  const char* name;
+  launch l;
+  int money;
+  int progress;
+  bool win;
+  int kills;
+  int money_after;
+  int progress_after;
+};
+void PrintTo(const extreme_store_row& r, std::ostream* out) { *out << r.name; }
+
+const extreme_store_row extreme_store_rows[] = {
+    {"first_win_onto_a_nearly_full_balance", {0, 0, 0}, INT_MAX - 100, 0, true, 2, INT_MAX, 1},
+    {"replay_onto_a_full_balance", {0, 0, 0}, INT_MAX, 1, true, 2, INT_MAX, 1},
+    {"defeat_onto_a_nearly_full_balance", {0, 0, 0}, INT_MAX - 1, 0, false, 4, INT_MAX, 0},
+    {"negative_balance", {0, 0, 0}, -1000, 0, true, 2, 650, 1},
+    {"progress_at_the_largest_value", {71, 5, 2}, 0, INT_MAX, true, 17, 550, mission_limit},
+    {"progress_at_the_smallest_value", {0, 0, 0}, 0, INT_MIN, true, 2, 650, 1},
+    {"first_win_of_the_last_mission", {71, 5, 2}, 0, 71, true, 17, 30000, mission_limit},
+};
+
+class ingame_ui_extreme_store : public ingame_ui_test,
+                                public testing::WithParamInterface<extreme_store_row> {};
+
+TEST_P(ingame_ui_extreme_store, the_score_screen_pays_without_overflow) {
+  const extreme_store_row& r = GetParam();
+  set_launch(r.l);
+  t.store->set_int(store_key::money, r.money);
+  t.store->set_int(store_key::mission, r.progress);
+  ingame_ui* hud = bare_hud(t);
+  ingame_ui::enemy_killed = r.kills;
+  hud->battle_end(r.win);
+  EXPECT_EQ(t.store->get_int(store_key::money), r.money_after);
+  EXPECT_EQ(t.store->get_int(store_key::mission), r.progress_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(ingame_ui_test, ingame_ui_extreme_store,
+                         testing::ValuesIn(extreme_store_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- whole battles in the battle scene -----------------------------------------------------
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/core/random_source.h"
@@ -109,6 +112,35 @@ TEST(numbers, lerp_clamps_move_towards_never_overshoots_zero_normalises_to_zero)
   EXPECT_FLOAT_EQ(move_towards(0, 1, 5), 1);
   EXPECT_FLOAT_EQ(move_towards(3, 0, 1), 2);
   EXPECT_EQ(normalized(vec3(0)), vec3(0));
+}
+
+TEST(numbers, counters_saturate_at_the_ends_of_the_32_bit_range) {
+  const struct {
+    int a, b, sum;
+  } sums[] = {{INT_MAX, 1, INT_MAX},        {INT_MAX - 10, 650, INT_MAX},
+              {INT_MAX, INT_MAX, INT_MAX},  {INT_MIN, -1, INT_MIN},
+              {INT_MIN, INT_MAX, -1},       {2, 3, 5},
+              {INT_MAX - 650, 650, INT_MAX}};
+  for (const auto& c : sums) EXPECT_EQ(saturating_add(c.a, c.b), c.sum) << c.a << " + " << c.b;
+  EXPECT_EQ(saturated(std::int64_t{5000} * 2147483647), INT_MAX);
+  EXPECT_EQ(saturated(-std::int64_t{5000} * 2147483647), INT_MIN);
+}
+
+TEST(numbers, a_float_too_large_for_an_int_truncates_to_the_end_of_the_range) {
+  const struct {
+    float v;
+    int i;
+  } cases[] = {{2.9f, 2},
+               {-2.9f, -2},
+               {2147483520.0f, 2147483520},  // the largest float below 2^31
+               {2147483648.0f, INT_MAX},
+               {1e30f, INT_MAX},
+               {std::numeric_limits<float>::infinity(), INT_MAX},
+               {-2147483648.0f, INT_MIN},
+               {-1e30f, INT_MIN},
+               {-std::numeric_limits<float>::infinity(), INT_MIN},
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(truncate_to_int(c.v), c.i) << c.v;
 }
 
 TEST(numbers, texts_round_halves_away_from_zero_and_drop_trailing_zeros) {

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "platform/core/log_service.h"
 
@@ -157,16 +159,47 @@ TEST(progress_store_file, a_second_store_on_the_file_sees_writes_at_once) {
   EXPECT_EQ(game->get_string("VersionNum"), "Other");
 }
 
-// Each case leaves a file at the store's path that cannot serve as the store.
+// The table exactly as the version before the file mark made it.
+constexpr const char* previous_version_table = R"(
+CREATE TABLE IF NOT EXISTS progress (
+  key TEXT PRIMARY KEY NOT NULL,
+  int_value INTEGER CHECK (int_value BETWEEN -2147483648 AND 2147483647),
+  text_value TEXT,
+  CHECK ((int_value IS NULL) <> (text_value IS NULL))
+) STRICT, WITHOUT ROWID)";
+
+constexpr std::int64_t our_application_id = 0x41495246;
+
+void make_previous_version_store(const fs::path& file) {
+  run_sql(file, previous_version_table);
+  run_sql(file, "INSERT INTO progress VALUES ('money', 1234, NULL)");
+}
+
+std::int64_t pragma_of(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  std::int64_t value = -1;
+  if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+// Each case leaves a file at the store's path that cannot serve as the store: damaged, or not the
+// game's even where it looks like it.
 struct damage_case {
   const char* name;
   void (*damage)(const fs::path& file);
 };
+void PrintTo(const damage_case& c, std::ostream* out) { *out << c.name; }
 
 const damage_case damage_cases[] = {
-    {"not a database",
+    {"not_a_database",
      [](const fs::path& file) { write_bytes(file, std::string(5000, '\x5a') + "garbage"); }},
-    {"corrupt page",
+    {"corrupt_page",
      [](const fs::path& file) {
        log_service log;
        progress_store::open(file, log)->set_int("money", 500);
@@ -175,36 +208,144 @@ const damage_case damage_cases[] = {
        std::fill_n(bytes.begin() + 4096, 64, '\xff');  // the table's root page header
        write_bytes(file, bytes);
      }},
-    {"table of another shape",
+    {"truncated_store",
+     [](const fs::path& file) {
+       log_service log;
+       progress_store::open(file, log)->set_int("money", 500);
+       fs::resize_file(file, 4096 + 100);
+     }},
+    {"table_of_another_shape",
      [](const fs::path& file) {
        run_sql(file,
                "CREATE TABLE progress (key TEXT PRIMARY KEY, value BLOB);"
                "INSERT INTO progress VALUES ('money', 500)");
      }},
+    {"look_alike_table_that_is_not_strict",
+     [](const fs::path& file) {
+       run_sql(file,
+               "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, "
+               "text_value TEXT) WITHOUT ROWID;"
+               "INSERT INTO progress VALUES ('money', 'lots', NULL)");
+     }},
+    {"foreign_database",
+     [](const fs::path& file) {
+       run_sql(file,
+               "CREATE TABLE contacts (name TEXT, phone TEXT);"
+               "INSERT INTO contacts VALUES ('Ann', '555')");
+     }},
+    {"our_table_beside_a_foreign_one",
+     [](const fs::path& file) {
+       make_previous_version_store(file);
+       run_sql(file, "CREATE TABLE contacts (name TEXT)");
+     }},
+    {"our_table_under_another_programs_id",
+     [](const fs::path& file) {
+       make_previous_version_store(file);
+       run_sql(file, "PRAGMA application_id = 1234");
+     }},
+    {"our_table_with_a_foreign_user_version",
+     [](const fs::path& file) {
+       make_previous_version_store(file);
+       run_sql(file, "PRAGMA user_version = 7");
+     }},
+    {"empty_database_with_a_foreign_user_version",
+     [](const fs::path& file) { run_sql(file, "PRAGMA user_version = 7"); }},
+    {"store_of_a_newer_format",
+     [](const fs::path& file) {
+       log_service log;
+       progress_store::open(file, log)->set_int("money", 500);
+       run_sql(file, "PRAGMA user_version = 2");
+     }},
+    {"our_id_on_a_changed_table",
+     [](const fs::path& file) {
+       log_service log;
+       progress_store::open(file, log)->set_int("money", 500);
+       run_sql(file, "CREATE INDEX by_value ON progress (int_value)");
+     }},
 };
 
-TEST(progress_store_file, a_damaged_file_is_kept_aside_and_a_fresh_store_begins) {
-  for (const auto& c : damage_cases) {
-    SCOPED_TRACE(c.name);
-    const temp_dir dir;
-    c.damage(dir.file());
-    const std::string damaged_bytes = file_bytes(dir.file());
-    log_service log;
-    log.capture = true;
+class damaged_store : public testing::TestWithParam<damage_case> {};
 
-    const auto store = progress_store::open(dir.file(), log);
+TEST_P(damaged_store, is_kept_aside_unchanged_and_a_fresh_store_begins) {
+  const temp_dir dir;
+  GetParam().damage(dir.file());
+  const std::string damaged_bytes = file_bytes(dir.file());
+  log_service log;
+  log.capture = true;
+
+  const auto store = progress_store::open(dir.file(), log);
+  EXPECT_EQ(store->get_int("money"), 0);
+  EXPECT_TRUE(store->list().empty());
+  const fs::path kept = with_suffix(dir.file(), ".damaged-1");
+  EXPECT_TRUE(file_bytes(kept) == damaged_bytes) << "the kept file differs";
+  ASSERT_EQ(log.captured.size(), 1u);
+  EXPECT_NE(log.captured[0].find(dir.file().string() + " is damaged"), std::string::npos);
+  EXPECT_NE(log.captured[0].find(kept.string()), std::string::npos) << log.captured[0];
+
+  store->set_int("money", 9);
+  EXPECT_EQ(progress_store::open(dir.file(), log)->get_int("money"), 9);
+  EXPECT_EQ(log.captured.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(progress_store_file, damaged_store, testing::ValuesIn(damage_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(progress_store_file, a_new_file_is_marked_as_the_games) {
+  const temp_dir dir;
+  log_service log;
+  progress_store::open(dir.file(), log)->set_int("money", 1);
+  EXPECT_EQ(pragma_of(dir.file(), "PRAGMA application_id"), our_application_id);
+  EXPECT_EQ(pragma_of(dir.file(), "PRAGMA user_version"), 1);
+}
+
+TEST(progress_store_file, a_store_of_the_previous_version_is_adopted_and_marked) {
+  const temp_dir dir;
+  make_previous_version_store(dir.file());
+  log_service log;
+  log.capture = true;
+
+  EXPECT_EQ(progress_store::open(dir.file(), log)->get_int("money"), 1234);
+  EXPECT_EQ(pragma_of(dir.file(), "PRAGMA application_id"), our_application_id);
+  EXPECT_EQ(pragma_of(dir.file(), "PRAGMA user_version"), 1);
+  EXPECT_EQ(progress_store::open(dir.file(), log)->get_int("money"), 1234);
+  EXPECT_TRUE(log.captured.empty());
+  EXPECT_FALSE(fs::exists(with_suffix(dir.file(), ".damaged-1")));
+}
+
+TEST(progress_store, a_value_of_the_other_type_reads_as_absent_and_is_logged_once) {
+  const temp_dir dir;
+  log_service log;
+  log.capture = true;
+  const auto store = progress_store::open(dir.file(), log);
+  store->set_string("money", "1234");
+  store->set_int("VersionNum", 3);
+
+  for (int read = 0; read < 3; ++read) {
     EXPECT_EQ(store->get_int("money"), 0);
-    EXPECT_TRUE(store->list().empty());
-    const fs::path kept = with_suffix(dir.file(), ".damaged-1");
-    EXPECT_TRUE(file_bytes(kept) == damaged_bytes) << "the kept file differs";
-    ASSERT_EQ(log.captured.size(), 1u);
-    EXPECT_NE(log.captured[0].find(dir.file().string() + " is damaged"), std::string::npos);
-    EXPECT_NE(log.captured[0].find(kept.string()), std::string::npos) << log.captured[0];
-
-    store->set_int("money", 9);
-    EXPECT_EQ(progress_store::open(dir.file(), log)->get_int("money"), 9);
-    EXPECT_EQ(log.captured.size(), 1u);
+    EXPECT_EQ(store->get_string("VersionNum"), "");
   }
+  ASSERT_EQ(log.captured.size(), 2u);
+  EXPECT_TRUE(log.contains("money holds text, not a whole number; read as 0"));
+  EXPECT_TRUE(log.contains("VersionNum holds a whole number, not text"));
+}
+
+TEST(progress_store, reads_clamp_into_the_range_of_the_rule_and_log_once_per_key) {
+  const auto store = progress_store::open_in_memory();
+  store->set_range_rule([](std::string_view key) -> std::optional<progress_store::int_range> {
+    if (key == "level") return progress_store::int_range{0, 8};
+    return std::nullopt;
+  });
+  const struct {
+    int stored;
+    int read;
+  } cases[] = {{0, 0}, {8, 8}, {9, 8}, {INT_MAX, 8}, {-1, 0}, {INT_MIN, 0}};
+  for (const auto& c : cases) {
+    store->set_int("level", c.stored);
+    EXPECT_EQ(store->get_int("level"), c.read) << c.stored;
+  }
+  store->set_int("other", INT_MIN);
+  EXPECT_EQ(store->get_int("other"), INT_MIN);
+  EXPECT_EQ(store->list()[0].int_value, INT_MIN) << "listing shows what is stored";
 }
 
 TEST(progress_store_file, moving_aside_overwrites_nothing_and_takes_the_companions) {
@@ -259,7 +400,8 @@ int write_through_a_full_disk(const fs::path& file) {
   const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
                     unlimited.rlim_max};
   setrlimit(RLIMIT_FSIZE, &full);
-  store->set_int("money", 2);
+  if (store->set_int("money", 2)) return child_failure("the lost write was reported as saved");
+  if (!store->failed()) return child_failure("the store does not say that it failed");
   if (!log.contains("error: progress store " + file.string() + ": cannot write money"))
     return child_failure("the failed write was not logged");
   if (store->get_int("money") != 2) return child_failure("the failed write is not readable");
@@ -276,6 +418,147 @@ int write_through_a_full_disk(const fs::path& file) {
 TEST(progress_store_file, a_failed_write_is_logged_readable_and_saved_later) {
   const temp_dir dir;
   EXPECT_EXIT(std::_Exit(write_through_a_full_disk(dir.file())), testing::ExitedWithCode(0), "");
+}
+
+// The unlock and the reward of a first win, as the score screen writes them.
+void write_first_win(progress_store& store) {
+  store.set_int("mission", 1);
+  store.set_int("money", 650);
+}
+
+TEST(progress_store_file, a_transaction_lands_whole_when_it_commits) {
+  const temp_dir dir;
+  log_service log;
+  const auto store = progress_store::open(dir.file(), log);
+  const auto other_process = progress_store::open(dir.file(), log);
+  {
+    progress_store::transaction together(*store);
+    write_first_win(*store);
+    EXPECT_EQ(store->get_int("mission"), 1) << "reads see the transaction's writes";
+    EXPECT_EQ(store->list().size(), 2u);
+    EXPECT_EQ(other_process->get_int("mission"), 0) << "nothing reaches the file before the commit";
+    EXPECT_TRUE(together.commit());
+  }
+  EXPECT_EQ(other_process->get_int("mission"), 1);
+  EXPECT_EQ(other_process->get_int("money"), 650);
+}
+
+TEST(progress_store_file, a_transaction_left_uncommitted_writes_nothing) {
+  const temp_dir dir;
+  log_service log;
+  const auto store = progress_store::open(dir.file(), log);
+  store->set_int("money", 100);
+  {
+    progress_store::transaction together(*store);
+    write_first_win(*store);
+  }
+  EXPECT_EQ(store->get_int("mission"), 0);
+  EXPECT_EQ(store->get_int("money"), 100);
+  EXPECT_EQ(progress_store::open(dir.file(), log)->get_int("money"), 100);
+}
+
+TEST(progress_store_file, a_writer_killed_inside_a_transaction_leaves_neither_write) {
+  const temp_dir dir;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    log_service log;
+    const auto store = progress_store::open(dir.file(), log);
+    progress_store::transaction together(*store);
+    store->set_int("mission", 1);
+    const char written = 1;
+    if (write(fds[1], &written, 1) != 1) std::_Exit(1);
+    pause();  // killed here, between the unlock and the reward
+    store->set_int("money", 650);
+    together.commit();
+    std::_Exit(0);
+  }
+  close(fds[1]);
+  char written = 0;
+  ASSERT_EQ(read(fds[0], &written, 1), 1);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(fds[0]);
+
+  log_service log;
+  log.capture = true;
+  const auto store = progress_store::open(dir.file(), log);
+  EXPECT_EQ(store->get_int("mission"), 0);
+  EXPECT_EQ(store->get_int("money"), 0);
+  EXPECT_TRUE(log.captured.empty());
+}
+
+// Runs in a child so that the file size limit ends with it.
+int commit_through_a_full_disk(const fs::path& file) {
+  signal(SIGXFSZ, SIG_IGN);
+  log_service log;
+  log.capture = true;
+  auto store = progress_store::open(file, log);
+  store->set_int("help", 1);
+  rlimit unlimited{};
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
+                    unlimited.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &full);
+  progress_store::transaction together(*store);
+  write_first_win(*store);
+  if (together.commit()) return child_failure("the refused commit was reported as saved");
+  if (store->get_int("mission") != 1 || store->get_int("money") != 650)
+    return child_failure("the refused writes are not read back in this run");
+  const auto other_process = progress_store::open(file, log);
+  if (other_process->get_int("mission") != 0 || other_process->get_int("money") != 0)
+    return child_failure("part of the refused transaction is in the file");
+
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  store->set_int("rating", 2);
+  if (other_process->get_int("mission") != 1 || other_process->get_int("money") != 650)
+    return child_failure("the refused writes did not come along with the next write");
+  return 0;
+}
+
+TEST(progress_store_file, a_refused_commit_writes_none_of_it_and_keeps_it_for_later) {
+  const temp_dir dir;
+  EXPECT_EXIT(std::_Exit(commit_through_a_full_disk(dir.file())), testing::ExitedWithCode(0), "");
+}
+
+// Children wait on a pipe that the parent closes, so that all of them open the new file at once.
+TEST(progress_store_file, processes_opening_a_new_store_at_once_lose_no_write) {
+  constexpr int processes = 8;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const temp_dir dir;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+      const pid_t child = fork();
+      if (child == 0) {
+        close(start[1]);
+        char ignored;
+        if (read(start[0], &ignored, 1) != 0) std::_Exit(3);
+        log_service log;
+        log.capture = true;
+        std::string reason;
+        const auto store = progress_store::open_file(dir.file(), log, reason);
+        if (!store) std::_Exit(2);
+        std::_Exit(store->set_int("k" + std::to_string(i), i) && log.captured.empty() ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    log_service log;
+    const auto store = progress_store::open(dir.file(), log);
+    for (int i = 0; i < processes; ++i) EXPECT_EQ(store->get_int("k" + std::to_string(i)), i);
+    EXPECT_FALSE(fs::exists(with_suffix(dir.file(), ".damaged-1")));
+  }
 }
 
 int value_of(int index) { return index * 7 + 1; }
