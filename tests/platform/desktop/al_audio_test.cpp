@@ -161,6 +161,22 @@ TEST_F(al_audio_test, an_aircraft_three_hundred_units_off_is_still_heard) {
   EXPECT_GT(listen(0.4).both(), audible / 5);
 }
 
+// Two copies of one loop in step add up to twice the loudness of one; a copy that came back
+// late or from the start would only partly add up.
+TEST_F(al_audio_test, a_loop_that_lost_its_source_comes_back_where_its_clock_says) {
+  start();
+  speaker("engine", vec3(0, 0, 10));
+  double one = listen(engine_loop_seconds).both();
+  audio_source* twin = speaker("engine", vec3(0, 0, 10));
+  listen(0.1);
+  twin->volume = 0;  // inaudible: its source goes to others
+  listen(0.3);
+  EXPECT_EQ(audio->sources_in_use(), 1u);
+  twin->volume = 1;
+  listen(0.1);
+  EXPECT_NEAR(listen(engine_loop_seconds).both() / one, 2.0, 0.02);
+}
+
 TEST_F(al_audio_test, a_finished_clip_waits_for_its_play_count_to_grow) {
   start();
   audio_source* s = speaker("hit_0", vec3(0, 0, 10), false);  // 0.4 s long
