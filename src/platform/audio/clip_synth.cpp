@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
 namespace af {
 
@@ -105,9 +104,9 @@ class state_variable_filter {
 using filter_mode = state_variable_filter::mode;
 
 // A mono float clip being written; a circular one wraps what runs past its end to its start.
-class clip_buffer {
+class sample_buffer {
  public:
-  clip_buffer(int rate, double seconds, bool circular)
+  sample_buffer(int rate, double seconds, bool circular)
       : rate_(rate),
         samples_(static_cast<std::size_t>(std::lround(seconds * rate))),
         circular_(circular) {}
@@ -163,7 +162,7 @@ class glide_runner {
 
 // Calls `sample(t)` once per sample of the layer, in order, and adds it under the envelope.
 template <class F>
-void render_layer(clip_buffer& b, double start, const envelope& e, F&& sample) {
+void render_layer(sample_buffer& b, double start, const envelope& e, F&& sample) {
   const int rate = b.rate();
   long first = std::lround(start * rate);
   long count =
@@ -201,7 +200,7 @@ struct noise_layer {
   std::uint64_t seed = 1;
 };
 
-void add_noise(clip_buffer& b, const noise_layer& n) {
+void add_noise(sample_buffer& b, const noise_layer& n) {
   clip_noise rng(n.seed);
   state_variable_filter filter(n.mode, n.q, b.rate());
   glide_runner cutoff(n.cutoff, b.rate());
@@ -211,7 +210,7 @@ void add_noise(clip_buffer& b, const noise_layer& n) {
 
 // Noise under a whole loop. The white noise repeats with the loop and is filtered round it
 // twice, keeping the second turn: the filter enters the loop in the state it leaves it.
-void add_noise_bed(clip_buffer& b, const noise_layer& n) {
+void add_noise_bed(sample_buffer& b, const noise_layer& n) {
   clip_noise rng(n.seed);
   std::vector<float> white(static_cast<std::size_t>(b.size()));
   for (float& w : white) w = rng.white();
@@ -239,7 +238,7 @@ struct tone_layer {
   float gain = 1;
 };
 
-void add_tone(clip_buffer& b, const tone_layer& t) {
+void add_tone(sample_buffer& b, const tone_layer& t) {
   const int rate = b.rate();
   const float alias_limit = 0.45f * static_cast<float>(rate);
   const sine_table& table = sines();
@@ -279,7 +278,7 @@ float midi_frequency(int note) {
 
 // A propeller drone: harmonics of 80 Hz beating slowly against a bank 0.5 Hz above, a blade
 // throb and air rush. Every frequency is a whole number of cycles in the 2 s loop.
-void engine(clip_buffer& b) {
+void engine(sample_buffer& b) {
   constexpr double throb = 13.5;
   add_tone(b, {.env = steady(throb, 0.25f),
                .pitch = fixed(80),
@@ -300,7 +299,7 @@ void engine(clip_buffer& b) {
 }
 
 // Four rounds at the gun's 0.1 s volley interval, each a little different.
-void machinegun(clip_buffer& b) {
+void machinegun(sample_buffer& b) {
   constexpr double interval = 0.1;
   clip_noise vary(21);
   for (int k = 0; k < 4; ++k) {
@@ -323,7 +322,7 @@ void machinegun(clip_buffer& b) {
   }
 }
 
-void pump_click(clip_buffer& b, double t, float cutoff, std::uint64_t seed) {
+void pump_click(sample_buffer& b, double t, float cutoff, std::uint64_t seed) {
   add_noise(b, {.start = t,
                 .env = {0.0003, 0.007},
                 .mode = filter_mode::band,
@@ -335,7 +334,7 @@ void pump_click(clip_buffer& b, double t, float cutoff, std::uint64_t seed) {
 }
 
 // A wide blast, its low thump, and the pump racking back.
-void shootgun(clip_buffer& b) {
+void shootgun(sample_buffer& b) {
   add_noise(b, {.env = {0.0005, 0.01},
                 .mode = filter_mode::band,
                 .cutoff = {3000, 2000, 0.02},
@@ -350,7 +349,7 @@ void shootgun(clip_buffer& b) {
 }
 
 // A sharp crack, a deep boom rolling away, and the barrel ringing.
-void sniper(clip_buffer& b) {
+void sniper(sample_buffer& b) {
   add_noise(b, {.env = {0.0003, 0.006},
                 .mode = filter_mode::band,
                 .cutoff = fixed(4500),
@@ -365,7 +364,7 @@ void sniper(clip_buffer& b) {
 }
 
 // Ignition, then a whoosh whose band rises as the motor catches.
-void missile_launch(clip_buffer& b) {
+void missile_launch(sample_buffer& b) {
   add_noise(b, {.env = {0.0005, 0.015},
                 .mode = filter_mode::band,
                 .cutoff = fixed(1500),
@@ -375,20 +374,20 @@ void missile_launch(clip_buffer& b) {
   add_tone(b, {.env = {0.001, 0.04}, .pitch = {220, 70, 0.02}, .gain = 0.6f});
   add_noise(b, {.env = {0.05, 0.4},
                 .mode = filter_mode::band,
-                .cutoff = {300, 2400, 0.1},
-                .q = 1.1f,
+                .cutoff = {300, 1800, 0.12},
+                .q = 1.3f,
                 .seed = 52});
   add_noise(b, {.env = {0.03, 0.4}, .cutoff = {700, 400, 0.8}, .gain = 0.6f, .seed = 53});
   add_noise(b, {.env = {0.02, 0.2},
                 .mode = filter_mode::high,
                 .cutoff = fixed(5000),
-                .gain = 0.15f,
+                .gain = 0.05f,
                 .seed = 54});
 }
 
 // Crack, a body whose brightness falls away, a sub thump, crackling debris and a long
 // rumble; `size` stretches it all, `brightness` lifts the crack and the body.
-void explosion(clip_buffer& b, float size, float brightness, std::uint64_t seed) {
+void explosion(sample_buffer& b, float size, float brightness, std::uint64_t seed) {
   add_noise(b, {.env = {0.0005, 0.012 * size},
                 .mode = filter_mode::band,
                 .cutoff = fixed(2500 * brightness),
@@ -419,7 +418,7 @@ void explosion(clip_buffer& b, float size, float brightness, std::uint64_t seed)
 }
 
 // A dull thud and a metal clank of inharmonic partials; `variant` picks the panel.
-void hit(clip_buffer& b, int variant) {
+void hit(sample_buffer& b, int variant) {
   constexpr std::array<float, 3> fundamentals{620, 700, 540};
   constexpr std::array<float, 4> ratios{1, 1.47f, 2.09f, 2.76f};
   constexpr std::array<float, 4> gains{0.35f, 0.22f, 0.14f, 0.08f};
@@ -439,7 +438,7 @@ void hit(clip_buffer& b, int variant) {
 }
 
 // A low roar with slow swells and crackles scattered round the 3 s loop.
-void burning(clip_buffer& b) {
+void burning(sample_buffer& b) {
   add_noise_bed(b,
                 {.env = steady(2.0 / 3.0, 0.25f), .cutoff = fixed(380), .gain = 0.55f, .seed = 71});
   add_noise_bed(b, {.env = steady(1.0, 0.3f),
@@ -461,7 +460,7 @@ void burning(clip_buffer& b) {
   }
 }
 
-void ui_tick(clip_buffer& b) {
+void ui_tick(sample_buffer& b) {
   add_tone(b, {.env = {0.0008, 0.012}, .pitch = {2100, 1900, 0.02}});
   add_tone(b, {.env = {0.001, 0.02}, .pitch = fixed(1050), .gain = 0.5f});
   add_noise(b, {.env = {0.0002, 0.002},
@@ -473,7 +472,7 @@ void ui_tick(clip_buffer& b) {
 }
 
 // A rising arpeggio into a held C major chord.
-void mission_win(clip_buffer& b) {
+void mission_win(sample_buffer& b) {
   constexpr std::array<int, 4> arpeggio{72, 76, 79, 84};
   constexpr double step = 0.11;
   for (std::size_t i = 0; i < arpeggio.size(); ++i)
@@ -508,7 +507,7 @@ void mission_win(clip_buffer& b) {
 }
 
 // Three falling steps and a long last note sagging a semitone with a wobble.
-void mission_lose(clip_buffer& b) {
+void mission_lose(sample_buffer& b) {
   constexpr std::array<int, 3> steps{67, 66, 65};
   constexpr double step = 0.32;
   for (std::size_t i = 0; i < steps.size(); ++i)
@@ -537,7 +536,7 @@ void mission_lose(clip_buffer& b) {
 constexpr double music_beat = 60.0 / 140.0;
 constexpr int music_bars = 8;
 
-void battle_music(clip_buffer& b) {
+void battle_music(sample_buffer& b) {
   struct bar_chord {
     int bass;
     std::array<int, 3> tones;
@@ -632,7 +631,7 @@ struct recipe {
   clip_kind kind;
   float peak;   // of full scale
   float drive;  // soft clipping for punch; 0 for none
-  void (*build)(clip_buffer&);
+  void (*build)(sample_buffer&);
 };
 
 const std::array<recipe, 17> recipes{{
@@ -642,16 +641,16 @@ const std::array<recipe, 17> recipes{{
     {"sniper", 2.2, false, clip_kind::world, 0.95f, 1.8f, sniper},
     {"missile_launch", 1.8, false, clip_kind::world, 0.85f, 0, missile_launch},
     {"explosion_small", 1.85, false, clip_kind::world, 0.9f, 2.4f,
-     [](clip_buffer& b) { explosion(b, 0.6f, 1.0f, 300); }},
+     [](sample_buffer& b) { explosion(b, 0.6f, 1.0f, 300); }},
     {"explosion_mid", 2.8, false, clip_kind::world, 0.95f, 2.4f,
-     [](clip_buffer& b) { explosion(b, 1.0f, 1.0f, 400); }},
+     [](sample_buffer& b) { explosion(b, 1.0f, 1.0f, 400); }},
     {"explosion_big", 3.8, false, clip_kind::world, 0.95f, 2.4f,
-     [](clip_buffer& b) { explosion(b, 1.4f, 0.9f, 500); }},
+     [](sample_buffer& b) { explosion(b, 1.4f, 0.9f, 500); }},
     {"explosion_missile", 2.6, false, clip_kind::world, 0.95f, 2.4f,
-     [](clip_buffer& b) { explosion(b, 0.9f, 1.3f, 600); }},
-    {"hit_0", 0.4, false, clip_kind::world, 0.8f, 0, [](clip_buffer& b) { hit(b, 0); }},
-    {"hit_1", 0.4, false, clip_kind::world, 0.8f, 0, [](clip_buffer& b) { hit(b, 1); }},
-    {"hit_2", 0.4, false, clip_kind::world, 0.8f, 0, [](clip_buffer& b) { hit(b, 2); }},
+     [](sample_buffer& b) { explosion(b, 0.9f, 1.3f, 600); }},
+    {"hit_0", 0.4, false, clip_kind::world, 0.8f, 0, [](sample_buffer& b) { hit(b, 0); }},
+    {"hit_1", 0.4, false, clip_kind::world, 0.8f, 0, [](sample_buffer& b) { hit(b, 1); }},
+    {"hit_2", 0.4, false, clip_kind::world, 0.8f, 0, [](sample_buffer& b) { hit(b, 2); }},
     {"burning", 3.0, true, clip_kind::world, 0.55f, 0, burning},
     {"ui_tick", 0.1, false, clip_kind::interface, 0.45f, 0, ui_tick},
     {"mission_win", 3.0, false, clip_kind::interface, 0.7f, 0, mission_win},
@@ -659,7 +658,7 @@ const std::array<recipe, 17> recipes{{
     {"battle_music", music_bars * 4 * music_beat, true, clip_kind::music, 0.8f, 0, battle_music},
 }};
 
-synthesised_clip finish(clip_buffer& b, const recipe& r) {
+synthesised_clip finish(sample_buffer& b, const recipe& r) {
   std::vector<float>& s = b.samples();
   auto peak_of = [&] {
     float m = 0;
@@ -706,7 +705,7 @@ const std::vector<std::string_view>& synthesised_clip_names() {
 std::optional<synthesised_clip> synthesise_clip(std::string_view name, int sample_rate) {
   for (const recipe& r : recipes)
     if (r.name == name) {
-      clip_buffer b(sample_rate, r.seconds, r.loop);
+      sample_buffer b(sample_rate, r.seconds, r.loop);
       r.build(b);
       return finish(b, r);
     }
