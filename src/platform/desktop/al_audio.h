@@ -2,6 +2,7 @@
 // Plays the scene's audio sources and one-shots through OpenAL Soft. Each source handle has
 // a voice that keeps its own clock; the loudest voices get the 32 OpenAL sources, and a voice
 // that gets one back resumes where its clock says. The listener sits at the main camera.
+// While the game's time stands still (the pause menu) world sounds hold and music plays on.
 // Reads the world, never writes it.
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,8 +23,6 @@
 #include "platform/core/world.h"
 
 namespace af {
-
-class audio_source;
 
 class al_audio : public world_system {
  public:
