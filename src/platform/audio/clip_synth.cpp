@@ -45,7 +45,7 @@ class sine_table {
     auto whole = static_cast<std::int64_t>(cycles);  // cheaper than std::floor here
     if (cycles < static_cast<double>(whole)) --whole;
     double x = (cycles - static_cast<double>(whole)) * size;
-    int i = static_cast<int>(x);
+    int i = std::min(static_cast<int>(x), size - 1);
     float frac = static_cast<float>(x - i);
     return values_[i] + (values_[i + 1] - values_[i]) * frac;
   }
