@@ -21,9 +21,9 @@ constexpr float lowest_height = -100;
 void missile::describe(describer<missile>& d) {
   d.field("isplayer", &missile::isplayer)
       .field("target", &missile::target)
-      .field("damage", &missile::damage)
-      .field("speed", &missile::speed)
-      .field("dead_time", &missile::dead_time)
+      .field("damage", &missile::damage, at_least(0))
+      .field("speed", &missile::speed, at_least(0))
+      .field("dead_time", &missile::dead_time, at_least(0))
       .field("trailrender", &missile::trailrender);
 }
 
