@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@ constexpr int max_object_depth = 64;
 constexpr std::size_t max_json_depth = 4 * max_object_depth;
 constexpr std::size_t max_file_bytes = 16 << 20;
 constexpr std::size_t max_excerpt_chars = 40;
+constexpr std::size_t max_where_chars = 200;  // the innermost part of a deep path
 
 constexpr std::array object_keys = {"name",       "template", "tag",   "active",
                                     "position",   "rotation", "scale", "survive_scene_load",
@@ -34,8 +36,10 @@ std::string excerpt(const json& v) {
 }
 
 std::string number_text(double x) {
+  constexpr double exact_whole = 1e15;  // whole numbers below this print digit for digit
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", x);
+  std::snprintf(buf, sizeof buf, x == std::floor(x) && std::abs(x) < exact_whole ? "%.0f" : "%.9g",
+                x);
   return buf;
 }
 
@@ -139,6 +143,7 @@ json parse(const std::string& text, const std::string& origin) {
     what = e.what();
   }
   std::string where = position.where();
+  if (where.size() > max_where_chars) where = "..." + where.substr(where.size() - max_where_chars);
   throw content_error(origin + ": not valid JSON" + (where.empty() ? "" : " at " + where) + ": " +
                       what);
 }
@@ -336,9 +341,9 @@ class builder {
     return v.get<bool>();
   }
 
-  // "from -5 to 5", or "of at least 0" when only the field's own limit is a bound.
-  static std::string range_text(double lo, double hi, double type_max) {
-    if (hi == type_max) return "of at least " + number_text(lo);
+  // "from -5 to 5", or "of at least 0" when only the field's own lower limit is a bound.
+  static std::string range_text(double lo, double hi, double type_min, double type_max) {
+    if (hi == type_max && lo != type_min) return "of at least " + number_text(lo);
     return "from " + number_text(lo) + " to " + number_text(hi);
   }
   int integer(const json& v, const std::string& where, const field_limits& limits) const {
@@ -348,7 +353,8 @@ class builder {
     double lo = std::max(limits.min, type_min), hi = std::min(limits.max, type_max);
     double x = v.get<double>();
     if (x < lo || x > hi)
-      fail(where, "expected an integer " + range_text(lo, hi, type_max) + ", not " + excerpt(v));
+      fail(where,
+           "expected an integer " + range_text(lo, hi, type_min, type_max) + ", not " + excerpt(v));
     if (!v.is_number_integer()) fail(where, "expected an integer, not " + excerpt(v));
     return static_cast<int>(v.get<std::int64_t>());
   }
@@ -358,7 +364,8 @@ class builder {
     double lo = std::max(limits.min, -type_max), hi = std::min(limits.max, type_max);
     double x = v.get<double>();
     if (!(x >= lo && x <= hi))
-      fail(where, "expected a number " + range_text(lo, hi, type_max) + ", not " + excerpt(v));
+      fail(where,
+           "expected a number " + range_text(lo, hi, -type_max, type_max) + ", not " + excerpt(v));
     return static_cast<float>(x);
   }
   std::string text(const json& v, const std::string& where) const {
