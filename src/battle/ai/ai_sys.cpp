@@ -69,7 +69,7 @@ void ai_sys::describe(describer<ai_sys>& d) {
       .field("enemy_bad_dis", &ai_sys::enemy_bad_dis, at_least(0))
       .field("now_dis", &ai_sys::now_dis, at_least(0))
       .field("trackspeed", &ai_sys::trackspeed, at_least(0))
-      .field("action", &ai_sys::action)
+      .field("action", &ai_sys::action, between(manoeuvre, dead))
       .field("move_dir", &ai_sys::move_dir)
       .field("enemy_dir", &ai_sys::enemy_dir)
       .field("next_runaway", &ai_sys::next_runaway)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "platform/core/scene_object.h"
@@ -61,11 +62,16 @@ class parse_position {
       case ev::array_start:
         if (levels_.size() >= max_json_depth)
           throw content_error("nested deeper than " + std::to_string(max_json_depth) + " levels");
-        levels_.push_back({.is_list = event == ev::array_start, .key = {}, .name = {}, .type = {}});
+        levels_.push_back(
+            {.is_list = event == ev::array_start, .key = {}, .name = {}, .type = {}, .keys = {}});
         break;
-      case ev::key:
-        levels_.back().key = parsed.get<std::string>();
+      case ev::key: {
+        level& l = levels_.back();
+        l.key = parsed.get<std::string>();
+        // The parser keeps the last of two; the first would be lost without a word.
+        if (!l.keys.insert(l.key).second) throw content_error("the key is given twice");
         break;
+      }
       case ev::value:
         note_value(parsed);
         break;
@@ -107,6 +113,7 @@ class parse_position {
     std::size_t index = 0;
     std::string name;  // of an object description, or its template
     std::string type;  // of a component description
+    std::set<std::string> keys;
   };
 
   static bool holds_descriptions(const std::string& key) {

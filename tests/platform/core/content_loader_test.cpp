@@ -240,6 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "fixture.json: /A/[0]: expected an object description, not \"B\""},
         bad_content{"misspelt_key", R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})",
                     "fixture.json: /A: unknown key \"positon\""},
+        bad_content{"key_given_twice", R"({"objects": [{"name": "A", "tag": "a", "tag": "b"}]})",
+                    "fixture.json: not valid JSON at /A.tag: the key is given twice"},
         bad_content{"unknown_top_key", R"({"objects": [], "extra": 1})",
                     "fixture.json: unknown key \"extra\""},
         bad_content{"name_with_a_slash", R"({"objects": [{"name": "a/b"}]})",
