@@ -44,11 +44,33 @@ std::string number_text(double x) {
   return buf;
 }
 
+// A path as a message shows it: control characters escaped, and only its innermost part
+// when it is long.
+std::string printable(const std::string& where) {
+  std::string out;
+  for (unsigned char c : where) {
+    if (c >= 0x20 && c != 0x7f) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    out += buf;
+  }
+  if (out.size() <= max_where_chars) return out;
+  std::size_t from = out.size() - max_where_chars;
+  while (from < out.size() && (static_cast<unsigned char>(out[from]) & 0xc0) == 0x80) ++from;
+  return "..." + out.substr(from);
+}
+
 // The parser's message without its "[json.exception...] " prefix.
 std::string json_message(const json::exception& e) {
   std::string s = e.what();
   auto end = s.find("] ");
-  return end == std::string::npos ? s : s.substr(end + 2);
+  if (end != std::string::npos) s = s.substr(end + 2);
+  // It quotes the last token read, which may be a whole long string.
+  if (s.size() > max_where_chars) s = s.substr(0, max_where_chars) + "...";
+  return s;
 }
 
 // Follows the parser through the document, so a failure while parsing can say where it
@@ -149,8 +171,7 @@ json parse(const std::string& text, const std::string& origin) {
   } catch (const content_error& e) {
     what = e.what();
   }
-  std::string where = position.where();
-  if (where.size() > max_where_chars) where = "..." + where.substr(where.size() - max_where_chars);
+  std::string where = printable(position.where());
   throw content_error(origin + ": not valid JSON" + (where.empty() ? "" : " at " + where) + ": " +
                       what);
 }
@@ -172,7 +193,7 @@ class builder {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
       fail("", "expected an object with an \"objects\" array");
     for (const auto& [key, value] : doc.items())
-      if (key != "objects") fail("", "unknown key \"" + key + "\"");
+      if (key != "objects") fail("", "unknown key " + excerpt(key));
     const json& objects = doc["objects"];
     for (std::size_t i = 0; i < objects.size(); ++i)
       tops_.push_back(build_object(objects[i], nullptr, "", i, 1));
@@ -182,7 +203,7 @@ class builder {
 
  private:
   [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-    throw content_error(origin_ + ": " + (where.empty() ? "" : where + ": ") + what);
+    throw content_error(origin_ + ": " + (where.empty() ? "" : printable(where) + ": ") + what);
   }
 
   scene_object* build_object(const json& j, scene_object* parent, const std::string& parent_path,
@@ -197,7 +218,7 @@ class builder {
     std::string path = parent_path + "/" + name;
     for (const auto& [key, value] : j.items())
       if (std::find(object_keys.begin(), object_keys.end(), key) == object_keys.end())
-        fail(path, "unknown key \"" + key + "\"");
+        fail(path, "unknown key " + excerpt(key));
     scene_object* o =
         j.contains("template") ? place(tmpl, name, parent, path) : make_(name, parent);
     if (j.contains("tag")) o->set_tag(text(j["tag"], path + ".tag"));
@@ -223,10 +244,15 @@ class builder {
   // Names are steps of reference paths, so they cannot hold the path's own marks.
   std::string object_name(const json& v, const std::string& where) const {
     std::string name = text(v, where);
-    if (name.empty() || name == "." || name == ".." ||
-        name.find_first_of("/#") != std::string::npos)
+    bool plain = !name.empty() && name != "." && name != ".." &&
+                 std::none_of(name.begin(), name.end(), [](unsigned char c) {
+                   return c == '/' || c == '#' || c < 0x20 || c == 0x7f;
+                 });
+    if (!plain)
       fail(where,
-           "an object name is not empty, \".\" or \"..\" and has no / or #, not " + excerpt(v));
+           "an object name is not empty, \".\" or \"..\" and has no /, # or control "
+           "characters, not " +
+               excerpt(v));
     return name;
   }
 
@@ -249,7 +275,7 @@ class builder {
     if (!j.contains("type") || !j["type"].is_string()) fail(path, "component without a \"type\"");
     std::string kind = j["type"];
     const component_type* t = component_type::find(kind);
-    if (!t) fail(path, "unknown component type \"" + kind + "\"");
+    if (!t) fail(path, "unknown component type " + excerpt(kind));
     std::unique_ptr<component> made = t->create();
     if (j.contains("enabled"))
       made->set_enabled(boolean(j["enabled"], path + "#" + kind + ".enabled"));
@@ -459,7 +485,7 @@ class builder {
       has_kind = true;
     }
     const component_type* t = has_kind ? component_type::find(kind) : f.target;
-    if (has_kind && !t) fail(where, "unknown component type \"" + kind + "\"");
+    if (has_kind && !t) fail(where, "unknown component type " + excerpt(kind));
     scene_object* o = nullptr;
     if (s.starts_with('$'))
       o = template_object(s.substr(1), where);

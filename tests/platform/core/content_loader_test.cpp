@@ -242,6 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "fixture.json: /A: unknown key \"positon\""},
         bad_content{"key_given_twice", R"({"objects": [{"name": "A", "tag": "a", "tag": "b"}]})",
                     "fixture.json: not valid JSON at /A.tag: the key is given twice"},
+        bad_content{"key_with_a_control_character",
+                    R"({"objects": [{"name": "A", "po\u0001s": 1}]})",
+                    "fixture.json: /A: unknown key \"po\\u0001s\""},
         bad_content{"unknown_top_key", R"({"objects": [], "extra": 1})",
                     "fixture.json: unknown key \"extra\""},
         bad_content{"name_with_a_slash", R"({"objects": [{"name": "a/b"}]})",
@@ -290,6 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"objects": [{"name": "A", "components": [{"type": "test_probe", "count": 2147483648}]}]})",
             "fixture.json: /A#test_probe.count: expected an integer from -2147483648 to "
             "2147483647, not 2147483648"},
+        bad_content{"field_name_with_an_escape", sample_with(R"("x\u001by": 1)"),
+                    at_a + "x\\x1by: no such field"},
         bad_content{"float_a_string", sample_with(R"("speed": "fast")"),
                     at_a + "speed: expected a number, not \"fast\""},
         bad_content{"float_1e39", sample_with(R"("lift": 1e39)"),
