@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/weapon_shared.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene_object.h"
@@ -37,7 +38,8 @@ void switch_on(component* c, bool on) {
 }  // namespace
 
 void machinegun_sys::describe(describer<machinegun_sys>& d) {
-  d.field("machinegun_damage", &machinegun_sys::machinegun_damage, at_least(0))
+  d.field("machinegun_damage", &machinegun_sys::machinegun_damage,
+          between(0, plane_info::max_hit_points))
       .field("machinegun_coolspeed", &machinegun_sys::machinegun_coolspeed, at_least(0))
       .field("machinegun_overheat_max", &machinegun_sys::machinegun_overheat_max, at_least(0))
       .field("machinegun_dis", &machinegun_sys::machinegun_dis, at_least(0))

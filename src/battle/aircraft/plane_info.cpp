@@ -77,7 +77,7 @@ bool outside_battle_area(vec3 p) {
 }  // namespace
 
 void plane_info::describe(describer<plane_info>& d) {
-  d.field("max_hp", &plane_info::max_hp, at_least(0))
+  d.field("max_hp", &plane_info::max_hp, between(0, plane_info::max_hit_points))
       .field("explosion_small", &plane_info::explosion_small)
       .field("smork_hurt", &plane_info::smork_hurt)
       .field("smork_dead", &plane_info::smork_dead)
@@ -85,7 +85,7 @@ void plane_info::describe(describer<plane_info>& d) {
       .field("ai_sys", &plane_info::ai_sys)
       .field("plane_sys", &plane_info::plane_sys)
       .field("cam_sys", &plane_info::cam_sys)
-      .field("plane_hp", &plane_info::plane_hp, at_least(0))
+      .field("plane_hp", &plane_info::plane_hp, between(0, plane_info::max_hit_points))
       .field("player_name", &plane_info::player_name)
       .field("enemy_name", &plane_info::enemy_name)
       .field("enemy_weapon", &plane_info::enemy_weapon)

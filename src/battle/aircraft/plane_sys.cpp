@@ -48,10 +48,11 @@ constexpr float rest_pitch_tolerance = 1e-3f;
 }  // namespace
 
 void plane_sys::describe(describer<plane_sys>& d) {
-  d.field("machinegun_damage", &plane_sys::machinegun_damage, at_least(0))
-      .field("shootgun_damage", &plane_sys::shootgun_damage, at_least(0))
-      .field("sniper_damage", &plane_sys::sniper_damage, at_least(0))
-      .field("missile_damage", &plane_sys::missile_damage, at_least(0))
+  d.field("machinegun_damage", &plane_sys::machinegun_damage,
+          between(0, plane_info::max_hit_points))
+      .field("shootgun_damage", &plane_sys::shootgun_damage, between(0, plane_info::max_hit_points))
+      .field("sniper_damage", &plane_sys::sniper_damage, between(0, plane_info::max_hit_points))
+      .field("missile_damage", &plane_sys::missile_damage, between(0, plane_info::max_hit_points))
       .field("missile_count", &plane_sys::missile_count, at_least(0))
       .field("plane_speed", &plane_sys::plane_speed, at_least(0))
       .field("plane_rot", &plane_sys::plane_rot, at_least(0))

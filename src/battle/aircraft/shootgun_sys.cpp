@@ -1,5 +1,6 @@
 #include "battle/aircraft/shootgun_sys.h"
 
+#include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/weapon_shared.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene_object.h"
@@ -19,7 +20,7 @@ constexpr int weapon_code = 1;
 }  // namespace
 
 void shootgun_sys::describe(describer<shootgun_sys>& d) {
-  d.field("shootgun_damage", &shootgun_sys::shootgun_damage, at_least(0))
+  d.field("shootgun_damage", &shootgun_sys::shootgun_damage, between(0, plane_info::max_hit_points))
       .field("shootgun_dis", &shootgun_sys::shootgun_dis, at_least(0))
       .field("shootgun_reload", &shootgun_sys::shootgun_reload, at_least(0))
       .field("shootgun_reload_max", &shootgun_sys::shootgun_reload_max, at_least(0))
