@@ -22,11 +22,11 @@
 
 #include "platform/audio/audio_service.h"
 #include "platform/core/component.h"
-#include "platform/input/input_service.h"
 #include "platform/core/log_service.h"
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time_service.h"
+#include "platform/input/input_service.h"
 
 namespace af {
 
@@ -205,6 +205,7 @@ class world {
   std::string pending_scene_;
   // Stored templates live outside the scene: each tree's objects, its root first.
   std::map<std::string, std::vector<std::unique_ptr<scene_object>>, std::less<>> templates_;
+  std::vector<std::string> templates_loading_;  // the chain of templates referring onwards
   // While a tree is being built, awake waits until all of it and its references are in place.
   int building_ = 0;
   std::vector<component*> pending_awakes_;
