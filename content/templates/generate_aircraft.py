@@ -183,7 +183,9 @@ def launcher():
                    [comp("missile", trailrender="@.#trail_renderer"),
                     comp("collider", is_trigger=True, shape="sphere", radius=1.5),
                     comp("trail_renderer", time=1.2, start_width=0.25, end_width=0.4,
-                         colour=[0.85, 0.85, 0.85, 0.7])],
+                         colour=[0.85, 0.85, 0.85, 0.7]),
+                    comp("audio_source", clip="missile_launch", volume=0.8, loop=False,
+                         play_on_awake=True)],
                    [body], tag="missile", active=False, rotation=[0, 0, 0])
     return node("missile_con", [comp("missile_con", missile_obj="@missile")], [missile],
                 position=[0, -0.6, 0])

@@ -5,12 +5,12 @@
 #include "battle/ai/ai_sys.h"
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/sniper_sys.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/particle_emitter.h"
-#include "platform/physics/physics.h"
-#include "platform/core/scene_object.h"
 #include "platform/ui/ui_image.h"
-#include "platform/core/world.h"
 
 namespace af {
 
@@ -90,7 +90,7 @@ void cam_sys::describe(describer<cam_sys>& d) {
       .field("all_player", &cam_sys::all_player)
       .field("cam_pos", &cam_sys::cam_pos)
       .field("cam_look", &cam_sys::cam_look)
-      .field("cam_dis", &cam_sys::cam_dis)
+      .field("cam_dis", &cam_sys::cam_dis, at_least(0))
       .field("cam_height", &cam_sys::cam_height)
       .field("move_org", &cam_sys::move_org)
       .field("move_dir", &cam_sys::move_dir)
@@ -106,12 +106,12 @@ void cam_sys::describe(describer<cam_sys>& d) {
       .field("fire_button", &cam_sys::fire_button)
       .field("fire", &cam_sys::fire)
       .field("ai_sys", &cam_sys::ai_sys)
-      .field("touch_range", &cam_sys::touch_range)
-      .field("first_touch_time", &cam_sys::first_touch_time)
+      .field("touch_range", &cam_sys::touch_range, at_least(0))
+      .field("first_touch_time", &cam_sys::first_touch_time, at_least(0))
       .field("same_button", &cam_sys::same_button)
-      .field("follow_speed", &cam_sys::follow_speed)
+      .field("follow_speed", &cam_sys::follow_speed, at_least(0))
       .field("shootgun_button", &cam_sys::shootgun_button)
-      .field("look_dis", &cam_sys::look_dis)
+      .field("look_dis", &cam_sys::look_dis, at_least(0))
       .method(findplayer_method, &cam_sys::findplayer);
 }
 

@@ -1,8 +1,8 @@
 #include "presentation/smork_trail.h"
 
-#include "platform/physics/physics.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 
 namespace af {
 
@@ -15,7 +15,8 @@ constexpr float life_after_end_width = 2;  // the widest trail lives longest
 }  // namespace
 
 void smork_trail::describe(describer<smork_trail>& d) {
-  d.field("force", &smork_trail::force).field("trailRenderer", &smork_trail::trailRenderer);
+  d.field("force", &smork_trail::force, at_least(0))
+      .field("trailRenderer", &smork_trail::trailRenderer);
 }
 
 void smork_trail::start() {

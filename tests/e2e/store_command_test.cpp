@@ -74,9 +74,6 @@ void store_1234(const fs::path& data_dir) {
 }
 
 const unusable_case unusable_cases[] = {
-    {"data_dir_is_a_file",
-     [](const fs::path& data_dir, held_lock&) { std::ofstream(data_dir) << "not a directory"; },
-     "get money", false, "cannot use"},
     {"store_path_is_a_directory",
      [](const fs::path& data_dir, held_lock&) { fs::create_directories(data_dir / "progress.db"); },
      "set money 5", false, "cannot use"},

@@ -4,10 +4,10 @@
 
 #include "battle/aircraft/plane_sys.h"
 #include "frontend/store_keys.h"
-#include "platform/physics/physics.h"
-#include "platform/store/progress_store.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
+#include "platform/store/progress_store.h"
 
 namespace af {
 
@@ -65,15 +65,15 @@ void ai_sys::describe(describer<ai_sys>& d) {
       .field("plane_sys", &ai_sys::plane_sys)
       .field("enemytag", &ai_sys::enemytag)
       .field("enemy_all", &ai_sys::enemy_all)
-      .field("enemy_dis", &ai_sys::enemy_dis)
-      .field("enemy_bad_dis", &ai_sys::enemy_bad_dis)
-      .field("now_dis", &ai_sys::now_dis)
-      .field("trackspeed", &ai_sys::trackspeed)
-      .field("action", &ai_sys::action)
+      .field("enemy_dis", &ai_sys::enemy_dis, at_least(0))
+      .field("enemy_bad_dis", &ai_sys::enemy_bad_dis, at_least(0))
+      .field("now_dis", &ai_sys::now_dis, at_least(0))
+      .field("trackspeed", &ai_sys::trackspeed, at_least(0))
+      .field("action", &ai_sys::action, between(manoeuvre, dead))
       .field("move_dir", &ai_sys::move_dir)
       .field("enemy_dir", &ai_sys::enemy_dir)
       .field("next_runaway", &ai_sys::next_runaway)
-      .field("ai_level", &ai_sys::ai_level)
+      .field("ai_level", &ai_sys::ai_level, at_least(0))
       .field("next_rot", &ai_sys::next_rot)
       .method(find_near_enemy_method, &ai_sys::find_near_enemy)
       .method(ai_method, &ai_sys::ai)

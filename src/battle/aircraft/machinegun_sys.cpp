@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/weapon_shared.h"
 #include "platform/audio/audio_source.h"
-#include "platform/render/particle_emitter.h"
-#include "platform/render/renderer.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/renderer.h"
 
 namespace af {
 
@@ -37,18 +38,19 @@ void switch_on(component* c, bool on) {
 }  // namespace
 
 void machinegun_sys::describe(describer<machinegun_sys>& d) {
-  d.field("machinegun_damage", &machinegun_sys::machinegun_damage)
-      .field("machinegun_coolspeed", &machinegun_sys::machinegun_coolspeed)
-      .field("machinegun_overheat_max", &machinegun_sys::machinegun_overheat_max)
-      .field("machinegun_dis", &machinegun_sys::machinegun_dis)
+  d.field("machinegun_damage", &machinegun_sys::machinegun_damage,
+          between(0, plane_info::max_hit_points))
+      .field("machinegun_coolspeed", &machinegun_sys::machinegun_coolspeed, at_least(0))
+      .field("machinegun_overheat_max", &machinegun_sys::machinegun_overheat_max, at_least(0))
+      .field("machinegun_dis", &machinegun_sys::machinegun_dis, at_least(0))
       .field("playername", &machinegun_sys::playername)
-      .field("machinegun_overheat_count", &machinegun_sys::machinegun_overheat_count)
-      .field("fire_time", &machinegun_sys::fire_time)
+      .field("machinegun_overheat_count", &machinegun_sys::machinegun_overheat_count, at_least(0))
+      .field("fire_time", &machinegun_sys::fire_time, at_least(0))
       .field("weapon_fire", &machinegun_sys::weapon_fire)
       .field("weapon_effect", &machinegun_sys::weapon_effect)
       .field("next_shoot", &machinegun_sys::next_shoot)
       .field("machinegun_overheat", &machinegun_sys::machinegun_overheat)
-      .field("machinegun_p_energy", &machinegun_sys::machinegun_p_energy)
+      .field("machinegun_p_energy", &machinegun_sys::machinegun_p_energy, at_least(0))
       .field("net_ismine", &machinegun_sys::net_ismine);
 }
 

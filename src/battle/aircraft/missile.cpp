@@ -1,5 +1,6 @@
 #include "battle/aircraft/missile.h"
 
+#include "battle/aircraft/plane_info.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 
@@ -21,9 +22,9 @@ constexpr float lowest_height = -100;
 void missile::describe(describer<missile>& d) {
   d.field("isplayer", &missile::isplayer)
       .field("target", &missile::target)
-      .field("damage", &missile::damage)
-      .field("speed", &missile::speed)
-      .field("dead_time", &missile::dead_time)
+      .field("damage", &missile::damage, between(0, plane_info::max_hit_points))
+      .field("speed", &missile::speed, at_least(0))
+      .field("dead_time", &missile::dead_time, at_least(0))
       .field("trailrender", &missile::trailrender);
 }
 

@@ -1,6 +1,7 @@
 #include "battle/aircraft/missile_con.h"
 
 #include "battle/aircraft/missile.h"
+#include "battle/aircraft/plane_info.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 
@@ -19,10 +20,10 @@ constexpr const char* aircraft_tag = "Player";
 
 void missile_con::describe(describer<missile_con>& d) {
   d.field("missile_obj", &missile_con::missile_obj)
-      .field("missile_count", &missile_con::missile_count)
-      .field("damage", &missile_con::damage)
-      .field("missile_reload", &missile_con::missile_reload)
-      .field("missile_reload_max", &missile_con::missile_reload_max)
+      .field("missile_count", &missile_con::missile_count, at_least(0))
+      .field("damage", &missile_con::damage, between(0, plane_info::max_hit_points))
+      .field("missile_reload", &missile_con::missile_reload, at_least(0))
+      .field("missile_reload_max", &missile_con::missile_reload_max, at_least(0))
       .field("is_player", &missile_con::is_player);
 }
 

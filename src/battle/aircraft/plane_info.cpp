@@ -6,11 +6,11 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/flow/ingame_ui.h"
 #include "platform/audio/audio_source.h"
-#include "platform/render/camera.h"
-#include "platform/render/particle_emitter.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/particle_emitter.h"
 #include "presentation/cam_sys.h"
 
 namespace af {
@@ -77,7 +77,7 @@ bool outside_battle_area(vec3 p) {
 }  // namespace
 
 void plane_info::describe(describer<plane_info>& d) {
-  d.field("max_hp", &plane_info::max_hp)
+  d.field("max_hp", &plane_info::max_hp, between(0, plane_info::max_hit_points))
       .field("explosion_small", &plane_info::explosion_small)
       .field("smork_hurt", &plane_info::smork_hurt)
       .field("smork_dead", &plane_info::smork_dead)
@@ -85,12 +85,12 @@ void plane_info::describe(describer<plane_info>& d) {
       .field("ai_sys", &plane_info::ai_sys)
       .field("plane_sys", &plane_info::plane_sys)
       .field("cam_sys", &plane_info::cam_sys)
-      .field("plane_hp", &plane_info::plane_hp)
+      .field("plane_hp", &plane_info::plane_hp, between(0, plane_info::max_hit_points))
       .field("player_name", &plane_info::player_name)
       .field("enemy_name", &plane_info::enemy_name)
       .field("enemy_weapon", &plane_info::enemy_weapon)
       .field("dead", &plane_info::dead)
-      .field("dead_time", &plane_info::dead_time)
+      .field("dead_time", &plane_info::dead_time, at_least(0))
       .field("client_dead", &plane_info::client_dead)
       .field("explosion_manager", &plane_info::explosion_manager)
       .method(check_state_method, &plane_info::check_state)

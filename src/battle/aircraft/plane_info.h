@@ -21,6 +21,9 @@ class plane_info : public typed_component<plane_info> {
   static constexpr const char* type_name = "plane_info";
   // The periodic health check, by name for the timed repeat.
   static constexpr const char* check_state_method = "check_state";
+  // The most hit points, and the most one hit takes, that content may give: sums and
+  // differences of them stay far inside int arithmetic.
+  static constexpr int max_hit_points = 1'000'000;
 
   int max_hp = 0;
   object_ref explosion_small;

@@ -8,9 +8,9 @@
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
 #include "platform/audio/audio_source.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 
 namespace af {
 
@@ -48,17 +48,18 @@ constexpr float rest_pitch_tolerance = 1e-3f;
 }  // namespace
 
 void plane_sys::describe(describer<plane_sys>& d) {
-  d.field("machinegun_damage", &plane_sys::machinegun_damage)
-      .field("shootgun_damage", &plane_sys::shootgun_damage)
-      .field("sniper_damage", &plane_sys::sniper_damage)
-      .field("missile_damage", &plane_sys::missile_damage)
-      .field("missile_count", &plane_sys::missile_count)
-      .field("plane_speed", &plane_sys::plane_speed)
-      .field("plane_rot", &plane_sys::plane_rot)
-      .field("max_upangle", &plane_sys::max_upangle)
-      .field("plane_enegy_max", &plane_sys::plane_enegy_max)
-      .field("plane_enegy_speed", &plane_sys::plane_enegy_speed)
-      .field("plane_enegy", &plane_sys::plane_enegy)
+  d.field("machinegun_damage", &plane_sys::machinegun_damage,
+          between(0, plane_info::max_hit_points))
+      .field("shootgun_damage", &plane_sys::shootgun_damage, between(0, plane_info::max_hit_points))
+      .field("sniper_damage", &plane_sys::sniper_damage, between(0, plane_info::max_hit_points))
+      .field("missile_damage", &plane_sys::missile_damage, between(0, plane_info::max_hit_points))
+      .field("missile_count", &plane_sys::missile_count, at_least(0))
+      .field("plane_speed", &plane_sys::plane_speed, at_least(0))
+      .field("plane_rot", &plane_sys::plane_rot, at_least(0))
+      .field("max_upangle", &plane_sys::max_upangle, between(0, 90))
+      .field("plane_enegy_max", &plane_sys::plane_enegy_max, at_least(0))
+      .field("plane_enegy_speed", &plane_sys::plane_enegy_speed, at_least(0))
+      .field("plane_enegy", &plane_sys::plane_enegy, at_least(0))
       .field("plane_out_enegy", &plane_sys::plane_out_enegy)
       .field("machinegun_sys", &plane_sys::machinegun_sys)
       .field("sniper_sys", &plane_sys::sniper_sys)
@@ -71,10 +72,10 @@ void plane_sys::describe(describer<plane_sys>& d) {
       .field("crash", &plane_sys::crash)
       .field("been_hit", &plane_sys::been_hit)
       .field("addspeed", &plane_sys::addspeed)
-      .field("addspeed_time", &plane_sys::addspeed_time)
-      .field("plane_addspeed", &plane_sys::plane_addspeed)
-      .field("machinegun_firetime", &plane_sys::machinegun_firetime)
-      .field("yanjingshe_time", &plane_sys::yanjingshe_time)
+      .field("addspeed_time", &plane_sys::addspeed_time, at_least(0))
+      .field("plane_addspeed", &plane_sys::plane_addspeed, at_least(0))
+      .field("machinegun_firetime", &plane_sys::machinegun_firetime, at_least(0))
+      .field("yanjingshe_time", &plane_sys::yanjingshe_time, at_least(0))
       .field("down_speed", &plane_sys::down_speed)
       .field("stop", &plane_sys::stop)
       .method("setup_main_player", &plane_sys::setup_main_player)

@@ -1,10 +1,11 @@
 #include "battle/aircraft/shootgun_sys.h"
 
+#include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/weapon_shared.h"
 #include "platform/audio/audio_source.h"
-#include "platform/render/particle_emitter.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/render/particle_emitter.h"
 
 namespace af {
 
@@ -19,10 +20,10 @@ constexpr int weapon_code = 1;
 }  // namespace
 
 void shootgun_sys::describe(describer<shootgun_sys>& d) {
-  d.field("shootgun_damage", &shootgun_sys::shootgun_damage)
-      .field("shootgun_dis", &shootgun_sys::shootgun_dis)
-      .field("shootgun_reload", &shootgun_sys::shootgun_reload)
-      .field("shootgun_reload_max", &shootgun_sys::shootgun_reload_max)
+  d.field("shootgun_damage", &shootgun_sys::shootgun_damage, between(0, plane_info::max_hit_points))
+      .field("shootgun_dis", &shootgun_sys::shootgun_dis, at_least(0))
+      .field("shootgun_reload", &shootgun_sys::shootgun_reload, at_least(0))
+      .field("shootgun_reload_max", &shootgun_sys::shootgun_reload_max, at_least(0))
       .field("playername", &shootgun_sys::playername)
       .field("net_ismine", &shootgun_sys::net_ismine)
       .field("shootgun_spark", &shootgun_sys::shootgun_spark);

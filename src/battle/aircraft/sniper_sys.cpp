@@ -1,10 +1,11 @@
 #include "battle/aircraft/sniper_sys.h"
 
+#include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/weapon_shared.h"
 #include "platform/audio/audio_source.h"
-#include "platform/render/particle_emitter.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/render/particle_emitter.h"
 
 namespace af {
 
@@ -20,13 +21,13 @@ constexpr int weapon_code = 2;
 void sniper_sys::describe(describer<sniper_sys>& d) {
   d.field("sniper_zidan", &sniper_sys::sniper_zidan)
       .field("sniper_fire_spark", &sniper_sys::sniper_fire_spark)
-      .field("sniper_damage", &sniper_sys::sniper_damage)
-      .field("sniper_dis", &sniper_sys::sniper_dis)
-      .field("sniper_reload", &sniper_sys::sniper_reload)
-      .field("sniper_reload_max", &sniper_sys::sniper_reload_max)
+      .field("sniper_damage", &sniper_sys::sniper_damage, between(0, plane_info::max_hit_points))
+      .field("sniper_dis", &sniper_sys::sniper_dis, at_least(0))
+      .field("sniper_reload", &sniper_sys::sniper_reload, at_least(0))
+      .field("sniper_reload_max", &sniper_sys::sniper_reload_max, at_least(0))
       .field("playername", &sniper_sys::playername)
       .field("net_ismine", &sniper_sys::net_ismine)
-      .field("life", &sniper_sys::life);
+      .field("life", &sniper_sys::life, at_least(0));
 }
 
 void sniper_sys::start() {

@@ -26,9 +26,9 @@ void skirmish::describe(describer<skirmish>& d) {
       .field("side_b", &skirmish::side_b)
       .field("explo", &skirmish::explo)
       .field("aircraft", &skirmish::aircraft)
-      .field("separation", &skirmish::separation)
-      .field("spacing", &skirmish::spacing)
-      .field("columns", &skirmish::columns)
+      .field("separation", &skirmish::separation, at_least(0))
+      .field("spacing", &skirmish::spacing, at_least(0))
+      .field("columns", &skirmish::columns, at_least(1))
       .field("altitude", &skirmish::altitude)
       .field("altitude_step", &skirmish::altitude_step);
 }

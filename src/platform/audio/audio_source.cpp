@@ -6,7 +6,7 @@ namespace af {
 
 void audio_source::describe(describer<audio_source>& d) {
   d.field("clip", &audio_source::clip)
-      .field("volume", &audio_source::volume)
+      .field("volume", &audio_source::volume, between(0, 1))
       .field("loop", &audio_source::loop)
       .field("play_on_awake", &audio_source::play_on_awake)
       .method("play", &audio_source::play)

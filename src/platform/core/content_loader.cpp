@@ -1,7 +1,12 @@
 #include "platform/core/content_loader.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "platform/core/scene_object.h"
@@ -11,6 +16,165 @@ namespace af {
 
 namespace {
 using json = nlohmann::json;
+
+// The engine walks object trees recursively; hand-made trees are a few levels deep.
+constexpr int max_object_depth = 64;
+// Deeper JSON than this cannot be a content file (objects take two levels each).
+constexpr std::size_t max_json_depth = 4 * max_object_depth;
+constexpr std::size_t max_file_bytes = 16 << 20;
+constexpr std::size_t max_excerpt_chars = 40;
+constexpr std::size_t max_where_chars = 200;  // the innermost part of a deep path
+
+constexpr std::array object_keys = {"name",       "template", "tag",   "active",
+                                    "position",   "rotation", "scale", "survive_scene_load",
+                                    "components", "children"};
+
+// A value as the message quotes it: JSON text, escaped, cut short.
+std::string excerpt(const json& v) {
+  std::string s = v.dump(-1, ' ', true, json::error_handler_t::replace);
+  if (s.size() > max_excerpt_chars) s = s.substr(0, max_excerpt_chars) + "...";
+  return s;
+}
+
+std::string number_text(double x) {
+  constexpr double exact_whole = 1e15;  // whole numbers below this print digit for digit
+  char buf[32];
+  std::snprintf(buf, sizeof buf, x == std::floor(x) && std::abs(x) < exact_whole ? "%.0f" : "%.9g",
+                x);
+  return buf;
+}
+
+// A path as a message shows it: control characters escaped, and only its innermost part
+// when it is long.
+std::string printable(const std::string& where) {
+  std::string out;
+  for (unsigned char c : where) {
+    if (c >= 0x20 && c != 0x7f) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    out += buf;
+  }
+  if (out.size() <= max_where_chars) return out;
+  std::size_t from = out.size() - max_where_chars;
+  while (from < out.size() && (static_cast<unsigned char>(out[from]) & 0xc0) == 0x80) ++from;
+  return "..." + out.substr(from);
+}
+
+// The parser's message without its "[json.exception...] " prefix.
+std::string json_message(const json::exception& e) {
+  std::string s = e.what();
+  auto end = s.find("] ");
+  if (end != std::string::npos) s = s.substr(end + 2);
+  // It quotes the last token read, which may be a whole long string.
+  if (s.size() > max_where_chars) s = s.substr(0, max_where_chars) + "...";
+  return s;
+}
+
+// Follows the parser through the document, so a failure while parsing can say where it
+// happened, in the same terms as the builder's messages ("/HUD/gun#machinegun_sys.damage").
+class parse_position {
+ public:
+  void on_event(json::parse_event_t event, const json& parsed) {
+    using ev = json::parse_event_t;
+    switch (event) {
+      case ev::object_start:
+      case ev::array_start:
+        if (levels_.size() >= max_json_depth)
+          throw content_error("nested deeper than " + std::to_string(max_json_depth) + " levels");
+        levels_.push_back(
+            {.is_list = event == ev::array_start, .key = {}, .name = {}, .type = {}, .keys = {}});
+        break;
+      case ev::key: {
+        level& l = levels_.back();
+        l.key = parsed.get<std::string>();
+        // The parser keeps the last of two; the first would be lost without a word.
+        if (!l.keys.insert(l.key).second) throw content_error("the key is given twice");
+        break;
+      }
+      case ev::value:
+        note_value(parsed);
+        break;
+      case ev::object_end:
+      case ev::array_end:
+        levels_.pop_back();
+        if (!levels_.empty() && levels_.back().is_list) ++levels_.back().index;
+        break;
+    }
+  }
+
+  std::string where() const {
+    std::string out;
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+      const level& l = levels_[i];
+      const level* next = i + 1 < levels_.size() ? &levels_[i + 1] : nullptr;
+      if (!l.is_list) {
+        bool list_follows = next && next->is_list;
+        if (l.key.empty() || (list_follows && holds_descriptions(l.key))) continue;
+        out += "." + l.key;
+        continue;
+      }
+      std::string parent_key = i > 0 ? levels_[i - 1].key : "";
+      std::string at = "[" + std::to_string(l.index) + "]";
+      if (parent_key == "objects" || parent_key == "children")
+        out += "/" + (next && !next->name.empty() ? next->name : at);
+      else if (parent_key == "components")
+        out += "#" + (next && !next->type.empty() ? next->type : at);
+      else
+        out += at;
+    }
+    return out;
+  }
+
+ private:
+  struct level {
+    bool is_list;
+    std::string key;
+    std::size_t index = 0;
+    std::string name;  // of an object description, or its template
+    std::string type;  // of a component description
+    std::set<std::string> keys;
+  };
+
+  static bool holds_descriptions(const std::string& key) {
+    return key == "objects" || key == "children" || key == "components";
+  }
+
+  void note_value(const json& v) {
+    if (levels_.empty()) return;  // a document that is a single value
+    level& l = levels_.back();
+    if (l.is_list) {
+      ++l.index;
+      return;
+    }
+    if (!v.is_string()) return;
+    if (l.key == "name" || (l.key == "template" && l.name.empty())) l.name = v;
+    if (l.key == "type") l.type = v;
+  }
+
+  std::vector<level> levels_;
+};
+
+json parse(const std::string& text, const std::string& origin) {
+  parse_position position;
+  auto follow = [&](int, json::parse_event_t event, json& parsed) {
+    position.on_event(event, parsed);
+    return true;
+  };
+  std::string what;
+  try {
+    return json::parse(text, follow);
+  } catch (const json::exception& e) {
+    what = json_message(e);
+  } catch (const content_error& e) {
+    what = e.what();
+  }
+  std::string where = printable(position.where());
+  throw content_error(origin + ": not valid JSON" + (where.empty() ? "" : " at " + where) + ": " +
+                      what);
+}
 
 struct pending_ref {
   component* holder;
@@ -28,50 +192,90 @@ class builder {
   std::vector<scene_object*> build(const json& doc) {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
       fail("", "expected an object with an \"objects\" array");
-    for (const json& o : doc["objects"]) tops_.push_back(build_object(o, nullptr, ""));
+    for (const auto& [key, value] : doc.items())
+      if (key != "objects") fail("", "unknown key " + excerpt(key));
+    const json& objects = doc["objects"];
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      tops_.push_back(build_object(objects[i], nullptr, "", i, 1));
     for (pending_ref& r : refs_) resolve(r);
     return tops_;
   }
 
  private:
   [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-    throw content_error(origin_ + ": " + (where.empty() ? "" : where + ": ") + what);
+    throw content_error(origin_ + ": " + (where.empty() ? "" : printable(where) + ": ") + what);
   }
 
-  scene_object* build_object(const json& j, scene_object* parent, const std::string& parent_path) {
-    if (!j.is_object()) fail(parent_path, "expected an object description");
-    std::string name = j.value("name", j.value("template", std::string("object")));
+  scene_object* build_object(const json& j, scene_object* parent, const std::string& parent_path,
+                             std::size_t index, int depth) {
+    std::string at = parent_path + "/[" + std::to_string(index) + "]";
+    if (!j.is_object()) fail(at, "expected an object description, not " + excerpt(j));
+    if (depth > max_object_depth)
+      fail(at, "children nested deeper than " + std::to_string(max_object_depth) + " levels");
+    std::string tmpl = j.contains("template") ? text(j["template"], at + ".template") : "";
+    std::string name = j.contains("name") ? object_name(j["name"], at + ".name") : tmpl;
+    if (name.empty()) name = "object";
     std::string path = parent_path + "/" + name;
+    for (const auto& [key, value] : j.items())
+      if (std::find(object_keys.begin(), object_keys.end(), key) == object_keys.end())
+        fail(path, "unknown key " + excerpt(key));
     scene_object* o =
-        j.contains("template") ? place(j["template"], name, parent, path) : make_(name, parent);
+        j.contains("template") ? place(tmpl, name, parent, path) : make_(name, parent);
     if (j.contains("tag")) o->set_tag(text(j["tag"], path + ".tag"));
     if (j.contains("position")) o->set_local_position(vector<3>(j["position"], path + ".position"));
     if (j.contains("rotation"))
       o->set_local_euler_angles(vector<3>(j["rotation"], path + ".rotation"));
     if (j.contains("scale")) o->set_local_scale(vector<3>(j["scale"], path + ".scale"));
     if (j.contains("active") && !boolean(j["active"], path + ".active")) o->set_active(false);
-    if (j.value("survive_scene_load", false)) o->keep_across_scene_loads();
-    if (j.contains("components"))
-      for (const json& c : j["components"]) build_component(*o, c, path);
-    if (j.contains("children"))
-      for (const json& ch : j["children"]) build_object(ch, o, path);
+    if (j.contains("survive_scene_load") &&
+        boolean(j["survive_scene_load"], path + ".survive_scene_load"))
+      o->keep_across_scene_loads();
+    if (j.contains("components")) {
+      const json& cs = list(j["components"], path + ".components");
+      for (std::size_t i = 0; i < cs.size(); ++i) build_component(*o, cs[i], path, i);
+    }
+    if (j.contains("children")) {
+      const json& chs = list(j["children"], path + ".children");
+      for (std::size_t i = 0; i < chs.size(); ++i) build_object(chs[i], o, path, i, depth + 1);
+    }
     return o;
   }
 
-  scene_object* place(const json& tmpl, const std::string& name, scene_object* parent,
+  // Names are steps of reference paths, so they cannot hold the path's own marks.
+  std::string object_name(const json& v, const std::string& where) const {
+    std::string name = text(v, where);
+    bool plain = !name.empty() && name != "." && name != ".." &&
+                 std::none_of(name.begin(), name.end(), [](unsigned char c) {
+                   return c == '/' || c == '#' || c < 0x20 || c == 0x7f;
+                 });
+    if (!plain)
+      fail(where,
+           "an object name is not empty, \".\" or \"..\" and has no /, # or control "
+           "characters, not " +
+               excerpt(v));
+    return name;
+  }
+
+  scene_object* place(const std::string& tmpl, const std::string& name, scene_object* parent,
                       const std::string& path) {
     if (!place_) fail(path, "templates cannot hold template copies");
-    scene_object* o = place_(text(tmpl, path + ".template"), parent);
+    scene_object* o = nullptr;
+    try {
+      o = place_(tmpl, parent);
+    } catch (const content_error& e) {
+      fail(path + ".template", e.what());
+    }
     o->set_name(name);
     return o;
   }
 
-  void build_component(scene_object& o, const json& j, const std::string& path) {
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
-      fail(path, "component without a \"type\"");
+  void build_component(scene_object& o, const json& j, const std::string& path, std::size_t index) {
+    std::string at = path + "#[" + std::to_string(index) + "]";
+    if (!j.is_object()) fail(at, "expected a component description, not " + excerpt(j));
+    if (!j.contains("type") || !j["type"].is_string()) fail(path, "component without a \"type\"");
     std::string kind = j["type"];
     const component_type* t = component_type::find(kind);
-    if (!t) fail(path, "unknown component type \"" + kind + "\"");
+    if (!t) fail(path, "unknown component type " + excerpt(kind));
     std::unique_ptr<component> made = t->create();
     if (j.contains("enabled"))
       made->set_enabled(boolean(j["enabled"], path + "#" + kind + ".enabled"));
@@ -91,58 +295,59 @@ class builder {
 
   void assign(void* at, const field_info& f, const json& v, const std::string& where) {
     if (f.is_list) {
-      if (!v.is_array()) fail(where, "expected a list");
-      field_info element = f;
-      element.is_list = false;
+      list(v, where);
       switch (f.kind) {
         case field_kind::boolean:
-          fill<bool>(at, element, v, where);
+          fill<bool>(at, f, v, where);
           break;
         case field_kind::integer:
-          fill<int>(at, element, v, where);
+          fill<int>(at, f, v, where);
           break;
         case field_kind::number:
-          fill<float>(at, element, v, where);
+          fill<float>(at, f, v, where);
           break;
         case field_kind::text:
-          fill<std::string>(at, element, v, where);
+          fill<std::string>(at, f, v, where);
           break;
         case field_kind::vector2:
-          fill<vec2>(at, element, v, where);
+          fill<vec2>(at, f, v, where);
           break;
         case field_kind::vector3:
-          fill<vec3>(at, element, v, where);
+          fill<vec3>(at, f, v, where);
           break;
         case field_kind::colour:
-          fill<vec4>(at, element, v, where);
+          fill<vec4>(at, f, v, where);
           break;
         default:
           fail(where, "unsupported list");
       }
       return;
     }
+    assign_one(at, f, v, where);
+  }
+
+  void assign_one(void* at, const field_info& f, const json& v, const std::string& where) {
     switch (f.kind) {
       case field_kind::boolean:
         *static_cast<bool*>(at) = boolean(v, where);
         break;
       case field_kind::integer:
-        if (!v.is_number_integer()) fail(where, "expected an integer");
-        *static_cast<int*>(at) = v.get<int>();
+        *static_cast<int*>(at) = integer(v, where, f.limits);
         break;
       case field_kind::number:
-        *static_cast<float*>(at) = number(v, where);
+        *static_cast<float*>(at) = number(v, where, f.limits);
         break;
       case field_kind::text:
-        *static_cast<std::string*>(at) = text(v, where);
+        *static_cast<std::string*>(at) = choice(v, where, f.limits);
         break;
       case field_kind::vector2:
-        *static_cast<vec2*>(at) = vector<2>(v, where);
+        *static_cast<vec2*>(at) = vector<2>(v, where, f.limits);
         break;
       case field_kind::vector3:
-        *static_cast<vec3*>(at) = vector<3>(v, where);
+        *static_cast<vec3*>(at) = vector<3>(v, where, f.limits);
         break;
       case field_kind::colour:
-        *static_cast<vec4*>(at) = colour(v, where);
+        *static_cast<vec4*>(at) = colour(v, where, f.limits);
         break;
       default:
         fail(where, "not a plain value");
@@ -150,50 +355,90 @@ class builder {
   }
 
   template <class T>
-  void fill(void* at, const field_info& element, const json& v, const std::string& where) {
-    auto& list = *static_cast<std::vector<T>*>(at);
-    list.clear();
+  void fill(void* at, const field_info& f, const json& v, const std::string& where) {
+    std::vector<T> items;
     for (std::size_t i = 0; i < v.size(); ++i) {
       T item{};
-      assign(&item, element, v[i], where + "[" + std::to_string(i) + "]");
-      list.push_back(item);
+      assign_one(&item, f, v[i], where + "[" + std::to_string(i) + "]");
+      items.push_back(item);
     }
+    *static_cast<std::vector<T>*>(at) = std::move(items);
   }
 
+  const json& list(const json& v, const std::string& where) const {
+    if (!v.is_array()) fail(where, "expected a list, not " + excerpt(v));
+    return v;
+  }
   bool boolean(const json& v, const std::string& where) const {
-    if (!v.is_boolean()) fail(where, "expected true or false");
+    if (!v.is_boolean()) fail(where, "expected true or false, not " + excerpt(v));
     return v.get<bool>();
   }
-  float number(const json& v, const std::string& where) const {
-    if (!v.is_number()) fail(where, "expected a number");
-    return v.get<float>();
+
+  // "from -5 to 5", or "of at least 0" when only the field's own lower limit is a bound.
+  static std::string range_text(double lo, double hi, double type_min, double type_max) {
+    if (hi == type_max && lo != type_min) return "of at least " + number_text(lo);
+    return "from " + number_text(lo) + " to " + number_text(hi);
+  }
+  int integer(const json& v, const std::string& where, const field_limits& limits) const {
+    constexpr double type_min = std::numeric_limits<int>::min();
+    constexpr double type_max = std::numeric_limits<int>::max();
+    if (!v.is_number()) fail(where, "expected an integer, not " + excerpt(v));
+    double lo = std::max(limits.min, type_min), hi = std::min(limits.max, type_max);
+    double x = v.get<double>();
+    if (x < lo || x > hi)
+      fail(where,
+           "expected an integer " + range_text(lo, hi, type_min, type_max) + ", not " + excerpt(v));
+    if (!v.is_number_integer()) fail(where, "expected an integer, not " + excerpt(v));
+    return static_cast<int>(v.get<std::int64_t>());
+  }
+  float number(const json& v, const std::string& where, const field_limits& limits) const {
+    constexpr double type_max = std::numeric_limits<float>::max();
+    if (!v.is_number()) fail(where, "expected a number, not " + excerpt(v));
+    double lo = std::max(limits.min, -type_max), hi = std::min(limits.max, type_max);
+    double x = v.get<double>();
+    if (!(x >= lo && x <= hi))
+      fail(where,
+           "expected a number " + range_text(lo, hi, -type_max, type_max) + ", not " + excerpt(v));
+    return static_cast<float>(x);
   }
   std::string text(const json& v, const std::string& where) const {
-    if (!v.is_string()) fail(where, "expected a string");
+    if (!v.is_string()) fail(where, "expected a string, not " + excerpt(v));
     return v.get<std::string>();
   }
+  std::string choice(const json& v, const std::string& where, const field_limits& limits) const {
+    std::string s = text(v, where);
+    if (limits.choices.empty() ||
+        std::find(limits.choices.begin(), limits.choices.end(), s) != limits.choices.end())
+      return s;
+    std::string names;
+    for (const std::string& c : limits.choices) names += (names.empty() ? "" : ", ") + c;
+    fail(where, "expected one of " + names + ", not " + excerpt(v));
+  }
   template <int N>
-  glm::vec<N, float> vector(const json& v, const std::string& where) const {
+  glm::vec<N, float> vector(const json& v, const std::string& where,
+                            const field_limits& limits = {}) const {
     if (!v.is_array() || v.size() != N)
-      fail(where, "expected a list of " + std::to_string(N) + " numbers");
+      fail(where, "expected a list of " + std::to_string(N) + " numbers, not " + excerpt(v));
     glm::vec<N, float> out;
-    for (int i = 0; i < N; ++i) out[i] = number(v[i], where);
+    for (int i = 0; i < N; ++i)
+      out[i] = number(v[i], where + "[" + std::to_string(i) + "]", limits);
     return out;
   }
-  vec4 colour(const json& v, const std::string& where) const {
-    if (v.is_array() && v.size() == 3) return vec4(vector<3>(v, where), 1.0f);
-    return vector<4>(v, where);
+  vec4 colour(const json& v, const std::string& where, const field_limits& limits) const {
+    if (v.is_array() && v.size() == 3) return vec4(vector<3>(v, where, limits), 1.0f);
+    return vector<4>(v, where, limits);
   }
 
   void resolve(pending_ref& r) {
     void* at = r.field->address(r.holder);
     if (r.field->is_list) {
-      if (!r.value.is_array()) fail(r.where, "expected a list of references");
+      list(r.value, r.where);
+      std::vector<object_ref> items;
       for (std::size_t i = 0; i < r.value.size(); ++i) {
         std::string where = r.where + "[" + std::to_string(i) + "]";
-        static_cast<std::vector<object_ref>*>(at)->push_back(
-            lookup(r.value[i], *r.field, *r.holder, where).first);
+        items.push_back(lookup(r.value[i], *r.field, *r.holder, where).first);
       }
+      *static_cast<std::vector<object_ref>*>(at) = std::move(items);
       return;
     }
     auto [o, c] = lookup(r.value, *r.field, *r.holder, r.where);
@@ -203,40 +448,56 @@ class builder {
       static_cast<component_ref_base*>(at)->raw = c ? c->handle() : raw_handle{};
   }
 
+  scene_object* template_object(const std::string& name, const std::string& where) {
+    try {
+      return &w_.template_named(name);
+    } catch (const content_error& e) {
+      fail(where, e.what());
+    }
+  }
+
+  scene_object* path_object(const std::string& s, component& holder, const std::string& where) {
+    if (s == "@") fail(where, "\"@\" names no object (\"@.\" is the object itself)");
+    if (!s.starts_with("@/")) return holder.object().find_child(s.substr(1));
+    std::string p = s.substr(2);
+    auto slash = p.find('/');
+    std::string first = p.substr(0, slash);
+    if (first.empty()) fail(where, "no object name after \"@/\" in " + excerpt(s));
+    for (scene_object* top : tops_)
+      if (top->name() == first) {
+        scene_object* o = slash == std::string::npos ? top : top->find_child(p.substr(slash + 1));
+        if (o) return o;
+      }
+    return nullptr;
+  }
+
   std::pair<scene_object*, component*> lookup(const json& v, const field_info& f, component& holder,
                                               const std::string& where) {
     if (v.is_null()) return {nullptr, nullptr};
-    if (!v.is_string()) fail(where, "expected a reference (\"@path\" or \"$template\") or null");
+    if (!v.is_string())
+      fail(where, "expected a reference (\"@path\" or \"$template\") or null, not " + excerpt(v));
     std::string s = v;
     std::string kind;
+    bool has_kind = false;
     if (auto hash = s.find('#'); hash != std::string::npos) {
       kind = s.substr(hash + 1);
       s.resize(hash);
+      has_kind = true;
     }
+    const component_type* t = has_kind ? component_type::find(kind) : f.target;
+    if (has_kind && !t) fail(where, "unknown component type " + excerpt(kind));
     scene_object* o = nullptr;
-    if (s.starts_with('$')) {
-      o = &w_.template_named(s.substr(1));
-    } else if (s.starts_with("@/")) {
-      std::string p = s.substr(2);
-      auto slash = p.find('/');
-      std::string first = p.substr(0, slash);
-      for (scene_object* top : tops_)
-        if (top->name() == first) {
-          o = slash == std::string::npos ? top : top->find_child(p.substr(slash + 1));
-          if (o) break;
-        }
-    } else if (s.starts_with('@')) {
-      o = holder.object().find_child(s.substr(1));
-    } else {
-      fail(where, "references start with @ or $: \"" + s + "\"");
-    }
-    if (!o) fail(where, "no object at \"" + s + "\"");
-    if (f.kind == field_kind::object) return {o, nullptr};
-    const component_type* t = f.target;
-    if (!kind.empty()) t = component_type::find(kind);
-    if (!t) fail(where, "unknown component type \"" + kind + "\"");
+    if (s.starts_with('$'))
+      o = template_object(s.substr(1), where);
+    else if (s.starts_with('@'))
+      o = path_object(s, holder, where);
+    else
+      fail(where, "references start with @ or $, not " + excerpt(v));
+    if (!o) fail(where, "no object at " + excerpt(s));
+    if (!t) return {o, nullptr};
     component* c = o->get_component(*t);
-    if (!c) fail(where, "no " + t->name + " on \"" + s + "\"");
+    if (!c) fail(where, "no " + t->name + " on " + excerpt(s));
+    if (f.kind == field_kind::object) return {o, nullptr};
     if (&c->type() != f.target)
       fail(where, "expected a " + f.target->name + ", found " + c->type().name);
     return {o, c};
@@ -255,23 +516,24 @@ std::vector<scene_object*> content_loader::load_text(world& w, const std::string
                                                      const std::string& origin,
                                                      const object_factory& make,
                                                      const object_factory& place) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw content_error(origin + ": not valid JSON: " + e.what());
-  }
-  return builder(w, origin, make, place).build(doc);
+  return builder(w, origin, make, place).build(parse(text, origin));
 }
 
 std::vector<scene_object*> content_loader::load(world& w, const std::filesystem::path& file,
                                                 const object_factory& make,
                                                 const object_factory& place) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    throw content_error(file.string() + ": cannot be read (no such file)");
+  if (std::filesystem::file_size(file, ec) > max_file_bytes)
+    throw content_error(file.string() + ": larger than " + std::to_string(max_file_bytes >> 20) +
+                        " MB");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw content_error(file.string() + ": cannot be read");
   std::stringstream ss;
   ss << in.rdbuf();
-  return load_text(w, ss.str(), file.string(), make, place);
+  std::string text = ss.str();
+  return load_text(w, text, file.string(), make, place);
 }
 
 }  // namespace af

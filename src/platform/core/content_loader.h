@@ -10,6 +10,11 @@
 // object holding the field), "@." (that object), with "#kind" to pick a component; "$name"
 // names a stored template (content/templates/name.json), also with "#kind". null is empty.
 // In a scene, { "template": "explo", "name": ..., "position": ... } places a copy of a template.
+//
+// Anything else is a content_error naming the file, the object path and the field: an unknown
+// key, a value of the wrong type or outside its field's limits (at_least, between, one_of in
+// the describe table; numbers also fit the field's type), a reference to nothing, templates
+// referring to each other, a tree deeper than 64 levels.
 #include <filesystem>
 #include <functional>
 #include <stdexcept>

@@ -3,6 +3,7 @@
 // loader, template copies, messages, buttons, timed repeats and JSON records all read it.
 #include <cassert>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,12 +35,28 @@ enum class field_kind {
   component_reference
 };
 
+// What a content file may set a field to, beyond fitting the field's type. Numbers (each
+// item of a vector or a list) lie in [min, max]; text, when choices are given, is one of them.
+struct field_limits {
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  std::vector<std::string> choices;
+};
+inline field_limits at_least(double min) { return {.min = min, .choices = {}}; }
+inline field_limits between(double min, double max) {
+  return {.min = min, .max = max, .choices = {}};
+}
+inline field_limits one_of(std::vector<std::string> choices) {
+  return {.choices = std::move(choices)};
+}
+
 struct field_info {
   std::string name;
   field_kind kind;
   bool is_list = false;
   const component_type* target = nullptr;  // component references: the kind referred to
   std::function<void*(void*)> address;     // object pointer -> field pointer
+  field_limits limits;
 };
 
 struct method_info {
@@ -101,9 +118,13 @@ class describer {
   explicit describer(type_description& d) : d_(d) {}
 
   template <class F>
-  describer& field(std::string name, F T::*member) {
-    field_info f{std::move(name), field_kind::boolean, false, nullptr,
-                 [member](void* o) -> void* { return &(self(o)->*member); }};
+  describer& field(std::string name, F T::*member, field_limits limits = {}) {
+    field_info f{std::move(name),
+                 field_kind::boolean,
+                 false,
+                 nullptr,
+                 [member](void* o) -> void* { return &(self(o)->*member); },
+                 std::move(limits)};
     fill_kind<F>(f);
     d_.fields.push_back(std::move(f));
     return *this;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <unordered_map>
 
 #include "platform/core/content_loader.h"
@@ -295,7 +296,21 @@ void world::clear_scene() {
   release_destroyed();
 }
 
+namespace {
+// Scene and template names are file names inside their folder, never paths out of it.
+void check_content_name(const char* what, const std::string& name) {
+  bool plain =
+      !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+      });
+  if (!plain)
+    throw content_error(std::string(what) + " name \"" + name.substr(0, 40) +
+                        "\" is not a plain file name (letters, digits, _ - .)");
+}
+}  // namespace
+
 void world::load_scene_now(const std::string& name) {
+  check_content_name("scene", name);
   clear_scene();
   scene_name_ = name;
   begin_build();
@@ -317,6 +332,17 @@ void world::load_scene_now(const std::string& name) {
 scene_object& world::template_named(const std::string& name) {
   auto it = templates_.find(name);
   if (it != templates_.end()) return *it->second.front();
+  check_content_name("template", name);
+  if (std::find(templates_loading_.begin(), templates_loading_.end(), name) !=
+      templates_loading_.end()) {
+    std::string chain;
+    for (const std::string& t : templates_loading_) chain += t + " -> ";
+    throw content_error("templates refer to each other: " + chain + name);
+  }
+  std::filesystem::path file = content_dir_ / "templates" / (name + ".json");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    throw content_error("no template \"" + name + "\" (" + file.string() + ")");
   std::vector<std::unique_ptr<scene_object>> tree;
   auto make = [&tree](const std::string& n, scene_object* parent) {
     tree.push_back(std::make_unique<scene_object>(n, nullptr));
@@ -324,9 +350,17 @@ scene_object& world::template_named(const std::string& name) {
     if (parent) o->set_parent(parent, false);
     return o;
   };
-  auto tops = content_loader::load(*this, content_dir_ / "templates" / (name + ".json"), make);
+  templates_loading_.push_back(name);
+  std::vector<scene_object*> tops;
+  try {
+    tops = content_loader::load(*this, file, make);
+  } catch (...) {
+    templates_loading_.pop_back();
+    throw;
+  }
+  templates_loading_.pop_back();
   if (tops.size() != 1)
-    throw content_error(name + ".json: a template holds exactly one top-level object");
+    throw content_error(file.string() + ": a template holds exactly one top-level object");
   auto& stored = templates_[name] = std::move(tree);
   return *stored.front();
 }

@@ -207,6 +207,7 @@ class world {
   std::string pending_scene_;
   // Stored templates live outside the scene: each tree's objects, its root first.
   std::map<std::string, std::vector<std::unique_ptr<scene_object>>, std::less<>> templates_;
+  std::vector<std::string> templates_loading_;  // the chain of templates referring onwards
   // While a tree is being built, awake waits until all of it and its references are in place.
   int building_ = 0;
   std::vector<component*> pending_awakes_;

@@ -1,5 +1,5 @@
-#include "platform/physics/bullet_internal.h"
 #include "platform/core/scene_object.h"
+#include "platform/physics/bullet_internal.h"
 
 namespace af {
 
@@ -11,12 +11,18 @@ struct shape_name {
 constexpr shape_name shape_names[] = {{"sphere", collider::shape_kind::sphere},
                                       {"box", collider::shape_kind::box},
                                       {"heightfield", collider::shape_kind::heightfield}};
+
+std::vector<std::string> shape_texts() {
+  std::vector<std::string> out;
+  for (const shape_name& n : shape_names) out.push_back(n.text);
+  return out;
+}
 }  // namespace
 
 void collider::describe(describer<collider>& d) {
-  d.field("shape", &collider::shape_text)
-      .field("radius", &collider::radius)
-      .field("size", &collider::size)
+  d.field("shape", &collider::shape_text, one_of(shape_texts()))
+      .field("radius", &collider::radius, at_least(0))
+      .field("size", &collider::size, at_least(0))
       .field("center", &collider::center)
       .field("is_trigger", &collider::is_trigger);
 }

@@ -1,12 +1,12 @@
-#include "platform/physics/bullet_internal.h"
 #include "platform/core/scene_object.h"
+#include "platform/physics/bullet_internal.h"
 
 namespace af {
 
 void rigid_body::describe(describer<rigid_body>& d) {
-  d.field("mass", &rigid_body::mass)
-      .field("drag", &rigid_body::drag)
-      .field("angular_drag", &rigid_body::angular_drag)
+  d.field("mass", &rigid_body::mass, at_least(0))
+      .field("drag", &rigid_body::drag, at_least(0))
+      .field("angular_drag", &rigid_body::angular_drag, at_least(0))
       .field("use_gravity", &rigid_body::use_gravity)
       .field("freeze_rotation", &rigid_body::freeze_rotation);
 }

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/physics/physics.h"
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
+#include "platform/physics/physics.h"
 
 namespace af {
 
@@ -13,15 +13,19 @@ namespace {
 constexpr float hill_radius_min = 0.04f, hill_radius_max = 0.16f;
 constexpr float hill_height_min = 0.3f;
 constexpr int min_points = 2;  // a grid needs two points on each side
+// Bounds on what a content file may ask for: the grid and its hills are built at load.
+constexpr int max_points = 1025;
+constexpr int max_hills = 64;
+constexpr float min_cell_size = 0.01f;
 }  // namespace
 
 void terrain::describe(describer<terrain>& d) {
-  d.field("columns", &terrain::columns)
-      .field("rows", &terrain::rows)
-      .field("cell_size", &terrain::cell_size)
+  d.field("columns", &terrain::columns, between(min_points, max_points))
+      .field("rows", &terrain::rows, between(min_points, max_points))
+      .field("cell_size", &terrain::cell_size, at_least(min_cell_size))
       .field("heights", &terrain::heights)
-      .field("hills", &terrain::hills)
-      .field("hill_height", &terrain::hill_height)
+      .field("hills", &terrain::hills, between(0, max_hills))
+      .field("hill_height", &terrain::hill_height, at_least(0))
       .field("seed", &terrain::seed);
 }
 

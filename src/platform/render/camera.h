@@ -20,9 +20,9 @@ class camera : public typed_component<camera> {
   float far_clip = 1000;
 
   static void describe(describer<camera>& d) {
-    d.field("field_of_view", &camera::field_of_view)
-        .field("near_clip", &camera::near_clip)
-        .field("far_clip", &camera::far_clip);
+    d.field("field_of_view", &camera::field_of_view, between(1, 179))
+        .field("near_clip", &camera::near_clip, at_least(0))
+        .field("far_clip", &camera::far_clip, at_least(0));
   }
 
   // The camera on the active object tagged "MainCamera", or nullptr.

@@ -7,15 +7,20 @@
 
 namespace af {
 
+namespace {
+// Particles a burst or a second may make: more is a mistake, and each one takes memory.
+constexpr float max_emission_count = 10000;
+}  // namespace
+
 void particle_emitter::describe(describer<particle_emitter>& d) {
   d.field("emit", &particle_emitter::emit)
-      .field("min_emission", &particle_emitter::min_emission)
-      .field("max_emission", &particle_emitter::max_emission)
-      .field("min_energy", &particle_emitter::min_energy)
-      .field("max_energy", &particle_emitter::max_energy)
-      .field("min_size", &particle_emitter::min_size)
-      .field("max_size", &particle_emitter::max_size)
-      .field("colour", &particle_emitter::colour)
+      .field("min_emission", &particle_emitter::min_emission, between(0, max_emission_count))
+      .field("max_emission", &particle_emitter::max_emission, between(0, max_emission_count))
+      .field("min_energy", &particle_emitter::min_energy, at_least(0))
+      .field("max_energy", &particle_emitter::max_energy, at_least(0))
+      .field("min_size", &particle_emitter::min_size, at_least(0))
+      .field("max_size", &particle_emitter::max_size, at_least(0))
+      .field("colour", &particle_emitter::colour, between(0, 1))
       .field("local_velocity", &particle_emitter::local_velocity)
       .field("rnd_velocity", &particle_emitter::rnd_velocity)
       .field("autodestruct", &particle_emitter::autodestruct)

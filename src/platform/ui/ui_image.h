@@ -18,7 +18,7 @@ class ui_image : public typed_component<ui_image> {
   static void describe(describer<ui_image>& d) {
     d.field("texture", &ui_image::texture)
         .field("rect", &ui_image::rect)
-        .field("colour", &ui_image::colour);
+        .field("colour", &ui_image::colour, between(0, 1));
   }
 
   // The rectangle alone, shown or hidden: the battle controls test hidden buttons' rectangles.

@@ -11,6 +11,7 @@ namespace af {
 class ui_label : public typed_component<ui_label> {
  public:
   static constexpr const char* type_name = "ui_label";
+  static constexpr float max_font_size = 720;  // the reference screen's height
   std::string text;
   vec2 position{640, 360};  // centre of the text
   float font_size = 32;
@@ -19,8 +20,8 @@ class ui_label : public typed_component<ui_label> {
   static void describe(describer<ui_label>& d) {
     d.field("text", &ui_label::text)
         .field("position", &ui_label::position)
-        .field("font_size", &ui_label::font_size)
-        .field("colour", &ui_label::colour);
+        .field("font_size", &ui_label::font_size, between(1, max_font_size))
+        .field("colour", &ui_label::colour, between(0, 1));
   }
 };
 

@@ -11,6 +11,7 @@
 #include "battle/aircraft/missile_con.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
+#include "platform/audio/audio_source.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/renderer.h"
 #include "platform/render/trail_renderer.h"
@@ -89,7 +90,19 @@ TEST_P(weapon_template_test, every_fitted_weapon_hurts_an_enemy_ahead) {
     EXPECT_TRUE(trigger->is_trigger);
     ASSERT_NE(m.get_component<missile>(), nullptr);
     EXPECT_EQ(m.get_component<missile>()->trailrender.get(), m.get_component<trail_renderer>());
-    int salvo = damage_of([&] { flight->missile_fire(true); }, 3.0);
+    int salvo = damage_of(
+        [&] {
+          flight->missile_fire(true);
+          r.frames(1);
+          std::vector<scene_object*> launched = r.w.find_all_with_tag("missile");
+          ASSERT_FALSE(launched.empty());
+          for (scene_object* copy : launched) {
+            auto* sound = copy->get_component<audio_source>();
+            ASSERT_NE(sound, nullptr);
+            EXPECT_TRUE(sound->is_playing()) << "each missile flies off with its launch sound";
+          }
+        },
+        3.0);
     EXPECT_EQ(salvo, launcher.missile_count * launcher.damage) << "every missile homes in";
   }
 }

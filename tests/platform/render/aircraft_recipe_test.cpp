@@ -1,6 +1,7 @@
 #include "platform/render/aircraft_recipe.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -150,7 +151,10 @@ TEST(aircraft_recipe_test, text_that_is_not_json_is_refused_naming_the_file) {
 class recipe_files_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / "airfight_recipe_test";
+    // One folder per test: ctest runs the cases of this fixture in parallel processes.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::filesystem::temp_directory_path() /
+          ("airfight_recipe_test_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "meshes");
   }
