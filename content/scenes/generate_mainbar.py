@@ -326,7 +326,7 @@ def menu_fields():
         "upgrade_button": "@mainbar/upgrade_button",
         "upgrade_bar": "@upgrade_bar",
         "money_uilabel": "@mainbar/money#ui_label",
-        "no_sound": "ui_no", "buy_sound": "ui_buy",
+        "no_sound": "hit_0", "buy_sound": "ui_tick",
         "ShopBtn": "@ShopBtn", "ShopBar": "@ShopBar", "mainbar": "@mainbar",
         "stage_lock": ["@stage/stage_%d/lock" % k for k in range(STAGES)],
         "stage_complete_uilabel": ["@stage/stage_%d/count" % k for k in range(STAGES)],
