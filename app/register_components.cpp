@@ -30,6 +30,7 @@
 #include "platform/render/trail_renderer.h"
 #include "platform/ui/ui_activate_button.h"
 #include "platform/ui/ui_button.h"
+#include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
 #include "presentation/back_rot.h"
@@ -79,6 +80,7 @@ void register_components() {
   component_type_of<collider>();
   component_type_of<terrain>();
   component_type_of<ui_activate_button>();
+  component_type_of<ui_focus>();
   component_type_of<ui_message>();
   component_type_of<TranslateText>();
   component_type_of<TranslateTextA>();

@@ -81,8 +81,14 @@ def panel(name, rect, children, active=False, colour=PANEL, extra=None):
     return o
 
 
+def back(o):
+    """Escape and pad B press it."""
+    o["tag"] = "ui_back"
+    return o
+
+
 def close(name, panel_path, rect):
-    return button(name, rect, "X", [switch(panel_path, False)], colour=RED)
+    return back(button(name, rect, "X", [switch(panel_path, False)], colour=RED))
 
 
 # --- start panel and main menu ------------------------------------------------------------
@@ -184,8 +190,8 @@ def upgrade_panel():
 
 def stage_screen():
     children = [chinese("title", "SELECT STAGE", "选择场景", [640, 670], 40, GOLD),
-                button("stage_back", [20, 640, 140, 60], "返回",
-                       [switch("@/menu/stage", False)], 26),
+                back(button("stage_back", [20, 640, 140, 60], "返回",
+                            [switch("@/menu/stage", False)], 26)),
                 button("ace_button", [880, 640, 180, 60], "王牌对决", [call("ui_go_ace")], 24),
                 button("go_button", [1080, 640, 180, 60], "继续任务", [call("ui_go_mission")], 24)]
     for k in range(STAGES):
@@ -207,8 +213,8 @@ def stage_screen():
 def mission_screen():
     children = [label("title", "STAGE - 1", [640, 670], 40, GOLD,
                       extra=[{"type": "TranslateTextA"}]),
-                button("mission_back", [20, 640, 140, 60], "返回",
-                       [switch("@/menu/mission_bar", False)], 26)]
+                back(button("mission_back", [20, 640, 140, 60], "返回",
+                            [switch("@/menu/mission_bar", False)], 26))]
     for i in range(MISSIONS):
         c = [125 + (i % 6) * 206, 450 - (i // 6) * 240]
         rect = [c[0] - 90, c[1] - 90, 180, 180]
@@ -289,8 +295,8 @@ def rating_prompt():
         label("title", "喜欢这个游戏吗?", [640, 470], 36, GOLD),
         label("text", "去商店给我们评分，奖励 2000 金币!", [640, 410], 26),
         button("rate_yes", [400, 250, 220, 70], "去评分", [call("ui_go_rating")], 28),
-        button("rate_no", [660, 250, 220, 70], "不了", [call("ui_no_rating")], 28,
-               colour=[0.4, 0.4, 0.45, 1]),
+        back(button("rate_no", [660, 250, 220, 70], "不了", [call("ui_no_rating")], 28,
+                    colour=[0.4, 0.4, 0.45, 1])),
     ])
 
 
@@ -368,9 +374,11 @@ def scene():
         {"type": "timelimited_sale_con", "time_uilabel": "@sale_panel/time_left#ui_label"},
         {"type": "event_con", "event_collect": ["@event_panel/tier_%d" % i
                                                 for i in range(len(CHARGE_TIERS))]},
+        {"type": "ui_focus"},
     ], "children": [
         main_menu(), upgrade_panel(), stage_screen(), mission_screen(), coin_shop(),
-        button("ShopBtn", [20, 640, 140, 60], "返回", [call("ui_exitshop")], 26, active=False),
+        back(button("ShopBtn", [20, 640, 140, 60], "返回", [call("ui_exitshop")], 26,
+                    active=False)),
         video_panel(), sale_panel(), event_panel(), rating_prompt(), links_panel(),
         start_panel(),
     ]}

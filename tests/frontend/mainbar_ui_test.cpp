@@ -437,5 +437,25 @@ TEST_F(menu_test, a_panel_missing_from_the_scene_is_logged_and_the_menu_keeps_wo
   EXPECT_EQ(t.store->get_int(store_key::plane_id), 1);
 }
 
+TEST_F(menu_test, the_start_panel_opens_the_menu_by_keys_and_escape_closes_a_panel) {
+  mainbar_ui& m = open_menu();
+  t.step(2.6);
+  auto press = [this](const char* key) {
+    t.w.input.key_down(key);
+    t.frames(1);
+    t.w.input.key_up(key);
+    t.frames(1);
+  };
+  press("return");  // shows the focus on the start button
+  press("return");
+  EXPECT_TRUE(shown(m.mainbar));
+  EXPECT_FALSE(shown(m.startbar));
+  m.ui_openshop();
+  t.frames(1);
+  press("escape");
+  EXPECT_FALSE(shown(m.ShopBar));
+  EXPECT_TRUE(shown(m.mainbar));
+}
+
 }  // namespace
 }  // namespace af
