@@ -1,5 +1,6 @@
 #include "game_app.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "battle/flow/skirmish.h"
 #include "frontend/store_keys.h"
 #include "platform/core/content_loader.h"
+#include "platform/desktop/desktop_backend.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 
@@ -20,6 +22,9 @@ namespace {
 // A headless run with no stop condition still ends.
 constexpr double default_headless_seconds = 3600;
 constexpr const char* skirmish_scene = "skirmish";
+// A frame longer than this (a stall, a dragged window) counts as this long.
+constexpr double max_frame_seconds = 0.25;
+constexpr double min_frame_seconds = 0.001;
 
 // FNV-1a over the exact positions of everything that flies: two runs agree only if every
 // aircraft and missile is where it was in the other run.
@@ -72,6 +77,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
     std::fprintf(stderr, "airfight: cannot open log file %s\n", options.log_file.c_str());
   world_->random.reseed(options.seed);
   world_->add_system(std::make_unique<physics_world>());
+  if (!options_.headless) open_window();
   if (options.host == "demo")
     host_ = std::make_unique<demo_host>(world_->log, world_->time);
   else
@@ -93,12 +99,43 @@ game_app::~game_app() {
   store_.reset();
 }
 
+// Where the game can go on without a window, it does: headless, saying why.
+void game_app::open_window() {
+  desktop_options d;
+  d.window.fullscreen = options_.fullscreen;
+  d.window.pace = !options_.dt_given && options_.screenshot.empty();
+  d.renderer.screenshot_dir = data_dir_for(options_) / "screenshots";
+  d.renderer.screenshot_file = options_.screenshot;
+  d.renderer.screenshot_at = options_.screenshot_at;
+  try {
+    desktop_backend b = attach_desktop(*world_, d);
+    window_ = b.window;
+    renderer_ = b.renderer;
+  } catch (const desktop_error& e) {
+    std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
+    world_->log.error(std::string("window: ") + e.what());
+    options_.headless = true;
+  }
+}
+
+double game_app::next_frame_seconds() {
+  if (options_.headless || options_.dt_given) return options_.dt;
+  auto now = std::chrono::steady_clock::now();
+  double measured = std::chrono::duration<double>(now - last_frame_).count();
+  last_frame_ = now;
+  return std::clamp(measured, min_frame_seconds, max_frame_seconds);
+}
+
 bool game_app::should_stop() const {
+  if (window_ && window_->quit_requested()) return true;
+  if (renderer_ && renderer_->screenshot_taken()) return true;
   if (!options_.until_scene.empty() && world_->scene_name() == options_.until_scene) return true;
   if (world_->scene_name() == skirmish_scene) {
     auto* fight = world_->find_component<skirmish>();
     if (fight && fight->over()) return true;
   }
+  // A window plays until it is closed.
+  if (!options_.seconds && window_) return false;
   double limit = options_.seconds.value_or(default_headless_seconds);
   return world_->time.precise_time() + 1e-6 >= limit;
 }
@@ -107,7 +144,8 @@ int game_app::run() {
   auto started = std::chrono::steady_clock::now();
   try {
     world_->load_scene_now(options_.scene);
-    while (!should_stop()) world_->step(options_.dt);
+    last_frame_ = std::chrono::steady_clock::now();
+    while (!should_stop()) world_->step(next_frame_seconds());
   } catch (const content_error& e) {
     std::fprintf(stderr, "airfight: %s\n", e.what());
     return 1;
