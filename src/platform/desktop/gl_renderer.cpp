@@ -18,8 +18,10 @@
 #include "platform/desktop/sdl_window.h"
 #include "platform/physics/physics.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/generated_texture.h"
 #include "platform/render/interpolation.h"
 #include "platform/render/mesh_library.h"
+#include "platform/render/terrain_mesh.h"
 
 namespace af {
 
@@ -34,6 +36,8 @@ constexpr vec4 text_shadow_colour{0, 0, 0, 0.55f};
 // Where the baseline sits below a line's centre, in character heights.
 constexpr float baseline_drop = 0.36f;
 constexpr float panel_corner_pixels = 10.0f;
+constexpr const char* glow_sprite = "particle_soft";
+constexpr const char* smoke_sprite = "smoke";
 
 enum overlay_mode { picture_mode = 0, glyph_mode = 1, panel_mode = 2 };
 
@@ -126,6 +130,12 @@ struct gl_renderer::state {
   GLuint trail_vao = 0, trail_buffer = 0;
   GLuint overlay_vao = 0, overlay_buffer = 0;
   GLuint white = 0, glyphs = 0;
+  std::map<std::string, GLuint, std::less<>> textures;  // 0: no such picture
+  struct overlay_batch {
+    GLuint texture;
+    GLsizei first, count;
+  };
+  std::vector<overlay_batch> overlay_batches;
   int glyphs_height = 0;
   std::vector<overlay_vertex> text_vertices, overlay_vertices;
 
@@ -133,6 +143,8 @@ struct gl_renderer::state {
   void release();
   gpu_mesh upload(const mesh_data& m);
   const gpu_mesh* mesh_named(std::string_view name);
+  // The generated picture by that name, or 0 (logged once).
+  GLuint texture_named(std::string_view name);
   void draw(world& w);
   void set_scene_uniforms(gl_program& p, const mat4& view_projection);
   void draw_sky();
@@ -209,8 +221,10 @@ void gl_renderer::state::release() {
   GLuint buffers[] = {instance_buffer, corner_buffer, particle_buffer, trail_buffer,
                       overlay_buffer};
   glDeleteBuffers(5, buffers);
-  GLuint textures[] = {white, glyphs};
-  glDeleteTextures(2, textures);
+  GLuint own[] = {white, glyphs};
+  glDeleteTextures(2, own);
+  for (auto& [name, t] : textures)
+    if (t) glDeleteTextures(1, &t);
 }
 
 gpu_mesh gl_renderer::state::upload(const mesh_data& m) {
@@ -243,6 +257,25 @@ const gpu_mesh* gl_renderer::state::mesh_named(std::string_view name) {
     it = gpu_meshes.emplace(std::string(name), data ? upload(*data) : gpu_mesh{}).first;
   }
   return it->second.vao ? &it->second : nullptr;
+}
+
+GLuint gl_renderer::state::texture_named(std::string_view name) {
+  if (name.empty()) return 0;
+  auto it = textures.find(name);
+  if (it != textures.end()) return it->second;
+  image_data image = generate_texture(name);
+  GLuint t = 0;
+  if (image.width > 0) {
+    t = make_texture(image.width, image.height, GL_RGBA, image.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  } else {
+    log.warning("texture \"" + std::string(name) + "\": no such picture; drawn plain");
+  }
+  textures.emplace(std::string(name), t);
+  return t;
 }
 
 void gl_renderer::state::set_scene_uniforms(gl_program& p, const mat4& view_projection) {
@@ -292,7 +325,11 @@ void gl_renderer::state::draw_meshes(const mat4& view_projection) {
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
 
-  stream(GL_ARRAY_BUFFER, instance_buffer, list.instances);
+  // Terrains and runs share the instance stream: terrains last, one instance each.
+  std::vector<mesh_instance>& all = list.instances;
+  auto terrain_base = static_cast<std::uint32_t>(all.size());
+  for (const terrain_item& t : list.terrains) all.push_back(t.instance);
+  stream(GL_ARRAY_BUFFER, instance_buffer, all);
 
   auto bind_instances = [&](std::uint32_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
@@ -304,7 +341,27 @@ void gl_renderer::state::draw_meshes(const mat4& view_projection) {
     attribute(9, 4, is, base + offsetof(mesh_instance, uv), 1);
   };
 
+  for (std::size_t i = 0; i < list.terrains.size(); ++i) {
+    const terrain_item& land = list.terrains[i];
+    auto it = terrains.find(land.serial);
+    if (it == terrains.end())
+      it = terrains.emplace(land.serial, upload(terrain_mesh(*land.land))).first;
+    const terrain& grid = *land.land;
+    vec2 half = vec2(grid.columns - 1, grid.rows - 1) * grid.cell_size * 0.5f *
+                vec2(land.instance.model[0][0], land.instance.model[2][2]);
+    mesh.set("u_land_edge", vec4(land.instance.model[3].x, land.instance.model[3].z, half));
+    GLuint detail = texture_named(land.texture);
+    glBindTexture(GL_TEXTURE_2D, detail ? detail : white);
+    glBindVertexArray(it->second.vao);
+    bind_instances(terrain_base + static_cast<std::uint32_t>(i));
+    glDrawElementsInstanced(GL_TRIANGLES, it->second.index_count, GL_UNSIGNED_INT, nullptr, 1);
+    ++stats.draw_calls;
+  }
+
+  mesh.set("u_land_edge", vec4(0));
+  glBindTexture(GL_TEXTURE_2D, white);
   bool glowing = false;
+  GLuint bound = white;
   for (const mesh_run& run : list.runs) {
     const gpu_mesh* g = mesh_named(run.mesh);
     if (!g) continue;
@@ -316,6 +373,9 @@ void gl_renderer::state::draw_meshes(const mat4& view_projection) {
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);
     }
+    GLuint t = texture_named(run.texture);
+    if (!t) t = white;
+    if (t != bound) glBindTexture(GL_TEXTURE_2D, bound = t);
     glBindVertexArray(g->vao);
     bind_instances(run.first);
     glDrawElementsInstanced(GL_TRIANGLES, g->index_count, GL_UNSIGNED_INT, nullptr,
@@ -332,12 +392,16 @@ void gl_renderer::state::draw_particles(const mat4& view_projection) {
   particle.set("u_camera_right", vec3(pose[0]));
   particle.set("u_camera_up", vec3(pose[1]));
   stream(GL_ARRAY_BUFFER, particle_buffer, list.particles);
+  particle.set("u_texture", 0);
+  glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(particle_vao);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   for (const particle_run& run : list.particle_runs) {
     bool smoke = run.material == particle_material::smoke;
     particle.set("u_smoke", smoke ? 1 : 0);
+    GLuint sprite = texture_named(smoke ? smoke_sprite : glow_sprite);
+    glBindTexture(GL_TEXTURE_2D, sprite ? sprite : white);
     if (smoke)
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     else
@@ -439,22 +503,39 @@ void gl_renderer::state::draw_world_text(const mat4& view_projection) {
 
 void gl_renderer::state::draw_overlay() {
   overlay_vertices.clear();
+  overlay_batches.clear();
   const vec3 right(1, 0, 0), up(0, 1, 0);
+  // Glyphs and plain panels draw with any picture bound; a new picture starts a batch.
+  GLuint picture = white;
+  auto use_picture = [&](GLuint t) {
+    auto at = static_cast<GLsizei>(overlay_vertices.size());
+    if (overlay_batches.empty() || (t != picture && overlay_batches.back().count > 0))
+      overlay_batches.push_back({t, at, 0});
+    overlay_batches.back().texture = t;
+    picture = t;
+  };
+  use_picture(white);
   for (const overlay_item& item : list.overlay) {
     if (item.what == overlay_item::kind::picture) {
       vec4 r = item.rect;
       if (r.z <= 0 || r.w <= 0) continue;
+      GLuint t = texture_named(item.texture);
+      if (t && t != picture) use_picture(t);
+      vec4 shape =
+          t ? vec4(picture_mode, 0, 0, 0) : vec4(panel_mode, r.z, r.w, panel_corner_pixels);
       quad(overlay_vertices, vec3(r.x, r.y, 0), right * r.z, up * r.w, vec2(0, 1), vec2(1, 0),
-           item.colour, vec4(panel_mode, r.z, r.w, panel_corner_pixels));
-      continue;
+           item.colour, shape);
+    } else {
+      int raster = glyph_atlas::rounded_size(item.text.size);
+      float scale = item.text.size / static_cast<float>(raster);
+      text_item shadow = item.text;
+      shadow.position += vec3(text_shadow_pixels, -text_shadow_pixels, 0);
+      shadow.colour = vec4(vec3(text_shadow_colour), text_shadow_colour.a * item.text.colour.a);
+      lay_out(shadow, raster, scale, right, up, overlay_vertices);
+      lay_out(item.text, raster, scale, right, up, overlay_vertices);
     }
-    int raster = glyph_atlas::rounded_size(item.text.size);
-    float scale = item.text.size / static_cast<float>(raster);
-    text_item shadow = item.text;
-    shadow.position += vec3(text_shadow_pixels, -text_shadow_pixels, 0);
-    shadow.colour = vec4(vec3(text_shadow_colour), text_shadow_colour.a * item.text.colour.a);
-    lay_out(shadow, raster, scale, right, up, overlay_vertices);
-    lay_out(item.text, raster, scale, right, up, overlay_vertices);
+    overlay_batches.back().count =
+        static_cast<GLsizei>(overlay_vertices.size()) - overlay_batches.back().first;
   }
   if (overlay_vertices.empty()) return;
   upload_glyphs();
@@ -465,14 +546,17 @@ void gl_renderer::state::draw_overlay() {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, glyphs);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, white);
   stream(GL_ARRAY_BUFFER, overlay_buffer, overlay_vertices);
   glBindVertexArray(overlay_vao);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay_vertices.size()));
-  ++stats.draw_calls;
+  for (const overlay_batch& b : overlay_batches) {
+    if (b.count == 0) continue;
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+    glDrawArrays(GL_TRIANGLES, b.first, b.count);
+    ++stats.draw_calls;
+  }
 }
 
 void gl_renderer::state::draw(world& w) {

@@ -34,7 +34,7 @@ void main() {
   vec4 far = u_inverse_view_rotation * vec4(v_ndc, 1.0, 1.0);
   vec3 dir = normalize(far.xyz / far.w);
   float up = clamp(dir.y, 0.0, 1.0);
-  vec3 sky = mix(u_fog_colour.rgb, u_sky_colour.rgb, pow(up, 0.5));
+  vec3 sky = mix(u_fog_colour.rgb, u_sky_colour.rgb, pow(smoothstep(0.0, 0.7, up), 0.6));
   float sun = max(dot(dir, u_sun_direction), 0.0);
   sky += u_sun_colour.rgb * (smoothstep(0.9993, 0.9997, sun) * 1.2 + pow(sun, 10.0) * 0.28);
   o_colour = vec4(sky, 1.0);
@@ -74,10 +74,17 @@ uniform vec3 u_sun_direction;
 uniform vec4 u_sun_colour;
 uniform vec4 u_ambient_colour;
 uniform int u_glow;
+// Land thins into the fog towards its edges, so the horizon is fog, not a cliff. Centre x, z
+// and half extents; zero extents for everything else.
+uniform vec4 u_land_edge;
 out vec4 o_colour;
 void main() {
   vec4 albedo = v_colour * texture(u_texture, v_uv);
   float fog = fog_factor(v_world);
+  if (u_land_edge.z > 0.0) {
+    vec2 edge = abs(v_world.xz - u_land_edge.xy) / u_land_edge.zw;
+    fog *= 1.0 - smoothstep(0.55, 0.98, max(edge.x, edge.y));
+  }
   if (u_glow == 1) {
     o_colour = vec4(albedo.rgb * albedo.a * fog, 1.0);
     return;
@@ -129,18 +136,17 @@ inline constexpr const char* particle_fragment = "#version 330 core\n" AF_FOG R"
 in vec2 v_corner;
 in vec4 v_colour;
 in vec3 v_world;
+uniform sampler2D u_texture;
 uniform int u_smoke;
 out vec4 o_colour;
 void main() {
-  float r = length(v_corner);
-  if (r >= 1.0) discard;
+  vec4 sprite = texture(u_texture, v_corner * 0.5 + 0.5);
   float fog = fog_factor(v_world);
   if (u_smoke == 1) {
-    float a = smoothstep(1.0, 0.2, r) * v_colour.a;
-    o_colour = vec4(mix(u_fog_colour.rgb, v_colour.rgb, fog), a);
+    o_colour = vec4(mix(u_fog_colour.rgb, v_colour.rgb * sprite.rgb, fog), sprite.a * v_colour.a);
   } else {
-    float core = pow(1.0 - r, 1.6);
-    vec3 c = v_colour.rgb * core + vec3(core * core * 0.6);
+    float a = sprite.a;
+    vec3 c = v_colour.rgb * a * 0.6 + vec3(a * a * a * 0.12);
     o_colour = vec4(c * v_colour.a * fog, 1.0);
   }
 }

@@ -70,8 +70,8 @@ particle_instance particle_look(const particle& p, vec4 colour, particle_materia
   out.centre = p.position();
   vec3 rgb(colour);
   if (m == particle_material::glow) {
-    constexpr float flare_part = 0.25f;
-    rgb = glm::mix(vec3(1, 0.95f, 0.8f), rgb, std::min(t / flare_part, 1.0f));
+    constexpr float flare_part = 0.15f;
+    rgb = glm::mix(vec3(1, 0.9f, 0.6f), rgb, std::min(t / flare_part, 1.0f));
     out.size = p.size * (0.7f + 0.6f * t);
     out.colour = vec4(rgb, colour.a * (1 - t * t));
   } else {
@@ -150,7 +150,7 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
                          vec4(r.texture_offset, r.texture_scale)};
       if (r.mesh == terrain_mesh_name) {
         if (const auto* land = o.get_component<terrain>())
-          out.terrains.push_back({land, o.serial(), inst});
+          out.terrains.push_back({land, o.serial(), r.texture, inst});
         continue;
       }
       auto pipe = r.mesh == glow_mesh_name ? mesh_pipeline::glow : mesh_pipeline::lit;

@@ -61,6 +61,7 @@ struct mesh_run {
 struct terrain_item {
   const terrain* land = nullptr;
   std::uint64_t serial = 0;  // the object's, to keep its built mesh
+  std::string_view texture;
   mesh_instance instance;
 };
 
