@@ -295,7 +295,7 @@ void gl_renderer::state::draw_sky() {
                                                          v.screen.x / v.screen.y, 0.3f, 1000.0f);
   if (!v.has_camera) {
     // Menus look a little up at the sky, the sun off to the right.
-    rotation = glm::inverse(glm::mat4_cast(quat_from_euler(vec3(-12, 0, 0))));
+    rotation = glm::inverse(glm::mat4_cast(quat_from_euler(vec3(-20, 12, 0))));
   }
   sky.use();
   sky.set("u_inverse_view_rotation", glm::inverse(projection * rotation));
