@@ -25,6 +25,7 @@ constexpr const char* skirmish_scene = "skirmish";
 // A frame longer than this (a stall, a dragged window) counts as this long.
 constexpr double max_frame_seconds = 0.25;
 constexpr double min_frame_seconds = 0.001;
+constexpr const char* installed_content = "share/airfight/content";
 
 // FNV-1a over the exact positions of everything that flies: two runs agree only if every
 // aircraft and missile is where it was in the other run.
@@ -63,6 +64,18 @@ void apply_launch_parameters(const launch_options& o) {
   if (o.plane) loading::plane_id = *o.plane;
 }
 
+// Installed, the content lies at ../share/airfight/content from the binary; in the build tree
+// it is the source tree's.
+std::filesystem::path default_content_dir() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    std::filesystem::path installed = self.parent_path().parent_path() / installed_content;
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
+  return AIRFIGHT_CONTENT_DIR;
+}
+
 std::filesystem::path data_dir_for(const launch_options& options) {
   return options.data_dir.empty() ? default_data_dir() : std::filesystem::path(options.data_dir);
 }
@@ -70,7 +83,7 @@ std::filesystem::path data_dir_for(const launch_options& options) {
 game_app::game_app(const launch_options& options) : options_(options) {
   register_components();
   std::filesystem::path content = options.content_dir.empty()
-                                      ? std::filesystem::path(AIRFIGHT_CONTENT_DIR)
+                                      ? default_content_dir()
                                       : std::filesystem::path(options.content_dir);
   world_ = std::make_unique<world>(content);
   if (!options.log_file.empty() && !world_->log.open_file(options.log_file))
