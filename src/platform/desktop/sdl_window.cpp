@@ -105,7 +105,15 @@ void sdl_window::swap() {
   auto before = std::chrono::steady_clock::now();
   SDL_GL_SwapWindow(context_->window());
   auto after = std::chrono::steady_clock::now();
-  if (options_.pace && after - before < unpaced_swap) {
+  if (after - before >= unpaced_swap) {
+    last_swap_ = after;
+    return;
+  }
+  // A swap that did not wait (offscreen drivers): without waiting for the frame here, frames
+  // queue up in the driver and its memory grows by the frame.
+  glFinish();
+  after = std::chrono::steady_clock::now();
+  if (options_.pace) {
     auto due = last_swap_ + paced_frame;
     if (after < due) std::this_thread::sleep_until(due);
     after = std::max(due, after);
