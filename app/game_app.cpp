@@ -142,6 +142,10 @@ double game_app::next_frame_seconds() {
 bool game_app::should_stop() const {
   if (window_ && window_->quit_requested()) return true;
   if (renderer_ && renderer_->screenshot_taken()) return true;
+  // No window to take the picture: stop where it would have been taken.
+  if (!renderer_ && options_.screenshot_at &&
+      world_->time.precise_time() + 1e-6 >= *options_.screenshot_at)
+    return true;
   if (!options_.until_scene.empty() && world_->scene_name() == options_.until_scene) return true;
   if (world_->scene_name() == skirmish_scene) {
     auto* fight = world_->find_component<skirmish>();
@@ -165,6 +169,10 @@ int game_app::run() {
   }
   wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%s\n", summary_json().c_str());
+  if (!options_.screenshot.empty() && !renderer_) {
+    std::fprintf(stderr, "airfight: no screenshot taken: there is no window\n");
+    return 1;
+  }
   return 0;
 }
 
