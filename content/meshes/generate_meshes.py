@@ -137,11 +137,12 @@ def recipes():
         (),
         [surface(1.3, 1.6, 0.4, [0, 0.3, -0.6], sweep=52)],
         canopy=([0, 0.4, 1.35], [0.2, 0.22, 0.55]), engine=jets([[0, 0.0, -2.45]], 0.3))
-    yield recipe(  # Phantom: bent-up wing tips' look, drooping tailplane, twin nozzles.
+    yield recipe(  # Phantom: forward-swept wings behind canards, twin nozzles.
         "player_5", paint(PLAYER_PAINT, stripe=yellow, tip=yellow),
         body(5.0, 0.46, JET, 0.95, stripes=[1]),
-        [surface(4.9, 2.2, 0.7, [0, -0.1, 0.6], sweep=45, dihedral=10, marking=True)],
-        [surface(2.6, 0.95, 0.4, [0, 0.05, -1.75], sweep=40, dihedral=-22)],
+        [surface(5.0, 2.1, 0.8, [0, -0.1, -0.15], sweep=-26, thickness=0.09, marking=True),
+         surface(1.9, 0.7, 0.25, [0, 0.05, 1.55], sweep=40, dihedral=5)],
+        (),
         [surface(1.3, 1.4, 0.4, [0, 0.3, -1.1], sweep=50)],
         canopy=([0, 0.4, 1.15], [0.21, 0.22, 0.7]),
         engine=jets([[0.24, -0.03, -2.55]], 0.22))

@@ -111,8 +111,8 @@ void surface(mesh_builder& b, const recipe& r, const surface_recipe& s, const pa
   if (!s.marking) return;
   float chord = chord_at(s, marking_span);
   vec3 le = leading_edge_at(p, marking_span);
-  // Height of the skin at that chord point, on the straight line from crest to trailing edge.
-  float skin = chord * s.thickness * 0.5f * (1 - (marking_chord - thickest_at) / (1 - thickest_at));
+  // Level with the crest: the disc spans it, and the skin drops away on either side.
+  float skin = chord * s.thickness * 0.5f;
   vec3 across = normalized(p.along);
   for (float side : {1.0f, -1.0f}) {
     vec3 centre = place(le + vec3(0, 0, -chord * marking_chord) + p.up * (skin * side));

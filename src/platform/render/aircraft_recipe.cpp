@@ -177,7 +177,10 @@ aircraft_recipe::fuselage_shape read_fuselage(const reader& r) {
   r.allow({"length", "sides", "profile", "stripes"});
   aircraft_recipe::fuselage_shape f;
   f.length = r.number("length", 0.1f, max_size);
-  f.sides = static_cast<int>(r.number_or("sides", min_sides, max_sides, f.sides));
+  if (r.has("sides")) {
+    if (!r.at("sides").is_number_integer()) r.fail("must be a whole number", "sides");
+    f.sides = static_cast<int>(r.number("sides", min_sides, max_sides));
+  }
   r.each("profile", true, [&](const json& v, const std::string& path) {
     auto n = r.numbers(v, path, 3);
     if (n[0] < 0 || n[1] < 0) r.fail("half width and height must not be negative", path);
@@ -207,9 +210,10 @@ aircraft_recipe::engine_fit read_engine(const reader& r) {
          [&](const json& v, const std::string& path) { e.mounts.push_back(r.vector3(v, path)); });
   if (e.mounts.empty()) r.fail("needs at least one", "mounts");
   e.size = r.number("size", 0.05f, max_size);
-  e.spinner = e.kind == aircraft_recipe::engine_kind::propeller
-                  ? r.number("spinner", 0.02f, max_size)
-                  : r.number_or("spinner", 0, 0, 0);
+  if (e.kind == aircraft_recipe::engine_kind::propeller)
+    e.spinner = r.number("spinner", 0.02f, max_size);
+  else if (r.has("spinner"))
+    r.fail("only propellers have one", "spinner");
   return e;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Writes flat-shaded closed parts into a mesh. Each part is gathered whole, then turned so its
 // faces look outward (positive volume) before its vertices are written: generators only have to
-// produce a closed surface, not reason about winding.
+// produce a closed surface, not reason about winding. Texture coordinates are the x-z position,
+// for a tiled detail texture.
 #include <vector>
 
 #include "platform/render/mesh_data.h"
