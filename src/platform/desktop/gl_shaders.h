@@ -36,7 +36,7 @@ void main() {
   float up = clamp(dir.y, 0.0, 1.0);
   vec3 sky = mix(u_fog_colour.rgb, u_sky_colour.rgb, pow(smoothstep(0.0, 0.7, up), 0.6));
   float sun = max(dot(dir, u_sun_direction), 0.0);
-  sky += u_sun_colour.rgb * (smoothstep(0.9993, 0.9997, sun) * 1.2 + pow(sun, 10.0) * 0.28);
+  sky += u_sun_colour.rgb * (smoothstep(0.99975, 0.99988, sun) * 1.2 + pow(sun, 10.0) * 0.28);
   o_colour = vec4(sky, 1.0);
 }
 )";

@@ -131,6 +131,28 @@ TEST_F(gl_renderer_test, chinese_labels_draw_their_strokes) {
   EXPECT_GT(yellow, 2000);
 }
 
+TEST_F(gl_renderer_test, text_in_the_scene_faces_the_camera) {
+  scene_object* marker = w().create_object("marker");
+  marker->set_position({0, 0, 30});
+  auto* t = marker->add_component<text_mesh>();
+  t->text = "ACE";
+  t->character_size = 4;
+  t->colour = {1, 1, 0, 1};
+  if (!draw()) GTEST_SKIP() << "no OpenGL context";
+  int yellow = 0, left_of_centre = 0;
+  for (int y = 300; y < 420; ++y)
+    for (int x = 440; x < 840; ++x) {
+      glm::ivec3 c = shot.at(x, y);
+      bool hit = c.x > 200 && c.y > 200 && c.z < 80;
+      yellow += hit;
+      left_of_centre += hit && x < 640;
+    }
+  EXPECT_GT(yellow, 1000);
+  // Centred on its object: both halves carry strokes.
+  EXPECT_GT(left_of_centre, yellow / 4);
+  EXPECT_LT(left_of_centre, yellow * 3 / 4);
+}
+
 TEST_F(gl_renderer_test, a_missing_font_is_named_and_the_rest_still_draws) {
   box({0, 0, 20}, {0.1f, 0.9f, 0.1f, 1});
   w().create_object("title")->add_component<ui_label>()->text = "OK";
