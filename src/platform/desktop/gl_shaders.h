@@ -57,7 +57,8 @@ out vec2 v_uv;
 void main() {
   vec4 world = i_model * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = transpose(inverse(mat3(i_model))) * a_normal;
+  // Models scale evenly (flames, which do not, are unlit): no inverse per vertex.
+  v_normal = mat3(i_model) * a_normal;
   v_colour = a_colour * i_colour;
   v_uv = a_uv * i_uv.zw + i_uv.xy;
   gl_Position = u_view_projection * world;
