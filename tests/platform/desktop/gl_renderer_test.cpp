@@ -2,6 +2,7 @@
 // from the saved frame: checks by region, never by hash.
 #include "platform/desktop/gl_renderer.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
@@ -63,6 +64,7 @@ class gl_renderer_test : public ::testing::Test {
     desktop_options o;
     o.window.pace = false;
     o.renderer.font = font;
+    o.renderer.screenshot_dir = dir / "screenshots";
     o.renderer.screenshot_file = dir / "frame.png";
     o.renderer.screenshot_at = 0;
     try {
@@ -160,6 +162,20 @@ TEST_F(gl_renderer_test, a_missing_font_is_named_and_the_rest_still_draws) {
   EXPECT_TRUE(w().log.contains("/nonexistent/font.ttc"));
   glm::ivec3 centre = shot.at(640, 360);
   EXPECT_GT(centre.y, centre.x + 60);
+}
+
+TEST_F(gl_renderer_test, f12_saves_the_frame_into_the_screenshot_folder) {
+  if (!draw()) GTEST_SKIP() << "no OpenGL context";
+  EXPECT_FALSE(std::filesystem::exists(dir / "screenshots"));
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_F12;
+  SDL_PushEvent(&key);
+  w().step(0.02);
+  ASSERT_TRUE(std::filesystem::is_directory(dir / "screenshots"));
+  auto files = std::distance(std::filesystem::directory_iterator(dir / "screenshots"),
+                             std::filesystem::directory_iterator());
+  EXPECT_EQ(files, 1);
 }
 
 }  // namespace
