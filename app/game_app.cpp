@@ -126,7 +126,7 @@ void game_app::open_window() {
     renderer_ = b.renderer;
   } catch (const desktop_error& e) {
     std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
-    world_->log.error(std::string("window: ") + e.what());
+    world_->log.warning(std::string("window: ") + e.what());
     options_.headless = true;
   }
 }
