@@ -15,6 +15,10 @@ struct launch_options {
   double dt = 0.02;
   bool dt_given = false;  // a window measures real frame durations unless --dt fixes them
   bool fullscreen = false;
+  // The window's first size and the text font; the settings file may change them.
+  int window_width = 1280;
+  int window_height = 720;
+  std::string font;        // empty: the backend's default (fonts-wqy-microhei)
   std::string screenshot;  // PNG of the frame at game time screenshot_at, then exit
   std::optional<double> screenshot_at;
   std::string scene = "logo";

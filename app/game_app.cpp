@@ -116,6 +116,9 @@ game_app::~game_app() {
 void game_app::open_window() {
   desktop_options d;
   d.window.fullscreen = options_.fullscreen;
+  d.window.width = options_.window_width;
+  d.window.height = options_.window_height;
+  if (!options_.font.empty()) d.renderer.font = options_.font;
   d.window.pace = !options_.dt_given && options_.screenshot.empty();
   d.renderer.screenshot_dir = data_dir_for(options_) / "screenshots";
   d.renderer.screenshot_file = options_.screenshot;

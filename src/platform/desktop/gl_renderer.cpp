@@ -405,7 +405,7 @@ void gl_renderer::state::draw_particles(const mat4& view_projection) {
     if (smoke)
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     else
-      glBlendFunc(GL_ONE, GL_ONE);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindBuffer(GL_ARRAY_BUFFER, particle_buffer);
     constexpr auto ps = static_cast<GLsizei>(sizeof(particle_instance));
     std::size_t base = run.first * sizeof(particle_instance);

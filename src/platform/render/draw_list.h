@@ -106,10 +106,10 @@ struct draw_list {
   std::vector<mesh_run> runs;  // opaque lit runs first, then glow
   std::vector<terrain_item> terrains;
   std::vector<particle_instance> particles;
-  std::vector<particle_run> particle_runs;
-  std::vector<trail_vertex> trails;   // triangles, three vertices each
-  std::vector<text_item> texts;       // 3D text
-  std::vector<overlay_item> overlay;  // in drawing order, later on top
+  std::vector<particle_run> particle_runs;  // smoke, then light
+  std::vector<trail_vertex> trails;         // triangles, three vertices each
+  std::vector<text_item> texts;             // 3D text
+  std::vector<overlay_item> overlay;        // in drawing order, later on top
 
   void clear();
 };
