@@ -96,7 +96,7 @@ void draw_list::clear() {
 }
 
 std::uint32_t draw_list_builder::name_id(std::string_view name) {
-  auto it = names_.find(std::string(name));
+  auto it = names_.find(name);
   if (it != names_.end()) return it->second;
   auto id = static_cast<std::uint32_t>(names_.size());
   names_.emplace(std::string(name), id);
