@@ -11,8 +11,8 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
-#include "platform/render/camera.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "presentation/cam_sys.h"
 
 namespace af {

@@ -13,6 +13,14 @@ struct launch_options {
   std::string content_dir;
   std::uint64_t seed = 1;
   double dt = 0.02;
+  bool dt_given = false;  // a window measures real frame durations unless --dt fixes them
+  bool fullscreen = false;
+  // The window's first size and the text font; the settings file may change them.
+  int window_width = 1280;
+  int window_height = 720;
+  std::string font;        // empty: the backend's default (fonts-wqy-microhei)
+  std::string screenshot;  // PNG of the frame at game time screenshot_at, then exit
+  std::optional<double> screenshot_at;
   std::string scene = "logo";
   std::optional<double> seconds;
   std::string until_scene;

@@ -1,5 +1,6 @@
 #pragma once
 // The application: the world with its services, the first scene and the frame loop.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,9 @@
 #include "platform/store/progress_store.h"
 
 namespace af {
+
+class sdl_window;
+class gl_renderer;
 
 class game_app {
  public:
@@ -20,15 +24,24 @@ class game_app {
   // One line of JSON describing the run so far.
   std::string summary_json() const;
   world& game_world() { return *world_; }
+  // Null when headless.
+  sdl_window* window() const { return window_; }
+  gl_renderer* renderer() const { return renderer_; }
 
  private:
   bool should_stop() const;
+  void open_window();
+  // Real time between frames, or --dt.
+  double next_frame_seconds();
 
   launch_options options_;
   std::unique_ptr<android_host> host_;  // outlives the world, which holds a pointer to it
   std::unique_ptr<progress_store> store_;
   std::unique_ptr<world> world_;
   double wall_seconds_ = 0;
+  sdl_window* window_ = nullptr;  // owned by the world
+  gl_renderer* renderer_ = nullptr;
+  std::chrono::steady_clock::time_point last_frame_;
 };
 
 std::filesystem::path data_dir_for(const launch_options& options);
