@@ -31,7 +31,9 @@ std::string usage_text() {
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
          "                [--host desktop|demo] [--side-a N] [--side-b M]\n"
          "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
-         "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n";
+         "                [--record FILE] [--mouse-touch] [--config-dir DIR]\n"
+         "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n"
+         "       airfight [--config-dir DIR] settings\n";
 }
 
 parse_result parse_command_line(const std::vector<std::string>& args) {
@@ -54,6 +56,10 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       bool ok = (c.size() == 1 && c[0] == "list") || (c.size() == 2 && c[0] == "get") ||
                 (c.size() == 3 && c[0] == "set");
       if (!ok) r.error = "store: expected 'list', 'get KEY' or 'set KEY VALUE'";
+      return r;
+    } else if (a == "settings") {
+      o.settings_command = true;
+      if (i + 1 != args.size()) r.error = "settings: takes no arguments";
       return r;
     } else if (a == "--help" || a == "-h") {
       r.help = true;
@@ -98,6 +104,14 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       o.autopilot = true;
     } else if (a == "--input-script") {
       if (!value(o.input_script)) return r;
+    } else if (a == "--record") {
+      if (!value(o.record_file)) return r;
+      if (o.record_file.empty()) r.error = "--record: needs a file name";
+    } else if (a == "--mouse-touch") {
+      o.mouse_touch = true;
+    } else if (a == "--config-dir") {
+      if (!value(o.config_dir)) return r;
+      if (o.config_dir.empty()) r.error = "--config-dir: needs a directory";
     } else if (a == "--host") {
       if (!value(o.host)) return r;
       if (o.host != "desktop" && o.host != "demo")
@@ -118,6 +132,16 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
     if (!r.error.empty()) return r;
   }
   return r;
+}
+
+std::vector<std::string> replay_flags(const launch_options& o) {
+  std::vector<std::string> f = {"--seed", std::to_string(o.seed), "--scene", o.scene, "--host",
+                                o.host};
+  if (o.mission) f.insert(f.end(), {"--mission", std::to_string(*o.mission)});
+  if (o.ace) f.push_back("--ace");
+  if (o.plane) f.insert(f.end(), {"--plane", std::to_string(*o.plane)});
+  f.insert(f.end(), {"--side-a", std::to_string(o.side_a), "--side-b", std::to_string(o.side_b)});
+  return f;
 }
 
 }  // namespace af

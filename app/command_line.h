@@ -23,7 +23,11 @@ struct launch_options {
   std::optional<int> plane;
   bool autopilot = false;
   std::string input_script;
-  int side_a = 4;  // skirmish sides
+  std::string record_file;        // writes an input script that replays this run
+  bool mouse_touch = false;       // the mouse acts as one touch
+  std::string config_dir;         // empty: $XDG_CONFIG_HOME/airfight or ~/.config/airfight
+  bool settings_command = false;  // "airfight settings": print the settings in force
+  int side_a = 4;                 // skirmish sides
   int side_b = 4;
   // "airfight store list|get KEY|set KEY VALUE"
   std::vector<std::string> store_command;
@@ -37,5 +41,9 @@ struct parse_result {
 
 parse_result parse_command_line(const std::vector<std::string>& args);
 std::string usage_text();
+
+// The flags that make a replay of this run start as it did (seed, scene, battle choice, the
+// Android side, skirmish sides); input, frame durations and the end are in the replay's lines.
+std::vector<std::string> replay_flags(const launch_options& o);
 
 }  // namespace af

@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "game_app.h"
 #include "platform/input/input_script.h"
+#include "settings_command.h"
 #include "store_command.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!parsed.options.store_command.empty()) return af::run_store_command(parsed.options);
+  if (parsed.options.settings_command) return af::run_settings_command(parsed.options);
   // Until the window backend lands every run is headless.
   parsed.options.headless = true;
   try {
