@@ -3,6 +3,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+
+#include "platform/core/text_excerpt.h"
 
 namespace af {
 
@@ -10,12 +13,21 @@ namespace {
 constexpr int max_side = 5000;
 constexpr int mission_count = 72;  // six stages of twelve
 constexpr int max_plane = 99;
+// Below this a headless run would take days to reach any limit.
+constexpr double min_dt = 0.001;
+constexpr double max_dt = 1;
 
 template <class T>
 bool parse_number(const std::string& s, T& out) {
   if (s.empty()) return false;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::string number_text(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
 }
 
 bool valid_scene_name(const std::string& s) {
@@ -49,6 +61,12 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       out = args[++i];
       return true;
     };
+    auto path = [&](std::string& out) {
+      if (!value(out)) return false;
+      if (!out.empty()) return true;
+      r.error = a + ": needs a path, not an empty value";
+      return false;
+    };
     std::string v;
     if (a == "store") {
       o.store_command.assign(args.begin() + static_cast<long>(i) + 1, args.end());
@@ -66,68 +84,68 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--data-dir") {
-      if (!value(o.data_dir)) return r;
+      if (!path(o.data_dir)) return r;
     } else if (a == "--content-dir") {
-      if (!value(o.content_dir)) return r;
+      if (!path(o.content_dir)) return r;
     } else if (a == "--log") {
-      if (!value(o.log_file)) return r;
+      if (!path(o.log_file)) return r;
     } else if (a == "--seed") {
       if (!value(v)) return r;
-      if (!parse_number(v, o.seed)) r.error = "--seed: not a whole number: " + v;
+      if (!parse_number(v, o.seed)) r.error = "--seed: not a whole number: " + text_excerpt(v);
     } else if (a == "--dt") {
       if (!value(v)) return r;
-      if (!parse_number(v, o.dt) || !(o.dt > 0 && o.dt <= 1))
-        r.error = "--dt: expected seconds in (0, 1]: " + v;
+      if (!parse_number(v, o.dt) || !(o.dt >= min_dt && o.dt <= max_dt))
+        r.error = "--dt: expected seconds from " + number_text(min_dt) + " to " +
+                  number_text(max_dt) + ": " + text_excerpt(v);
     } else if (a == "--seconds") {
       if (!value(v)) return r;
       double s = 0;
       if (!parse_number(v, s) || !(s >= 0) || !std::isfinite(s))
-        r.error = "--seconds: expected a number of seconds: " + v;
+        r.error = "--seconds: expected a number of seconds: " + text_excerpt(v);
       o.seconds = s;
     } else if (a == "--mission") {
       if (!value(v)) return r;
       int g = 0;
       if (!parse_number(v, g) || g < 0 || g >= mission_count)
         r.error = "--mission: expected a mission from 0 to " + std::to_string(mission_count - 1) +
-                  ": " + v;
+                  ": " + text_excerpt(v);
       o.mission = g;
     } else if (a == "--plane") {
       if (!value(v)) return r;
       int p = 0;
       if (!parse_number(v, p) || p < 0 || p > max_plane)
-        r.error =
-            "--plane: expected an aircraft index from 0 to " + std::to_string(max_plane) + ": " + v;
+        r.error = "--plane: expected an aircraft index from 0 to " + std::to_string(max_plane) +
+                  ": " + text_excerpt(v);
       o.plane = p;
     } else if (a == "--ace") {
       o.ace = true;
     } else if (a == "--autopilot") {
       o.autopilot = true;
     } else if (a == "--input-script") {
-      if (!value(o.input_script)) return r;
+      if (!path(o.input_script)) return r;
     } else if (a == "--record") {
-      if (!value(o.record_file)) return r;
-      if (o.record_file.empty()) r.error = "--record: needs a file name";
+      if (!path(o.record_file)) return r;
     } else if (a == "--mouse-touch") {
       o.mouse_touch = true;
     } else if (a == "--config-dir") {
-      if (!value(o.config_dir)) return r;
-      if (o.config_dir.empty()) r.error = "--config-dir: needs a directory";
+      if (!path(o.config_dir)) return r;
     } else if (a == "--host") {
       if (!value(o.host)) return r;
       if (o.host != "desktop" && o.host != "demo")
-        r.error = "--host: expected desktop or demo: " + o.host;
+        r.error = "--host: expected desktop or demo: " + text_excerpt(o.host);
     } else if (a == "--side-a" || a == "--side-b") {
       if (!value(v)) return r;
       int n = 0;
       if (!parse_number(v, n) || n < 0 || n > max_side)
-        r.error = a + ": expected a count from 0 to " + std::to_string(max_side) + ": " + v;
+        r.error =
+            a + ": expected a count from 0 to " + std::to_string(max_side) + ": " + text_excerpt(v);
       (a == "--side-a" ? o.side_a : o.side_b) = n;
     } else if (a == "--scene" || a == "--until-scene") {
       if (!value(v)) return r;
-      if (!valid_scene_name(v)) r.error = a + ": not a scene name: " + v;
+      if (!valid_scene_name(v)) r.error = a + ": not a scene name: " + text_excerpt(v);
       (a == "--scene" ? o.scene : o.until_scene) = v;
     } else {
-      r.error = "unknown option: " + a;
+      r.error = "unknown option: " + text_excerpt(a);
     }
     if (!r.error.empty()) return r;
   }

@@ -13,12 +13,14 @@
 #include "platform/core/content_loader.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/ui_input.h"
 
 namespace af {
 
 namespace {
-// A headless run with no stop condition still ends.
-constexpr double default_headless_seconds = 3600;
+// A headless run ends after this much unscaled time (which runs on while the game is paused)
+// beyond its --seconds of game time, or after this much when it has none.
+constexpr double unscaled_limit_seconds = 3600;
 constexpr const char* skirmish_scene = "skirmish";
 
 // FNV-1a over the exact positions of everything that flies: two runs agree only if every
@@ -62,16 +64,19 @@ std::filesystem::path data_dir_for(const launch_options& options) {
   return options.data_dir.empty() ? default_data_dir() : std::filesystem::path(options.data_dir);
 }
 
+std::filesystem::path content_dir_for(const launch_options& options) {
+  return options.content_dir.empty() ? std::filesystem::path(AIRFIGHT_CONTENT_DIR)
+                                     : std::filesystem::path(options.content_dir);
+}
+
 game_app::game_app(const launch_options& options) : options_(options) {
   register_components();
-  std::filesystem::path content = options.content_dir.empty()
-                                      ? std::filesystem::path(AIRFIGHT_CONTENT_DIR)
-                                      : std::filesystem::path(options.content_dir);
-  world_ = std::make_unique<world>(content);
+  world_ = std::make_unique<world>(content_dir_for(options));
   if (!options.log_file.empty() && !world_->log.open_file(options.log_file))
     std::fprintf(stderr, "airfight: cannot open log file %s\n", options.log_file.c_str());
   world_->random.reseed(options.seed);
   world_->add_system(std::make_unique<physics_world>());
+  world_->add_system(std::make_unique<ui_input>());
   if (options.host == "demo")
     host_ = std::make_unique<demo_host>(world_->log, world_->time);
   else
@@ -99,8 +104,10 @@ bool game_app::should_stop() const {
     auto* fight = world_->find_component<skirmish>();
     if (fight && fight->over()) return true;
   }
-  double limit = options_.seconds.value_or(default_headless_seconds);
-  return world_->time.precise_time() + 1e-6 >= limit;
+  constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
+  const double unscaled_limit = options_.seconds.value_or(0) + unscaled_limit_seconds;
+  if (world_->time.precise_real_time() + time_epsilon >= unscaled_limit) return true;
+  return options_.seconds && world_->time.precise_time() + time_epsilon >= *options_.seconds;
 }
 
 int game_app::run() {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "command_line.h"
+#include "platform/core/world.h"
 #include "platform/host/android_host.h"
 #include "platform/store/progress_store.h"
-#include "platform/core/world.h"
 
 namespace af {
 
@@ -32,6 +32,7 @@ class game_app {
 };
 
 std::filesystem::path data_dir_for(const launch_options& options);
+std::filesystem::path content_dir_for(const launch_options& options);
 // Registers every component type the content may name.
 void register_components();
 

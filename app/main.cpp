@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "game_app.h"
+#include "launch_check.h"
 #include "platform/input/input_script.h"
 #include "settings_command.h"
 #include "store_command.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   if (parsed.help) {
     std::printf("%s", af::usage_text().c_str());
     return 0;
+  }
+  if (std::string problem = af::launch_check(parsed.options); !problem.empty()) {
+    std::fprintf(stderr, "airfight: %s\n", problem.c_str());
+    return 2;
   }
   if (!parsed.options.store_command.empty()) return af::run_store_command(parsed.options);
   if (parsed.options.settings_command) return af::run_settings_command(parsed.options);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_binary.h"
@@ -82,9 +83,11 @@ TEST(headless_run, bad_flags_and_values_exit_2) {
 }
 
 TEST(headless_run, broken_first_scene_is_reported_not_crashed) {
-  auto dir = fresh_dir("noscene");
-  run_result r =
-      run_airfight("--headless --data-dir " + dir.string() + " --scene nowhere 2>/dev/null");
+  auto dir = fresh_dir("brokenscene");
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "broken.json") << "[{\"name\": ";
+  run_result r = run_airfight("--headless --data-dir " + dir.string() + " --content-dir " +
+                              dir.string() + " --scene broken 2>/dev/null");
   EXPECT_EQ(r.exit_code, 1);
 }
 

@@ -2,16 +2,33 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/text_excerpt.h"
 #include "platform/ui/ui_image.h"
 
 namespace af {
 
 namespace {
 constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
+// A click's press reaches the game in the frame it is fed, its release in the next one, where
+// the overlay calls the handler; the frame after that sees what the handler did.
+constexpr std::uint64_t frames_per_click = 2;
 constexpr std::string_view spaces = " \t\r";
+// Far more than any script needs; a device file or a pipe would otherwise be read forever.
+constexpr std::uintmax_t max_file_bytes = 16u << 20;
+constexpr std::size_t path_excerpt_bytes = 200;
+
+std::string in_quotes(std::string_view text) { return "'" + text_excerpt(text) + "'"; }
+
+std::string seconds_text(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", s);
+  return text;
+}
 
 class line_reader {
  public:
@@ -25,6 +42,11 @@ class line_reader {
   bool at_end() {
     skip_spaces();
     return rest_.empty();
+  }
+
+  std::string_view peek_word() {
+    skip_spaces();
+    return rest_.substr(0, rest_.find_first_of(spaces));
   }
 
   std::string_view word(const char* what) {
@@ -51,12 +73,14 @@ class line_reader {
     N v{};
     auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
     if (ec != std::errc() || end != w.data() + w.size())
-      fail(std::string("bad ") + what + " '" + std::string(w) + "'");
+      fail(std::string("bad ") + what + " " + in_quotes(w));
+    if constexpr (std::is_floating_point_v<N>)
+      if (!std::isfinite(v)) fail(std::string("the ") + what + " must be a finite number");
     return v;
   }
 
   void finish() {
-    if (!at_end()) fail("unexpected '" + std::string(rest_) + "' at the end of the line");
+    if (!at_end()) fail("unexpected " + in_quotes(rest_) + " at the end of the line");
   }
 
  private:
@@ -73,14 +97,14 @@ using feeder = std::function<void(af::world&)>;
 
 bool is_down(line_reader& r) {
   std::string_view d = r.word("down or up");
-  if (d != "down" && d != "up") r.fail("expected down or up, got '" + std::string(d) + "'");
+  if (d != "down" && d != "up") r.fail("expected down or up, got " + in_quotes(d));
   return d == "down";
 }
 
 feeder parse_key(line_reader& r) {
   bool down = is_down(r);
   std::string name(r.word("key name"));
-  if (!input_service::is_key_name(name)) r.fail("unknown key '" + name + "'");
+  if (!input_service::is_key_name(name)) r.fail("unknown key " + in_quotes(name));
   return [down, name](af::world& w) { down ? w.input.key_down(name) : w.input.key_up(name); };
 }
 
@@ -95,13 +119,13 @@ feeder parse_button(line_reader& r) {
 
 feeder parse_axis(line_reader& r) {
   std::string name(r.word("axis name"));
-  if (!input_service::is_axis_name(name)) r.fail("unknown axis '" + name + "'");
+  if (!input_service::is_axis_name(name)) r.fail("unknown axis " + in_quotes(name));
   std::string_view v = r.word("axis value");
   if (v == "none") return [name](af::world& w) { w.input.clear_axis_override(name); };
   float value = 0;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-  if (ec != std::errc() || end != v.data() + v.size() || value < -1 || value > 1)
-    r.fail("axis value '" + std::string(v) + "' is neither none nor a number in -1..1");
+  if (ec != std::errc() || end != v.data() + v.size() || !(value >= -1 && value <= 1))
+    r.fail("axis value " + in_quotes(v) + " is neither none nor a number in -1..1");
   return [name, value](af::world& w) { w.input.override_axis(name, value); };
 }
 
@@ -124,19 +148,20 @@ feeder parse_touch(line_reader& r) {
   }
   if (what == "end") return [id](af::world& w) { w.input.touch_end(id); };
   if (what == "cancel") return [id](af::world& w) { w.input.touch_cancel(id); };
-  r.fail("expected touch begin, move, end or cancel, got '" + std::string(what) + "'");
+  r.fail("expected touch begin, move, end or cancel, got " + in_quotes(what));
 }
 
-// The object is looked up when the line's time comes; the press and the release reach the
-// game in two successive frames.
+// The object is looked up when the line is fed; the press and the release reach the game in two
+// successive frames.
 feeder parse_click(line_reader& r, const std::string& origin, int number) {
   std::string name = r.remainder("object name");
   std::string where = origin + ":" + std::to_string(number) + ": ";
   return [name, where](af::world& w) {
     scene_object* o = w.find(name);
-    if (!o) throw input_script_error(where + "no active object named '" + name + "' to click");
+    if (!o)
+      throw input_script_error(where + "no active object named " + in_quotes(name) + " to click");
     auto* image = o->get_component<ui_image>();
-    if (!image) throw input_script_error(where + "'" + name + "' has no ui_image to click");
+    if (!image) throw input_script_error(where + in_quotes(name) + " has no ui_image to click");
     w.input.mouse_move(image->centre());
     w.input.mouse_down();
     w.input.mouse_up();
@@ -150,16 +175,32 @@ feeder parse_action(line_reader& r, const std::string& origin, int number) {
   if (kind == "axis") return parse_axis(r);
   if (kind == "touch") return parse_touch(r);
   if (kind == "click") return parse_click(r, origin, number);
-  r.fail("unknown action '" + std::string(kind) + "' (key, button, axis, touch or click)");
+  r.fail("unknown action " + in_quotes(kind) + " (key, button, axis, touch or click)");
 }
 }  // namespace
 
 input_script input_script::from_file(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw input_script_error(file.string() + ": cannot open the input script");
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse(text.str(), file.string());
+  const std::string origin = text_excerpt(file.string(), path_excerpt_bytes);
+  auto fail = [&origin](const std::string& what) {
+    throw input_script_error(origin + ": " + what);
+  };
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::directory)
+    fail("is a directory, not an input script");
+  if (status.type() != std::filesystem::file_type::regular && std::filesystem::exists(status))
+    fail("is not a regular file (a device or a pipe?)");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) fail("cannot open the input script");
+  // Counted while reading: the size on disk may change meanwhile.
+  std::string text;
+  char chunk[1 << 16];
+  while (text.size() <= max_file_bytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (text.size() > max_file_bytes)
+    fail("larger than " + std::to_string(max_file_bytes >> 20) +
+         " MiB, too big for an input script");
+  return parse(text, origin);
 }
 
 input_script input_script::parse(const std::string& text, const std::string& origin) {
@@ -171,23 +212,32 @@ input_script input_script::parse(const std::string& text, const std::string& ori
     std::string_view content(raw);
     content = content.substr(0, content.find('#'));
     line_reader r(origin, number, content);
+    if (raw.find('\0') != std::string::npos) r.fail("a NUL byte in the line");
     if (r.at_end()) continue;
     double time = r.number<double>("time");
     if (!(time >= 0)) r.fail("the time must be 0 seconds or more");
     if (time < last_time)
-      r.fail("time goes back (" + float_text(static_cast<float>(time)) + " after " +
-             float_text(static_cast<float>(last_time)) + ")");
+      r.fail("time goes back (" + seconds_text(time) + " after " + seconds_text(last_time) + ")");
+    const bool click = r.peek_word() == "click";
     feeder feed = parse_action(r, origin, number);
     r.finish();
-    script.lines_.push_back({time, std::move(feed)});
+    script.lines_.push_back({time, std::move(feed), click});
     last_time = time;
   }
   return script;
 }
 
 void input_script::before_frame(af::world& w) {
-  const double now = w.time.precise_time() + time_epsilon;
-  while (next_ < lines_.size() && lines_[next_].time <= now) lines_[next_++].feed(w);
+  const double now = w.time.precise_real_time() + time_epsilon;
+  while (next_ < lines_.size() && lines_[next_].time <= now) {
+    const line& l = lines_[next_];
+    if (l.click) {
+      if (w.frame_count() < clicks_free_at_frame_) return;  // later lines keep their order
+      clicks_free_at_frame_ = w.frame_count() + frames_per_click;
+    }
+    l.feed(w);
+    ++next_;
+  }
 }
 
 }  // namespace af

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -18,7 +20,7 @@ namespace {
 using ::testing::HasSubstr;
 
 struct bad_script {
-  const char* text;
+  std::string_view text;
   const char* message;  // expected in the error, after "moves.txt:<line>: "
   int line;
 };
@@ -41,17 +43,76 @@ TEST(input_script_parse, bad_lines_name_the_file_the_line_and_the_fault) {
       {"0 click\n", "missing object name", 1},
       {"0 jump\n", "unknown action 'jump'", 1},
       {"0\n", "missing action", 1},
+      {"0 axis Horizontal nan\n", "neither none nor a number in -1..1", 1},
+      {"0 axis Vertical -inf\n", "neither none nor a number in -1..1", 1},
+      {"inf key down j\n", "the time must be a finite number", 1},
+      {"nan key down j\n", "the time must be a finite number", 1},
+      {"0 touch begin 0 nan 10\n", "the x must be a finite number", 1},
+      {"0 touch move 0 10 inf\n", "the y must be a finite number", 1},
+      {"0 touch begin 0 1e39 10\n", "bad x '1e39'", 1},
+      {std::string_view("0 key down j\n0 key up\0 j\n", 22), "a NUL byte in the line", 2},
+      {"1e300 key down j\n1 key up j\n", "time goes back (1 after 1e+300)", 2},
+      {"0 key down \x1b[2J\n", "unknown key '\\x1b[2J'", 1},
+      // Found by fuzzing: every byte of a long word escaped made a 230-byte message.
+      {"1 \xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8"
+       "\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8\xd8 3\n",
+       "unknown action '\\xd8\\xd8", 1},
   };
   for (const bad_script& c : cases) {
     try {
-      input_script::parse(c.text, "moves.txt");
+      input_script::parse(std::string(c.text), "moves.txt");
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const input_script_error& e) {
       std::string prefix = "moves.txt:" + std::to_string(c.line) + ": ";
       EXPECT_THAT(e.what(), ::testing::StartsWith(prefix)) << c.text;
       EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
+      EXPECT_LE(std::string_view(e.what()).size(), 120u) << e.what();
     }
   }
+}
+
+TEST(input_script_parse, a_huge_bad_line_is_quoted_short) {
+  const std::string line = "0 key down " + std::string(10'000'000, 'q') + "\n";
+  try {
+    input_script::parse(line, "moves.txt");
+    FAIL() << "accepted a 10 MB key name";
+  } catch (const input_script_error& e) {
+    EXPECT_LT(std::string_view(e.what()).size(), 100u);
+    EXPECT_THAT(e.what(), HasSubstr("unknown key 'qqqq"));
+    EXPECT_THAT(e.what(), HasSubstr("...'"));
+  }
+}
+
+// Files that are no script: each would be read forever or fail only after a long wait.
+TEST(input_script_file, refuses_what_is_not_a_script_file) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("airfight-script-files-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto big = dir / "big.txt";
+  std::ofstream{big};
+  std::filesystem::resize_file(big, (16u << 20) + 1);
+  struct row {
+    std::filesystem::path file;
+    const char* message;
+  };
+  const row rows[] = {
+      {dir, "is a directory"},
+      {"/dev/zero", "is not a regular file"},
+      {fifo, "is not a regular file"},
+      {big, "larger than 16 MiB"},
+  };
+  for (const row& r : rows) {
+    try {
+      input_script::from_file(r.file);
+      ADD_FAILURE() << "read " << r.file;
+    } catch (const input_script_error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(r.file.string() + ": " + r.message));
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(input_script_parse, missing_file_is_named) {
@@ -139,6 +200,51 @@ TEST_F(input_script_test, click_presses_and_releases_at_the_centre_of_the_pictur
   EXPECT_NEAR(pressed[0], 0.1f, 1e-5f);
   EXPECT_EQ(t.w.input.pointer_position(), vec2(120, 60));
   EXPECT_EQ(receiver->last_arg, 3.0f);
+}
+
+// A pause button: stops game time and shows its panel, as the battle's pause button does.
+class pause_on_click : public typed_component<pause_on_click> {
+ public:
+  static constexpr const char* type_name = "test_pause_on_click";
+  object_ref panel;
+  void on_click() override {
+    world().time.time_scale = 0;
+    panel->set_active(true);
+  }
+};
+
+TEST_F(input_script_test, lines_count_unscaled_time_so_they_reach_a_paused_game) {
+  run("0.1 key down j\n");
+  t.w.time.time_scale = 0;
+  auto held = frames_where(6, [](const input_service& in) { return in.get_key("j"); });
+  EXPECT_EQ(held.size(), 2u);  // fed in frame 5 (0.1 s unscaled), held in frames 5 and 6
+  EXPECT_EQ(t.w.time.precise_time(), 0.0);
+}
+
+TEST_F(input_script_test, a_click_reaches_a_button_that_a_click_of_the_same_time_showed) {
+  scene_object* panel = t.w.create_object("panel");
+  scene_object* resume = t.w.create_object("resume");
+  resume->add_component<ui_image>()->rect = vec4(600, 300, 80, 40);
+  auto* counter = resume->add_component<testing::probe>();
+  auto* b = resume->add_component<ui_button>();
+  b->handler = "tick";
+  b->target = resume;
+  resume->set_parent(panel);
+  panel->set_active(false);
+  scene_object* pause = t.w.create_object("pause");
+  pause->add_component<ui_image>()->rect = vec4(10, 10, 40, 40);
+  pause->add_component<pause_on_click>()->panel = panel;
+  pause->add_component<ui_button>();
+  t.w.add_system(std::make_unique<ui_input>());
+  run("0.1 click pause\n0.1 click resume\n0.1 key down j\n");
+
+  t.frames(6);  // the pause click's press in frame 5, its release (and the handler) in frame 6
+  EXPECT_TRUE(panel->active_self());
+  EXPECT_EQ(counter->count, 0);
+  EXPECT_FALSE(t.w.input.get_key("j"));  // waits behind the second click, in order
+  t.frames(2);
+  EXPECT_EQ(counter->count, 1);
+  EXPECT_TRUE(t.w.input.get_key("j"));
 }
 
 TEST_F(input_script_test, click_on_a_missing_object_names_the_line) {
