@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace af {
@@ -45,5 +46,9 @@ std::string usage_text();
 // The flags that make a replay of this run start as it did (seed, scene, battle choice, the
 // Android side, skirmish sides); input, frame durations and the end are in the replay's lines.
 std::vector<std::string> replay_flags(const launch_options& o);
+// The comment lines a recording starts with; the first names replay_flags.
+std::vector<std::string> replay_header(const launch_options& o);
+// The flags named by a recording's first line; nullopt when the line is no such header.
+std::optional<std::vector<std::string>> replay_header_flags(std::string_view first_line);
 
 }  // namespace af

@@ -75,6 +75,12 @@ game_app::game_app(const launch_options& options) : options_(options) {
   if (!options.log_file.empty() && !world_->log.open_file(options.log_file))
     std::fprintf(stderr, "airfight: cannot open log file %s\n", options.log_file.c_str());
   world_->random.reseed(options.seed);
+  world_->input.mouse_as_touch = options.mouse_touch;
+  if (!options.record_file.empty()) {
+    recorder_ = std::make_unique<input_recorder>(options.record_file, replay_header(options),
+                                                 world_->input, world_->time);
+    world_->input.set_observer(recorder_.get());
+  }
   world_->add_system(std::make_unique<physics_world>());
   world_->add_system(std::make_unique<ui_input>());
   if (options.host == "demo")
@@ -82,9 +88,11 @@ game_app::game_app(const launch_options& options) : options_(options) {
   else
     host_ = std::make_unique<desktop_host>(world_->log);
   attach_android_host(*world_, *host_);
-  if (!options.input_script.empty())
-    world_->add_system(
-        std::make_unique<input_script>(input_script::from_file(options.input_script)));
+  if (!options.input_script.empty()) {
+    auto script = std::make_unique<input_script>(input_script::from_file(options.input_script));
+    script_ = script.get();
+    world_->add_system(std::move(script));
+  }
   apply_launch_parameters(options);
   if (options.autopilot) autopilot::attach(*world_);
   skirmish::side_a_count = options.side_a;
@@ -104,6 +112,7 @@ bool game_app::should_stop() const {
     auto* fight = world_->find_component<skirmish>();
     if (fight && fight->over()) return true;
   }
+  if (script_ && script_->ended(world_->time.precise_real_time())) return true;
   constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
   const double unscaled_limit = options_.seconds.value_or(0) + unscaled_limit_seconds;
   if (world_->time.precise_real_time() + time_epsilon >= unscaled_limit) return true;
@@ -114,14 +123,28 @@ int game_app::run() {
   auto started = std::chrono::steady_clock::now();
   try {
     world_->load_scene_now(options_.scene);
-    while (!should_stop()) world_->step(options_.dt);
+    while (!should_stop()) world_->step(next_frame_seconds());
   } catch (const content_error& e) {
     std::fprintf(stderr, "airfight: %s\n", e.what());
+    finish_recording();
     return 1;
   }
+  finish_recording();
   wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%s\n", summary_json().c_str());
   return 0;
+}
+
+// A replay's frames last as long as the recorded ones did.
+double game_app::next_frame_seconds() {
+  if (!script_) return options_.dt;
+  return script_->frame_duration(world_->time.precise_real_time()).value_or(options_.dt);
+}
+
+void game_app::finish_recording() {
+  if (recorder_ && !recorder_->finish())
+    std::fprintf(stderr, "airfight: --record: %s: the recording could not be written whole\n",
+                 options_.record_file.c_str());
 }
 
 std::string game_app::summary_json() const {

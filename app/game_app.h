@@ -6,6 +6,8 @@
 #include "command_line.h"
 #include "platform/core/world.h"
 #include "platform/host/android_host.h"
+#include "platform/input/input_recorder.h"
+#include "platform/input/input_script.h"
 #include "platform/store/progress_store.h"
 
 namespace af {
@@ -23,11 +25,15 @@ class game_app {
 
  private:
   bool should_stop() const;
+  double next_frame_seconds();
+  void finish_recording();
 
   launch_options options_;
   std::unique_ptr<android_host> host_;  // outlives the world, which holds a pointer to it
   std::unique_ptr<progress_store> store_;
+  std::unique_ptr<input_recorder> recorder_;  // outlives the world, whose input it watches
   std::unique_ptr<world> world_;
+  input_script* script_ = nullptr;
   double wall_seconds_ = 0;
 };
 
