@@ -44,6 +44,7 @@ std::string usage_text() {
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
          "                [--host desktop|demo] [--side-a N] [--side-b M]\n"
          "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
+         "                [--fullscreen] [--screenshot FILE --at S]\n"
          "                [--record FILE] [--mouse-touch] [--config-dir DIR]\n"
          "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n"
          "       airfight [--config-dir DIR] settings\n";
@@ -98,6 +99,17 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!parse_number(v, o.dt) || !(o.dt >= min_dt && o.dt <= max_dt))
         r.error = "--dt: expected seconds from " + number_text(min_dt) + " to " +
                   number_text(max_dt) + ": " + text_excerpt(v);
+      o.dt_given = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--screenshot") {
+      if (!path(o.screenshot)) return r;
+    } else if (a == "--at") {
+      if (!value(v)) return r;
+      double s = 0;
+      if (!parse_number(v, s) || !(s >= 0) || !std::isfinite(s))
+        r.error = "--at: expected a game time in seconds: " + text_excerpt(v);
+      o.screenshot_at = s;
     } else if (a == "--seconds") {
       if (!value(v)) return r;
       double s = 0;
@@ -150,6 +162,10 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
     }
     if (!r.error.empty()) return r;
   }
+  if (o.screenshot.empty() != !o.screenshot_at)
+    r.error = "--screenshot FILE and --at S go together";
+  else if (!o.screenshot.empty() && o.headless)
+    r.error = "--screenshot needs a window: leave out --headless";
   return r;
 }
 

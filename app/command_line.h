@@ -14,6 +14,10 @@ struct launch_options {
   std::string content_dir;
   std::uint64_t seed = 1;
   double dt = 0.02;
+  bool dt_given = false;  // a window measures real frame durations unless --dt fixes them
+  bool fullscreen = false;
+  std::string screenshot;  // PNG of the frame at game time screenshot_at, then exit
+  std::optional<double> screenshot_at;
   std::string scene = "logo";
   std::optional<double> seconds;
   std::string until_scene;

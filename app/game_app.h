@@ -1,5 +1,6 @@
 #pragma once
 // The application: the world with its services, the first scene and the frame loop.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,9 @@
 
 namespace af {
 
+class sdl_window;
+class gl_renderer;
+
 class game_app {
  public:
   explicit game_app(const launch_options& options);
@@ -22,9 +26,14 @@ class game_app {
   // One line of JSON describing the run so far.
   std::string summary_json() const;
   world& game_world() { return *world_; }
+  // Null when headless.
+  sdl_window* window() const { return window_; }
+  gl_renderer* renderer() const { return renderer_; }
 
  private:
   bool should_stop() const;
+  void open_window();
+  // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();
   void finish_recording();
 
@@ -35,6 +44,9 @@ class game_app {
   std::unique_ptr<world> world_;
   input_script* script_ = nullptr;
   double wall_seconds_ = 0;
+  sdl_window* window_ = nullptr;  // owned by the world
+  gl_renderer* renderer_ = nullptr;
+  std::chrono::steady_clock::time_point last_frame_;
 };
 
 std::filesystem::path data_dir_for(const launch_options& options);

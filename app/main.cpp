@@ -53,8 +53,6 @@ int main(int argc, char** argv) {
   }
   if (!parsed.options.store_command.empty()) return af::run_store_command(parsed.options);
   if (parsed.options.settings_command) return af::run_settings_command(parsed.options);
-  // Until the window backend lands every run is headless.
-  parsed.options.headless = true;
   try {
     af::game_app app(parsed.options);
     return app.run();

@@ -2,24 +2,28 @@
 """Writes the aircraft templates player_0..5, enemy_0..9 and boss_0..5 next to this script.
 
 The aircraft share one layout (WEAPONS.md has the weapon parts); only the numbers in the
-tables below differ. Edit the tables and run it again: `python3 generate_aircraft.py`.
+tables below differ. Each body draws the model of the same name (../meshes/<name>.json, written
+by ../meshes/generate_meshes.py), with a turning propeller on each propeller mount and a
+flickering flame on each jet nozzle. Edit the tables and run it again:
+`python3 generate_aircraft.py`.
 """
 import json
 import pathlib
 
 HERE = pathlib.Path(__file__).resolve().parent
+MESHES = HERE.parent / "meshes"
 
 # name, pilot, speed, turn, climb limit, energy, hp, machine-gun damage, barrels,
 # shotgun damage (0: none), sniper damage (0: none), missile damage, missiles per salvo
 # (0: no launcher), colour of the model.
 PLAYERS = [
     # A fair starter: agile, a shotgun for close fights.
-    ("player_0", "Falcon", 24, 70, 40, 5.0, 120, 4.0, 2, 3.0, 0, 0, 0, [0.55, 0.62, 0.7, 1]),
-    ("player_1", "Viper", 26, 75, 45, 5.5, 110, 4.5, 2, 0, 0, 35, 2, [0.35, 0.5, 0.3, 1]),
-    ("player_2", "Hawkeye", 23, 65, 35, 6.0, 150, 5.0, 2, 0, 45, 0, 0, [0.7, 0.65, 0.5, 1]),
-    ("player_3", "Raptor", 27, 80, 45, 6.0, 130, 5.0, 2, 3.5, 0, 40, 3, [0.3, 0.35, 0.45, 1]),
-    ("player_4", "Thunder", 25, 72, 42, 7.0, 170, 5.5, 3, 4.0, 55, 0, 0, [0.6, 0.3, 0.25, 1]),
-    ("player_5", "Phantom", 28, 85, 50, 8.0, 200, 6.0, 3, 4.5, 65, 50, 4, [0.15, 0.15, 0.2, 1]),
+    ("player_0", "Falcon", 24, 70, 40, 5.0, 120, 4.0, 2, 3.0, 0, 0, 0, [0.8, 0.86, 0.94, 1]),
+    ("player_1", "Viper", 26, 75, 45, 5.5, 110, 4.5, 2, 0, 0, 35, 2, [0.72, 0.8, 0.9, 1]),
+    ("player_2", "Hawkeye", 23, 65, 35, 6.0, 150, 5.0, 2, 0, 45, 0, 0, [0.86, 0.88, 0.9, 1]),
+    ("player_3", "Raptor", 27, 80, 45, 6.0, 130, 5.0, 2, 3.5, 0, 40, 3, [0.64, 0.72, 0.84, 1]),
+    ("player_4", "Thunder", 25, 72, 42, 7.0, 170, 5.5, 3, 4.0, 55, 0, 0, [0.78, 0.82, 0.87, 1]),
+    ("player_5", "Phantom", 28, 85, 50, 8.0, 200, 6.0, 3, 4.5, 65, 50, 4, [0.66, 0.74, 0.88, 1]),
 ]
 
 # Enemies rise in strength with their type; none fires missiles (computer pilots never do),
@@ -48,9 +52,13 @@ BOSSES = [
     ("boss_5", "Sky Emperor", 24.5, 75, 45, 8.5, 900, 5.0, 3.5, 35),
 ]
 
-ENEMY_COLOURS = [[0.6, 0.2, 0.2, 1], [0.55, 0.3, 0.15, 1], [0.5, 0.45, 0.2, 1],
-                 [0.45, 0.25, 0.35, 1], [0.35, 0.3, 0.3, 1]]
-BOSS_COLOUR = [0.25, 0.05, 0.05, 1]
+# The enemy side: olive, desert or dark red, neighbours of a like shape told apart. Bosses carry
+# their black and red in the model's own paint; the tint only warms it.
+OLIVE, DESERT, DARK_RED = [0.45, 0.5, 0.28, 1], [0.78, 0.66, 0.44, 1], [0.6, 0.16, 0.13, 1]
+ENEMY_COLOURS = [OLIVE, DESERT, OLIVE, DARK_RED, DESERT, DARK_RED, OLIVE, DESERT, DARK_RED,
+                 OLIVE]
+BOSS_COLOUR = [1, 0.93, 0.9, 1]
+FLAME_COLOUR = [1, 0.55, 0.2, 1]
 
 BARREL_LAYOUTS = {
     2: [[-1.2, 0, 0], [1.2, 0, 0]],
@@ -74,12 +82,41 @@ def node(name, components=(), children=(), **transform):
     return out
 
 
-def plane_body(colour, model_scale):
-    flame = node("weiyan", [comp("renderer", mesh="flame", colour=[1, 0.55, 0.2, 1]),
-                            comp("weiyan_con")],
-                 position=[0, 0, -2.2], rotation=[0, 180, 0], scale=[0.4, 0.4, 1.2])
+def mounts(points):
+    """Each mount and, off the centre line, its mirror twin, as the model builds them."""
+    for x, y, z in points:
+        yield [x, y, z]
+        if abs(x) > 1e-4:
+            yield [-x, y, z]
+
+
+def engine_parts(name):
+    """Propellers (spun by luoxuanjiang) or tail flames (flickered by weiyan_con)."""
+    engine = json.loads((MESHES / f"{name}.json").read_text())["engine"]
+    size = engine["size"]
+    parts = []
+    for i, (x, y, z) in enumerate(mounts(engine["mounts"])):
+        suffix = f"_{i}" if i else ""
+        if engine["kind"] == "propeller":
+            # Just ahead of the hub, inside the spinner.
+            parts.append(node(f"propeller{suffix}", [comp("renderer", mesh="propeller"),
+                                                     comp("luoxuanjiang")],
+                              position=[x, y, round(z + 0.2 * engine["spinner"], 3)],
+                              scale=[size] * 3))
+        else:
+            # The flame mesh points along its +z: turned round, it trails from the nozzle.
+            width = round(1.6 * size, 3)
+            parts.append(node(f"weiyan{suffix}", [comp("renderer", mesh="flame",
+                                                       colour=FLAME_COLOUR),
+                                                  comp("weiyan_con")],
+                              position=[x, y, z], rotation=[0, 180, 0],
+                              scale=[width, width, round(4.5 * size, 3)]))
+    return parts
+
+
+def plane_body(name, colour, model_scale):
     size = {"scale": [model_scale] * 3} if model_scale != 1 else {}
-    model = node("model", [comp("renderer", mesh="plane_fighter", colour=colour)], [flame],
+    model = node("model", [comp("renderer", mesh=name, colour=colour)], engine_parts(name),
                  rotation=[-BODY_REST_PITCH, 0, 0], **size)
     return node("plane_body",
                 [comp("audio_source", clip="engine", volume=0, loop=True, play_on_awake=True)],
@@ -198,7 +235,7 @@ def aircraft(name, pilot, speed, turn, climb, energy, hp, mg, barrels, sg, sn, m
          comp("collider", shape="sphere", radius=radius),
          flight, health,
          comp("ai_sys", enemytag="Player", plane_sys="@.#plane_sys")],
-        [plane_body(colour, model_scale), *weapons, *effects()],
+        [plane_body(name, colour, model_scale), *weapons, *effects()],
         tag="Player")]}
 
 
@@ -211,7 +248,7 @@ def templates():
     for i, (name, pilot, speed, turn, climb, energy, hp, mg, barrels, sg, sn) in enumerate(
             ENEMIES):
         yield name, aircraft(name, pilot, speed, turn, climb, energy, hp, mg, barrels, sg, sn,
-                             0, 0, ENEMY_COLOURS[i % len(ENEMY_COLOURS)], radius=2,
+                             0, 0, ENEMY_COLOURS[i], radius=2,
                              model_scale=1, coolspeed=1.5, sniper_reload=5)
     for name, pilot, speed, turn, climb, energy, hp, mg, sg, sn in BOSSES:
         yield name, aircraft(name, pilot, speed, turn, climb, energy, hp, mg, 4, sg, sn, 0, 0,

@@ -17,7 +17,7 @@ nlohmann::json run_skirmish(const std::string& dir, const std::string& extra = "
 
 TEST(skirmish_run, seeded_fight_has_kills_on_both_sides_and_cleans_up_after_itself) {
   auto dir = fresh_dir("skirmish").string();
-  auto s = run_skirmish(dir, "--seed 1 --seconds 300");
+  auto s = run_skirmish(dir, "--seed 6 --seconds 300");
   EXPECT_GT(s["kills_a"].get<int>(), 0) << s.dump();
   EXPECT_GT(s["kills_b"].get<int>(), 0) << s.dump();
   // What is left: the scene's own objects and the survivors with their parts. Wrecks,

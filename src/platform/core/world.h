@@ -22,11 +22,11 @@
 
 #include "platform/audio/audio_service.h"
 #include "platform/core/component.h"
-#include "platform/input/input_service.h"
 #include "platform/core/log_service.h"
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/time_service.h"
+#include "platform/input/input_service.h"
 
 namespace af {
 
@@ -114,6 +114,9 @@ class world {
   // The frame.
   void step(double real_dt);
   std::uint64_t frame_count() const { return frame_; }
+  // How far game time has gone past the last physics step, in steps (0..1): drawing
+  // interpolates bodies by it.
+  double step_fraction() const;
   void add_system(std::unique_ptr<world_system> s);
   template <class T>
   T* system() const {

@@ -1,6 +1,7 @@
 // The shipped aircraft templates: they load, fly, and their parts fit the code's assumptions.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@
 #include "battle/aircraft/missile_con.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
+#include "platform/render/aircraft_recipe.h"
+#include "platform/render/mesh_library.h"
+#include "platform/render/renderer.h"
+#include "presentation/luoxuanjiang.h"
+#include "presentation/weiyan_con.h"
 #include "test_world.h"
 
 namespace af {
@@ -71,6 +77,41 @@ TEST_P(aircraft_template_test, flies_for_both_sides) {
   }
 }
 
+TEST_P(aircraft_template_test, draws_only_meshes_the_library_has) {
+  log_service log;
+  mesh_library library(AIRFIGHT_CONTENT_DIR, log);
+  for (renderer* r : root->get_components_in_children<renderer>(true))
+    EXPECT_NE(library.find(r->mesh), nullptr) << r->object().name() << " draws " << r->mesh;
+  scene_object* model = flight->plane_body->find_child("model");
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->get_component<renderer>()->mesh, GetParam());
+}
+
+// A propeller on every propeller mount and a flame on every nozzle, twins included.
+TEST_P(aircraft_template_test, turns_a_propeller_or_burns_a_flame_on_each_engine_mount) {
+  aircraft_recipe recipe = load_aircraft_recipe(std::filesystem::path(AIRFIGHT_CONTENT_DIR) /
+                                                "meshes" / (GetParam() + ".json"));
+  std::size_t mounts = 0;
+  for (vec3 m : recipe.engine.mounts) mounts += std::abs(m.x) > 1e-4f ? 2 : 1;
+  scene_object* model = flight->plane_body->find_child("model");
+  std::size_t propellers = 0, flames = 0;
+  for (scene_object* part : model->children()) {
+    if (part->get_component<luoxuanjiang>()) {
+      ++propellers;
+      EXPECT_EQ(part->get_component<renderer>()->mesh, "propeller");
+    }
+    if (part->get_component<weiyan_con>()) {
+      ++flames;
+      EXPECT_EQ(part->get_component<renderer>()->mesh, "flame");
+      // Turned round: the flame trails behind the aircraft.
+      EXPECT_LT(glm::dot(part->forward(), root->forward()), -0.999f);
+    }
+  }
+  bool propeller = recipe.engine.kind == aircraft_recipe::engine_kind::propeller;
+  EXPECT_EQ(propellers, propeller ? mounts : 0);
+  EXPECT_EQ(flames, propeller ? 0 : mounts);
+}
+
 INSTANTIATE_TEST_SUITE_P(content, aircraft_template_test,
                          ::testing::ValuesIn(aircraft_template_names()),
                          [](const auto& info) { return info.param; });
@@ -93,6 +134,75 @@ TEST(aircraft_templates, enemies_grow_stronger_and_every_missile_target_is_slowe
   }
   for (int i = 0; i < 10; ++i)
     EXPECT_LT(speed_of(t, "enemy_" + std::to_string(i)), slowest_missile);
+}
+
+// What the renderer shows of a model: its vertex colours times the renderer's tint, weighted by
+// triangle area, and its size as drawn.
+struct model_look {
+  vec3 colour{0};
+  float length = 0;
+};
+
+model_look look_of(test_world& t, mesh_library& library, const std::string& name) {
+  scene_object* model = t.w.template_named(name).find_child("plane_body/model");
+  auto* r = model->get_component<renderer>();
+  const mesh_data& m = *library.find(r->mesh);
+  model_look look;
+  float area = 0, lo = 1e9f, hi = -1e9f;
+  for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+    const mesh_vertex& a = m.vertices[m.indices[i]];
+    vec3 b = m.vertices[m.indices[i + 1]].position, c = m.vertices[m.indices[i + 2]].position;
+    float da = glm::length(glm::cross(b - a.position, c - a.position));
+    look.colour += vec3(a.colour) * vec3(r->colour) * da;
+    area += da;
+  }
+  for (const mesh_vertex& v : m.vertices) {
+    lo = std::min(lo, v.position.z);
+    hi = std::max(hi, v.position.z);
+  }
+  look.colour /= area;
+  look.length = (hi - lo) * model->local_scale().z;
+  return look;
+}
+
+// Players light and blue-grey, enemies warm (olive, desert, dark red) and darker, bosses the
+// darkest of all and longer than any other aircraft.
+TEST(aircraft_templates, sides_read_apart_by_colour_and_bosses_by_size_and_darkness) {
+  test_world t;
+  log_service log;
+  mesh_library library(AIRFIGHT_CONTENT_DIR, log);
+  auto luminance = [](vec3 c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; };
+  struct side {
+    float darkest = 1, lightest = 0, longest = 0, shortest = 1e9f;
+  };
+  std::map<std::string, side> sides;
+  for (const std::string& name : aircraft_template_names()) {
+    model_look look = look_of(t, library, name);
+    bool player = name.starts_with("player");
+    if (player)
+      EXPECT_GT(look.colour.b, look.colour.r) << name;
+    else
+      EXPECT_GT(look.colour.r, look.colour.b) << name;
+    side& s = sides[name.substr(0, name.find('_'))];
+    s.darkest = std::min(s.darkest, luminance(look.colour));
+    s.lightest = std::max(s.lightest, luminance(look.colour));
+    s.longest = std::max(s.longest, look.length);
+    s.shortest = std::min(s.shortest, look.length);
+  }
+  EXPECT_GT(sides["player"].darkest, sides["enemy"].lightest);
+  EXPECT_GT(sides["enemy"].darkest, sides["boss"].lightest);
+  EXPECT_GT(sides["boss"].shortest, std::max(sides["player"].longest, sides["enemy"].longest));
+}
+
+TEST(aircraft_templates, some_fly_propellers_and_some_jets) {
+  int propellers = 0, jets = 0;
+  for (const std::string& name : aircraft_template_names()) {
+    aircraft_recipe r = load_aircraft_recipe(std::filesystem::path(AIRFIGHT_CONTENT_DIR) /
+                                             "meshes" / (name + ".json"));
+    (r.engine.kind == aircraft_recipe::engine_kind::propeller ? propellers : jets) += 1;
+  }
+  EXPECT_GE(propellers, 6);
+  EXPECT_GE(jets, 6);
 }
 
 TEST(aircraft_templates, players_differ_in_their_weapon_sets) {

@@ -1,0 +1,93 @@
+#include "platform/render/basic_meshes.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "platform/render/mesh_builder.h"
+
+namespace af {
+
+namespace {
+
+constexpr float pi = std::numbers::pi_v<float>;
+
+mesh_data box() {
+  mesh_data m;
+  mesh_builder(m).box(vec3(0), vec3(0.5f), vec4(1));
+  return m;
+}
+
+mesh_data sphere() {
+  mesh_data m;
+  mesh_builder(m).ellipsoid(vec3(0), vec3(0.5f), 10, 6, vec4(1));
+  return m;
+}
+
+// Two faces back to back, so it shows from either side whatever the culling.
+mesh_data quad() {
+  mesh_data m;
+  vec3 a(-0.5f, -0.5f, 0), b(0.5f, -0.5f, 0), c(0.5f, 0.5f, 0), d(-0.5f, 0.5f, 0);
+  auto add = [&](vec3 p, vec2 uv, vec3 n) { m.vertices.push_back({p, n, vec4(1), uv}); };
+  for (vec3 n : {vec3(0, 0, -1), vec3(0, 0, 1)}) {
+    add(a, {0, 0}, n);
+    add(b, {1, 0}, n);
+    add(c, {1, 1}, n);
+    add(d, {0, 1}, n);
+  }
+  m.indices = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6};
+  return m;
+}
+
+std::vector<vec3> ring(float z, float radius, int sides) {
+  std::vector<vec3> r;
+  for (int j = 0; j < sides; ++j) {
+    float t = 2 * pi * static_cast<float>(j) / static_cast<float>(sides);
+    r.push_back({radius * std::cos(t), radius * std::sin(t), z});
+  }
+  return r;
+}
+
+mesh_data flame() {
+  constexpr int sides = 8;
+  mesh_data m;
+  mesh_builder(m).loft(
+      {ring(0, 0.35f, sides), ring(0.15f, 0.5f, sides), ring(0.55f, 0.3f, sides), {vec3(0, 0, 1)}},
+      {vec4(1, 0.95f, 0.8f, 1), vec4(1, 0.75f, 0.45f, 0.9f), vec4(1, 0.45f, 0.2f, 0.6f)});
+  return m;
+}
+
+// Blades twisted a little off the disc so they catch the light as they turn.
+mesh_data propeller() {
+  constexpr int blades = 3;
+  constexpr float hub = 0.07f, tip = 0.5f, tip_band = 0.42f, width = 0.045f, depth = 0.012f;
+  constexpr float pitch = 0.35f;  // radians
+  const vec4 blade(0.18f, 0.18f, 0.2f, 1), tip_paint(1, 0.8f, 0.1f, 1);
+  mesh_data m;
+  mesh_builder b(m);
+  for (int i = 0; i < blades; ++i) {
+    float a = pi / 2 + 2 * pi * static_cast<float>(i) / blades;
+    vec3 out(std::cos(a), std::sin(a), 0), side(-std::sin(a), std::cos(a), 0);
+    vec3 w = side * (width * std::cos(pitch)) + vec3(0, 0, width * std::sin(pitch));
+    vec3 d = vec3(0, 0, depth * std::cos(pitch)) - side * (depth * std::sin(pitch));
+    auto section = [&](float r) {
+      vec3 c = out * r;
+      return std::vector<vec3>{c - w - d, c + w - d, c + w + d, c - w + d};
+    };
+    b.loft({section(hub), section(tip_band), section(tip)}, {blade, tip_paint});
+  }
+  b.ellipsoid(vec3(0), vec3(hub * 1.4f, hub * 1.4f, hub * 0.7f), 6, 4, blade);
+  return m;
+}
+
+}  // namespace
+
+std::optional<mesh_data> basic_mesh(std::string_view name) {
+  if (name == "box") return box();
+  if (name == "sphere") return sphere();
+  if (name == "quad") return quad();
+  if (name == "flame") return flame();
+  if (name == "propeller") return propeller();
+  return std::nullopt;
+}
+
+}  // namespace af

@@ -1,0 +1,15 @@
+#pragma once
+// The shapes every scene can name without a recipe: "box" (unit cube), "sphere" (unit
+// diameter), "quad" (unit square in x-y, both faces), "flame" (engine or muzzle flame: base at
+// the origin, tip at z = 1, white-hot core to a fading tail for additive drawing) and
+// "propeller" (three blades of unit diameter in x-y, turning about z).
+#include <optional>
+#include <string_view>
+
+#include "platform/render/mesh_data.h"
+
+namespace af {
+
+std::optional<mesh_data> basic_mesh(std::string_view name);
+
+}  // namespace af

@@ -1,0 +1,102 @@
+#include "platform/render/generated_texture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace af {
+namespace {
+
+int alpha_at(const image_data& img, int x, int y) {
+  return img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4 + 3];
+}
+
+// Every picture the shipped content names.
+std::set<std::string> content_texture_names() {
+  std::set<std::string> out;
+  std::regex field("\"texture\"\\s*:\\s*\"([^\"]+)\"");
+  for (const auto& e :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(AIRFIGHT_CONTENT_DIR))) {
+    if (e.path().extension() != ".json") continue;
+    std::stringstream text;
+    text << std::ifstream(e.path()).rdbuf();
+    std::string s = text.str();
+    for (std::sregex_iterator it(s.begin(), s.end(), field), end; it != end; ++it)
+      out.insert((*it)[1]);
+  }
+  return out;
+}
+
+std::vector<std::string> all_names() {
+  std::set<std::string> names = content_texture_names();
+  for (const char* n : {"white", "particle_soft", "particle_spark", "smoke", "noise"})
+    names.insert(n);
+  return {names.begin(), names.end()};
+}
+
+class texture_test : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(texture_test, is_made_whole_and_the_same_every_time) {
+  image_data img = generate_texture(GetParam());
+  ASSERT_GT(img.width, 0);
+  ASSERT_GT(img.height, 0);
+  ASSERT_EQ(img.rgba.size(), static_cast<std::size_t>(img.width) * img.height * 4);
+  int seen = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) seen += alpha_at(img, x, y) > 0;
+  EXPECT_GT(seen, 0) << "nothing to see";
+  EXPECT_EQ(generate_texture(GetParam()).rgba, img.rgba);
+}
+
+INSTANTIATE_TEST_SUITE_P(content, texture_test, ::testing::ValuesIn(all_names()),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           for (char& c : n)
+                             if (c == '/') c = '_';
+                           return n;
+                         });
+
+TEST(generated_texture_test, content_names_pictures_that_exist) {
+  EXPECT_FALSE(content_texture_names().empty());
+  EXPECT_EQ(generate_texture("no_such_picture").width, 0);
+  EXPECT_TRUE(generate_texture("no_such_picture").rgba.empty());
+}
+
+TEST(generated_texture_test, sprites_are_round_solid_in_the_middle_and_clear_at_the_corners) {
+  for (const char* name : {"particle_soft", "particle_spark", "smoke"}) {
+    image_data img = generate_texture(name);
+    int mid = img.width / 2;
+    EXPECT_GT(alpha_at(img, mid, mid), 200) << name;
+    EXPECT_EQ(alpha_at(img, 0, 0), 0) << name;
+    EXPECT_EQ(alpha_at(img, img.width - 1, img.height - 1), 0) << name;
+    // Round: as clear a quarter in along the diagonal as it is straight out to the side.
+    EXPECT_LT(alpha_at(img, img.width / 8, img.height / 8), alpha_at(img, 0, mid) + 40) << name;
+  }
+  image_data white = generate_texture("white");
+  EXPECT_EQ(white.width, 1);
+  EXPECT_EQ(white.rgba, (std::vector<std::uint8_t>{255, 255, 255, 255}));
+}
+
+// The land's detail texture is laid edge to edge: opposite edges must meet.
+TEST(generated_texture_test, noise_tiles_without_a_seam) {
+  image_data img = generate_texture("noise");
+  auto grey = [&](int x, int y) {
+    return static_cast<int>(img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4]);
+  };
+  int worst = 0, spread = 0;
+  for (int i = 0; i < img.width; ++i) {
+    worst = std::max({worst, std::abs(grey(i, 0) - grey(i, img.height - 1)),
+                      std::abs(grey(0, i) - grey(img.width - 1, i))});
+    spread = std::max(spread, std::abs(grey(i, img.height / 2) - grey(0, img.height / 2)));
+  }
+  EXPECT_LT(worst, 12);
+  EXPECT_GT(spread, 12);  // and it is not flat
+}
+
+}  // namespace
+}  // namespace af
