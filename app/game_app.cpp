@@ -10,9 +10,11 @@
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
+#include "controls_overlay.h"
 #include "frontend/store_keys.h"
 #include "platform/core/content_loader.h"
 #include "platform/desktop/desktop_backend.h"
+#include "platform/desktop/desktop_input.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
@@ -102,6 +104,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   world_->add_system(std::make_unique<physics_world>());
   world_->add_system(std::make_unique<ui_input>());
   if (!options_.headless) open_window();
+  world_->add_system(std::make_unique<controls_overlay>(settings_));
   if (options.host == "demo")
     host_ = std::make_unique<demo_host>(world_->log, world_->time);
   else
@@ -126,9 +129,37 @@ game_app::~game_app() {
 }
 
 // Where the game can go on without a window, it does: headless, saying why.
+namespace {
+std::vector<key_binding> bindings_of(const settings& s) {
+  std::vector<key_binding> b;
+  for (std::size_t i = 0; i < key_actions.size(); ++i)
+    for (const std::string& k : s.keys[i]) b.push_back({k, std::string(key_actions[i].input_key)});
+  return b;
+}
+}  // namespace
+
+// Settings are read for a window only, so headless runs play the same on every machine.
+void game_app::load_settings_file() {
+  std::filesystem::path file = settings_file(options_.config_dir);
+  if (file.empty()) {
+    std::fprintf(stderr, "airfight: no home directory for the settings; using the defaults\n");
+    return;
+  }
+  settings_read read = load_settings(file);
+  for (const std::string& e : read.errors) {
+    std::fprintf(stderr, "airfight: settings: %s\n", e.c_str());
+    world_->log.error("settings: " + e);
+  }
+  settings_ = read.values;
+}
+
 void game_app::open_window() {
+  load_settings_file();
   desktop_options d;
-  d.window.fullscreen = options_.fullscreen;
+  d.window.width = settings_.window_width;
+  d.window.height = settings_.window_height;
+  d.window.fullscreen = options_.fullscreen || settings_.fullscreen;
+  d.renderer.font = settings_.font;
   d.window.pace = !options_.dt_given && options_.screenshot.empty();
   d.renderer.screenshot_dir = data_dir_for(options_) / "screenshots";
   d.renderer.screenshot_file = options_.screenshot;
@@ -137,6 +168,8 @@ void game_app::open_window() {
     desktop_backend b = attach_desktop(*world_, d);
     window_ = b.window;
     renderer_ = b.renderer;
+    attach_input(*window_, *world_, bindings_of(settings_));
+    world_->input.set_dead_zone(vec2(settings_.dead_zone_x, settings_.dead_zone_y));
   } catch (const desktop_error& e) {
     std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
     world_->log.error(std::string("window: ") + e.what());
@@ -195,7 +228,6 @@ int game_app::run() {
   }
   return 0;
 }
-
 
 void game_app::finish_recording() {
   if (recorder_ && !recorder_->finish())

@@ -10,6 +10,7 @@
 #include "platform/input/input_recorder.h"
 #include "platform/input/input_script.h"
 #include "platform/store/progress_store.h"
+#include "settings.h"
 
 namespace af {
 
@@ -33,11 +34,13 @@ class game_app {
  private:
   bool should_stop() const;
   void open_window();
+  void load_settings_file();
   // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();
   void finish_recording();
 
   launch_options options_;
+  settings settings_;                   // the file's in a window; the defaults headless
   std::unique_ptr<android_host> host_;  // outlives the world, which holds a pointer to it
   std::unique_ptr<progress_store> store_;
   std::unique_ptr<input_recorder> recorder_;  // outlives the world, whose input it watches

@@ -30,7 +30,9 @@ bool same_letters(std::string_view a, std::string_view b) {
          });
 }
 
-const std::vector<std::string>& named_keys() {
+}  // namespace
+
+const std::vector<std::string>& named_keyboard_keys() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n = {"Space",      "Return",     "Escape",      "Tab",
                                   "Backspace",  "Up",         "Down",        "Left",
@@ -42,6 +44,7 @@ const std::vector<std::string>& named_keys() {
   return names;
 }
 
+namespace {
 // A short, printable excerpt of a bad value.
 std::string excerpt(const json& v) {
   std::string text = v.dump(-1, ' ', true, json::error_handler_t::replace);
@@ -234,7 +237,7 @@ std::string settings::to_json() const {
 std::optional<std::string> keyboard_key_name(std::string_view name) {
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
-  for (const std::string& n : named_keys())
+  for (const std::string& n : named_keyboard_keys())
     if (same_letters(n, name)) return n;
   return std::nullopt;
 }

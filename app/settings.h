@@ -60,6 +60,8 @@ struct settings {
 // The keyboard key names a binding may use (case does not matter), in their usual spelling;
 // nullopt for anything else.
 std::optional<std::string> keyboard_key_name(std::string_view name);
+// The keys beyond letters and digits that keyboard_key_name knows.
+const std::vector<std::string>& named_keyboard_keys();
 
 struct settings_read {
   settings values;

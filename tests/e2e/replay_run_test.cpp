@@ -1,6 +1,7 @@
 // A run recorded with --record replays headless from its file alone to the same end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -65,6 +66,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 mouse move 900 300\n1 mouse down\n1.1 mouse up\n1.2 mouse down\n"
                     "1.25 mouse up\n2 stick -0.8 0.5\n3 stick 0 0\n"}),
     [](const auto& info) { return info.param.name; });
+
+// A sortie in a window, its frames as long as real time made them, replays headless.
+TEST(replay_run, a_windowed_sortie_replays_headless_to_the_same_state_hash) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  auto dir = fresh_dir("replay-window");
+  std::ofstream(dir / "script.txt") << "1 key down f1\n1.1 key up f1\n2 key down f1\n"
+                                       "2.1 key up f1\n2.5 click pause_button\n"
+                                       "3 click resume_button\n";
+  const std::string recording = (dir / "run.txt").string();
+  run_result windowed = run_airfight(
+      "--scene test --mission 0 --autopilot --seed 5 --seconds 5 --config-dir " +
+      (dir / "config").string() + " --data-dir " + (dir / "first").string() + " --input-script " +
+      (dir / "script.txt").string() + " --record " + recording + " 2>&1");
+  ASSERT_EQ(windowed.exit_code, 0) << windowed.out;
+  if (windowed.out.find("running headless") != std::string::npos) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << windowed.out;
+    GTEST_SKIP() << "no OpenGL context: " << windowed.out;
+  }
+  run_result replayed = run_airfight("--headless --data-dir " + (dir / "again").string() +
+                                     " --input-script " + recording);
+  ASSERT_EQ(replayed.exit_code, 0) << replayed.out;
+  EXPECT_EQ(summary_but_wall_time(replayed), summary_but_wall_time(windowed));
+  EXPECT_TRUE(std::filesystem::exists(dir / "config" / "settings.json"));
+}
 
 }  // namespace
 }  // namespace af::e2e

@@ -40,6 +40,8 @@ sdl_input::sdl_input(const std::vector<binding>& bindings) {
 }
 
 sdl_input::~sdl_input() {
+  // After SDL_Quit the pads are closed already.
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
   for (auto& [id, p] : pads_) SDL_GameControllerClose(p.controller);
 }
 

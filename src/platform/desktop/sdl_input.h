@@ -19,16 +19,13 @@
 
 #include "platform/core/math.h"
 #include "platform/core/world.h"
+#include "platform/desktop/desktop_input.h"
 
 namespace af {
 
 class sdl_input {
  public:
-  // A keyboard key by SDL's name ("J", "Space", "Left Shift") and the input key it presses.
-  struct binding {
-    std::string keyboard_key;
-    std::string input_key;
-  };
+  using binding = key_binding;
   struct pad_button {
     SDL_GameControllerButton button;
     int joystick_button;

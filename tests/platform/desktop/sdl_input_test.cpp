@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "settings.h"
 #include "test_world.h"
 
 namespace af {
@@ -109,6 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                       key_case{"Left_Shift", SDLK_LSHIFT, "k"}, key_case{"W_as_up", SDLK_w, "up"},
                       key_case{"Escape", SDLK_ESCAPE, "escape"}, key_case{"F1", SDLK_F1, "f1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every key a settings file may name is one SDL knows.
+TEST_F(sdl_input_test, every_key_the_settings_accept_has_an_sdl_keycode) {
+  std::vector<sdl_input::binding> all;
+  for (const std::string& k : named_keyboard_keys()) all.push_back({k, "j"});
+  for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) all.push_back({{c}, "j"});
+  for (const sdl_input::binding& b : all)
+    EXPECT_NE(SDL_GetKeyFromName(b.keyboard_key.c_str()), SDLK_UNKNOWN) << b.keyboard_key;
+  EXPECT_NO_THROW(sdl_input{all});
+}
 
 TEST_F(sdl_input_test, unbound_keys_do_nothing_and_unknown_names_are_refused) {
   push(key_event(SDL_KEYDOWN, SDLK_k));
