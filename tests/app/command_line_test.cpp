@@ -111,6 +111,19 @@ TEST(command_line, replay_flags_give_back_the_start_of_the_run) {
   EXPECT_EQ(o.record_file, "");
 }
 
+TEST(command_line, a_recording_names_its_flags_in_its_first_line) {
+  launch_options o;
+  o.seed = 9;
+  o.mission = 5;
+  const std::vector<std::string> header = replay_header(o);
+  ASSERT_FALSE(header.empty());
+  EXPECT_EQ(replay_header_flags("# " + header[0]), replay_flags(o));
+  EXPECT_EQ(replay_header_flags("# airfight replay:  --seed\t3 "),
+            (std::vector<std::string>{"--seed", "3"}));
+  EXPECT_EQ(replay_header_flags("0 key down j"), std::nullopt);
+  EXPECT_EQ(replay_header_flags("# a comment"), std::nullopt);
+}
+
 TEST(command_line, accepts_the_limits_of_each_range) {
   parse_result r =
       parse_command_line({"--dt", "0.001", "--plane", "5", "--mission", "71", "--seconds", "0"});

@@ -97,6 +97,8 @@ void input_recorder::frame_begun(double dt) {
   // The world has advanced its clock: this is the time the script's lines are compared with.
   const double now = time_.precise_real_time();
   for (const input_event& e : pending_) write_line(now, action_text(e));
+  // A run that dies keeps what it recorded up to its last frame.
+  if (!pending_.empty() && std::fflush(out_) != 0) failed_ = true;
   pending_.clear();
   frame_start_ = now;
 }
