@@ -187,13 +187,15 @@ void input_service::touch_end(int id) { feed(event_kind::touch_end, id); }
 void input_service::touch_cancel(int id) { feed(event_kind::touch_cancel, id); }
 void input_service::mouse_move(vec2 position) {
   fed_mouse_position_ = position;
-  if (mouse_as_touch)
-    touch_move(mouse_touch_id, position);
-  else
+  if (mouse_as_touch) {
+    // A touch screen has no hover.
+    if (fed_mouse_down_) touch_move(mouse_touch_id, position);
+  } else
     feed(event_kind::mouse_move, 0, position);
 }
 
 void input_service::mouse_down() {
+  fed_mouse_down_ = true;
   if (mouse_as_touch)
     touch_begin(mouse_touch_id, fed_mouse_position_);
   else
@@ -201,6 +203,7 @@ void input_service::mouse_down() {
 }
 
 void input_service::mouse_up() {
+  fed_mouse_down_ = false;
   if (mouse_as_touch)
     touch_end(mouse_touch_id);
   else

@@ -185,6 +185,7 @@ class input_service {
   switch_state mouse_;
   vec2 mouse_position_{0};
   vec2 fed_mouse_position_{0};  // where a mouse press fed as a touch begins
+  bool fed_mouse_down_ = false;
   std::optional<int> primary_touch_;
   bool primary_mouse_ = false;
   vec2 pointer_position_{0};
