@@ -172,7 +172,7 @@ void game_app::open_window() {
     world_->input.set_dead_zone(vec2(settings_.dead_zone_x, settings_.dead_zone_y));
   } catch (const desktop_error& e) {
     std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
-    world_->log.error(std::string("window: ") + e.what());
+    world_->log.warning(std::string("window: ") + e.what());
     options_.headless = true;
   }
 }

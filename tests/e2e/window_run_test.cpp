@@ -48,5 +48,17 @@ INSTANTIATE_TEST_SUITE_P(frames, window_run,
                                            frame_case{"display_60hz", "0.0166666666666667"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(window_fallback, without_opengl_one_line_says_so_and_the_game_runs_headless) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // a video driver with no OpenGL
+  auto dir = e2e::fresh_dir("window-fallback");
+  e2e::run_result r = e2e::run_airfight("--seconds 1 --data-dir " + dir.string() + " 2>&1");
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  EXPECT_EQ(r.exit_code, 0);
+  std::size_t says = r.out.find("running headless");
+  ASSERT_NE(says, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("running headless", says + 1), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"sim_seconds\":1"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace af

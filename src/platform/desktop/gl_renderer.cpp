@@ -14,6 +14,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/desktop/gl_program.h"
 #include "platform/desktop/gl_shaders.h"
+#include "platform/desktop/overlay_geometry.h"
 #include "platform/desktop/png_writer.h"
 #include "platform/desktop/sdl_window.h"
 #include "platform/physics/physics.h"
@@ -33,20 +34,9 @@ constexpr int world_text_pixels = 48;
 // Overlay text gets a shadow this many pixels down-right, so it reads over the sky.
 constexpr float text_shadow_pixels = 2.0f;
 constexpr vec4 text_shadow_colour{0, 0, 0, 0.55f};
-// Where the baseline sits below a line's centre, in character heights.
-constexpr float baseline_drop = 0.36f;
 constexpr float panel_corner_pixels = 10.0f;
 constexpr const char* glow_sprite = "particle_soft";
 constexpr const char* smoke_sprite = "smoke";
-
-enum overlay_mode { picture_mode = 0, glyph_mode = 1, panel_mode = 2 };
-
-struct overlay_vertex {
-  vec3 position;
-  vec2 uv;
-  vec4 colour;
-  vec4 shape;  // mode, width, height, corner radius
-};
 
 struct gpu_mesh {
   GLuint vao = 0, vertices = 0, indices = 0;
@@ -154,10 +144,6 @@ struct gl_renderer::state {
   void draw_world_text(const mat4& view_projection);
   void draw_overlay();
   void upload_glyphs();
-  void lay_out(const text_item& t, int raster_size, float scale, vec3 right, vec3 up,
-               std::vector<overlay_vertex>& out);
-  void quad(std::vector<overlay_vertex>& out, vec3 origin, vec3 right, vec3 up, vec2 uv_min,
-            vec2 uv_max, vec4 colour, vec4 shape);
   void save_screenshot(const std::filesystem::path& file);
 };
 
@@ -405,7 +391,7 @@ void gl_renderer::state::draw_particles(const mat4& view_projection) {
     if (smoke)
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     else
-      glBlendFunc(GL_ONE, GL_ONE);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindBuffer(GL_ARRAY_BUFFER, particle_buffer);
     constexpr auto ps = static_cast<GLsizei>(sizeof(particle_instance));
     std::size_t base = run.first * sizeof(particle_instance);
@@ -429,38 +415,6 @@ void gl_renderer::state::draw_trails(const mat4& view_projection) {
   ++stats.draw_calls;
 }
 
-void gl_renderer::state::quad(std::vector<overlay_vertex>& out, vec3 origin, vec3 right, vec3 up,
-                              vec2 uv_min, vec2 uv_max, vec4 colour, vec4 shape) {
-  overlay_vertex a{origin, {uv_min.x, uv_max.y}, colour, shape};
-  overlay_vertex b{origin + right, {uv_max.x, uv_max.y}, colour, shape};
-  overlay_vertex c{origin + right + up, {uv_max.x, uv_min.y}, colour, shape};
-  overlay_vertex d{origin + up, {uv_min.x, uv_min.y}, colour, shape};
-  out.insert(out.end(), {a, b, c, a, c, d});
-}
-
-// Glyph quads of one centred line; `scale` turns raster pixels into the target's units.
-void gl_renderer::state::lay_out(const text_item& t, int raster_size, float scale, vec3 right,
-                                 vec3 up, std::vector<overlay_vertex>& out) {
-  if (!atlas.has_font()) return;
-  std::vector<char32_t> codepoints = decode_utf8(t.text);
-  float width = 0;
-  for (char32_t cp : codepoints) width += atlas.find(cp, raster_size).advance;
-  float pen = -width * 0.5f;
-  float baseline = -baseline_drop * static_cast<float>(raster_size);
-  const vec4 shape(glyph_mode, 0, 0, 0);
-  for (char32_t cp : codepoints) {
-    const glyph& g = atlas.find(cp, raster_size);
-    if (g.size.x > 0) {
-      vec2 corner(pen + g.bearing.x, baseline + g.bearing.y - g.size.y);
-      vec3 origin = t.position + (right * corner.x + up * corner.y) * scale;
-      // Atlas rows run down the image, so the quad's top takes uv_min.y.
-      quad(out, origin, right * g.size.x * scale, up * g.size.y * scale, g.uv_min, g.uv_max,
-           t.colour, shape);
-    }
-    pen += g.advance;
-  }
-}
-
 void gl_renderer::state::upload_glyphs() {
   auto [first, last] = atlas.take_dirty_rows();
   if (first == last) return;
@@ -482,7 +436,7 @@ void gl_renderer::state::draw_world_text(const mat4& view_projection) {
   mat4 pose = glm::inverse(list.view.view);
   vec3 right(pose[0]), up(pose[1]);
   for (const text_item& t : list.texts)
-    lay_out(t, world_text_pixels, t.size / world_text_pixels, right, up, text_vertices);
+    append_text(text_vertices, atlas, t, world_text_pixels, t.size / world_text_pixels, right, up);
   if (text_vertices.empty()) return;
   upload_glyphs();
   overlay.use();
@@ -523,16 +477,16 @@ void gl_renderer::state::draw_overlay() {
       if (t && t != picture) use_picture(t);
       vec4 shape =
           t ? vec4(picture_mode, 0, 0, 0) : vec4(panel_mode, r.z, r.w, panel_corner_pixels);
-      quad(overlay_vertices, vec3(r.x, r.y, 0), right * r.z, up * r.w, vec2(0, 1), vec2(1, 0),
-           item.colour, shape);
+      append_quad(overlay_vertices, vec3(r.x, r.y, 0), right * r.z, up * r.w, vec2(0, 1),
+                  vec2(1, 0), item.colour, shape);
     } else {
       int raster = glyph_atlas::rounded_size(item.text.size);
       float scale = item.text.size / static_cast<float>(raster);
       text_item shadow = item.text;
       shadow.position += vec3(text_shadow_pixels, -text_shadow_pixels, 0);
       shadow.colour = vec4(vec3(text_shadow_colour), text_shadow_colour.a * item.text.colour.a);
-      lay_out(shadow, raster, scale, right, up, overlay_vertices);
-      lay_out(item.text, raster, scale, right, up, overlay_vertices);
+      append_text(overlay_vertices, atlas, shadow, raster, scale, right, up);
+      append_text(overlay_vertices, atlas, item.text, raster, scale, right, up);
     }
     overlay_batches.back().count =
         static_cast<GLsizei>(overlay_vertices.size()) - overlay_batches.back().first;

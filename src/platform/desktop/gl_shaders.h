@@ -146,9 +146,11 @@ void main() {
   if (u_smoke == 1) {
     o_colour = vec4(mix(u_fog_colour.rgb, v_colour.rgb * sprite.rgb, fog), sprite.a * v_colour.a);
   } else {
-    float a = sprite.a;
-    vec3 c = v_colour.rgb * a * 0.6 + vec3(a * a * a * 0.12);
-    o_colour = vec4(c * v_colour.a * fog, 1.0);
+    // Premultiplied: fire covers part of what lies behind as well as adding light, so it
+    // stays orange over a bright sky instead of washing out to white.
+    float a = sprite.a * v_colour.a;
+    vec3 c = v_colour.rgb * a + vec3(a * a * a * 0.15);
+    o_colour = vec4(c * fog, a * 0.6 * fog);
   }
 }
 )";

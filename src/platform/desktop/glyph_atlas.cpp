@@ -23,7 +23,7 @@ FT_Face face_of(void* f) { return static_cast<FT_Face>(f); }
 
 // The player sees it on the terminal; the log keeps it.
 void report(log_service& log, const std::string& line) {
-  log.error(line);
+  log.warning(line);
   std::fprintf(stderr, "airfight: %s\n", line.c_str());
 }
 }  // namespace

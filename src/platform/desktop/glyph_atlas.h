@@ -41,7 +41,6 @@ class glyph_atlas {
   // Rows [first, last) changed since the last call; first == last when none; the whole image
   // when it grew.
   std::pair<int, int> take_dirty_rows();
-  bool grew() const { return grew_; }
 
  private:
   struct key {

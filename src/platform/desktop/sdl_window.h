@@ -43,7 +43,6 @@ class sdl_window : public world_system {
   std::vector<std::function<void(const SDL_Event&)>> handlers;
 
   bool quit_requested() const { return quit_; }
-  void request_quit() { quit_ = true; }
   // F12 was pressed since the last call.
   bool take_screenshot_request();
   const std::shared_ptr<gl_context>& context() const { return context_; }

@@ -96,7 +96,7 @@ void draw_list::clear() {
 }
 
 std::uint32_t draw_list_builder::name_id(std::string_view name) {
-  auto it = names_.find(std::string(name));
+  auto it = names_.find(name);
   if (it != names_.end()) return it->second;
   auto id = static_cast<std::uint32_t>(names_.size());
   names_.emplace(std::string(name), id);
@@ -207,10 +207,11 @@ void draw_list_builder::add_particles(const particle_emitter& e, draw_list& out)
 }
 
 void draw_list_builder::finish_particles(draw_list& out) {
-  // Light adds in any order; smoke blends, so far emitters go first.
+  // Smoke first, far emitters before near ones so nearer smoke blends over farther; then
+  // light, in any order, so fire shows through its own smoke.
   std::stable_sort(emitters_.begin(), emitters_.end(),
                    [](const pending_emitter& a, const pending_emitter& b) {
-                     if (a.material != b.material) return a.material < b.material;
+                     if (a.material != b.material) return a.material == particle_material::smoke;
                      return a.material == particle_material::smoke && a.distance > b.distance;
                    });
   for (const pending_emitter& e : emitters_) {

@@ -106,10 +106,10 @@ struct draw_list {
   std::vector<mesh_run> runs;  // opaque lit runs first, then glow
   std::vector<terrain_item> terrains;
   std::vector<particle_instance> particles;
-  std::vector<particle_run> particle_runs;
-  std::vector<trail_vertex> trails;   // triangles, three vertices each
-  std::vector<text_item> texts;       // 3D text
-  std::vector<overlay_item> overlay;  // in drawing order, later on top
+  std::vector<particle_run> particle_runs;  // smoke, then light
+  std::vector<trail_vertex> trails;         // triangles, three vertices each
+  std::vector<text_item> texts;             // 3D text
+  std::vector<overlay_item> overlay;        // in drawing order, later on top
 
   void clear();
 };
@@ -142,7 +142,11 @@ class draw_list_builder {
   void finish_meshes(draw_list& out);
   void finish_particles(draw_list& out);
 
-  std::unordered_map<std::string, std::uint32_t> names_;
+  struct name_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::uint32_t, name_hash, std::equal_to<>> names_;
   std::vector<pending_mesh> meshes_;
   std::vector<pending_emitter> emitters_;
   std::vector<particle_instance> emitted_;

@@ -60,8 +60,10 @@ class gl_renderer_test : public ::testing::Test {
     return o;
   }
   // Draws one frame and reads it back; false (with a skip outside CI) without a context.
-  bool draw(const std::string& font = glyph_atlas::default_font) {
+  bool draw(const std::string& font = glyph_atlas::default_font, ivec2 size = {1280, 720}) {
     desktop_options o;
+    o.window.width = size.x;
+    o.window.height = size.y;
     o.window.pace = false;
     o.renderer.font = font;
     o.renderer.screenshot_dir = dir / "screenshots";
@@ -162,6 +164,21 @@ TEST_F(gl_renderer_test, a_missing_font_is_named_and_the_rest_still_draws) {
   EXPECT_TRUE(w().log.contains("/nonexistent/font.ttc"));
   glm::ivec3 centre = shot.at(640, 360);
   EXPECT_GT(centre.y, centre.x + 60);
+}
+
+TEST_F(gl_renderer_test, on_a_4_by_3_screen_a_corner_button_is_drawn_and_hit_in_its_corner) {
+  auto* fire = w().create_object("fire")->add_component<ui_image>();
+  fire->rect = {1160, 0, 120, 120};
+  fire->texture = "white";
+  fire->colour = {1, 0, 0, 1};
+  if (!draw(glyph_atlas::default_font, {1024, 768})) GTEST_SKIP() << "no OpenGL context";
+  ASSERT_EQ(shot.size(), ivec2(1024, 768));
+  // 120 reference pixels are 128 at this height, from the right edge.
+  EXPECT_LE(difference(shot.at(1023, 0), {255, 0, 0}), 2);
+  EXPECT_LE(difference(shot.at(1024 - 128, 127), {255, 0, 0}), 2);
+  EXPECT_GT(difference(shot.at(1024 - 129, 60), {255, 0, 0}), 20);
+  EXPECT_TRUE(fire->hit_test({1024 - 128, 127}));
+  EXPECT_FALSE(fire->hit_test({1024 - 129, 60}));
 }
 
 TEST_F(gl_renderer_test, f12_saves_the_frame_into_the_screenshot_folder) {

@@ -107,20 +107,20 @@ TEST_F(draw_list_test, terrain_is_drawn_once_from_its_grid_not_as_a_mesh_run) {
   EXPECT_TRUE(l.runs.empty());
 }
 
-TEST_F(draw_list_test, emitters_share_one_stream_per_material_and_smoke_goes_far_to_near) {
+TEST_F(draw_list_test, emitters_share_one_stream_per_material_smoke_far_to_near_then_light) {
   emitter({0, 0, 10}, {1, 0.8f, 0.3f, 1}, 5);
   emitter({0, 0, 20}, {0.2f, 0.2f, 0.2f, 0.6f}, 4);
   emitter({0, 0, 40}, {1, 0.5f, 0.1f, 1}, 3);
   emitter({0, 0, 80}, {0.3f, 0.3f, 0.3f, 0.6f}, 2);
   const draw_list& l = build();
   ASSERT_EQ(l.particle_runs.size(), 2u);
-  EXPECT_EQ(l.particle_runs[0].material, particle_material::glow);
-  EXPECT_EQ(l.particle_runs[0].count, 8u);
-  EXPECT_EQ(l.particle_runs[1].material, particle_material::smoke);
-  EXPECT_EQ(l.particle_runs[1].count, 6u);
+  EXPECT_EQ(l.particle_runs[0].material, particle_material::smoke);
+  EXPECT_EQ(l.particle_runs[0].count, 6u);
+  EXPECT_EQ(l.particle_runs[1].material, particle_material::glow);
+  EXPECT_EQ(l.particle_runs[1].count, 8u);
   EXPECT_EQ(l.particles.size(), 14u);
   // The farther smoke first, so nearer smoke blends over it.
-  EXPECT_FLOAT_EQ(l.particles[l.particle_runs[1].first].centre.z, 80);
+  EXPECT_FLOAT_EQ(l.particles[l.particle_runs[0].first].centre.z, 80);
 }
 
 TEST_F(draw_list_test, fast_particles_streak_along_their_flight) {
