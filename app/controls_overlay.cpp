@@ -7,9 +7,9 @@ namespace af {
 
 namespace {
 // On the 1280 x 720 reference screen.
-constexpr vec4 panel_rect{290, 40, 700, 640};
+constexpr vec4 panel_rect{290, 160, 700, 505};
 constexpr vec4 panel_colour{0, 0, 0, 0.8f};
-constexpr float first_line_y = 650;
+constexpr float first_line_y = 635;
 constexpr float line_step = 28;
 constexpr float title_size = 30;
 constexpr float line_size = 21;
