@@ -7,7 +7,10 @@
 #include "command_line.h"
 #include "platform/core/world.h"
 #include "platform/host/android_host.h"
+#include "platform/input/input_recorder.h"
+#include "platform/input/input_script.h"
 #include "platform/store/progress_store.h"
+#include "settings.h"
 
 namespace af {
 
@@ -31,13 +34,18 @@ class game_app {
  private:
   bool should_stop() const;
   void open_window();
-  // Real time between frames, or --dt.
+  void load_settings_file();
+  // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();
+  void finish_recording();
 
   launch_options options_;
+  settings settings_;                   // the file's in a window; the defaults headless
   std::unique_ptr<android_host> host_;  // outlives the world, which holds a pointer to it
   std::unique_ptr<progress_store> store_;
+  std::unique_ptr<input_recorder> recorder_;  // outlives the world, whose input it watches
   std::unique_ptr<world> world_;
+  input_script* script_ = nullptr;
   double wall_seconds_ = 0;
   sdl_window* window_ = nullptr;  // owned by the world
   gl_renderer* renderer_ = nullptr;
