@@ -11,8 +11,8 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
-#include "platform/render/camera.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "presentation/cam_sys.h"
 
 namespace af {
@@ -129,8 +129,7 @@ float cosine_off_nose(const autopilot::view& v, vec3 point) {
 bool outside_area(vec3 p) { return std::abs(p.x) > area_limit || std::abs(p.z) > area_limit; }
 
 // The stick position that makes the axis read `axis` past the pad's dead zone.
-float stick_for_axis(float axis) {
-  constexpr float dead = input_service::stick_dead_zone;
+float stick_for_axis(float axis, float dead) {
   if (std::abs(axis) < 1e-4f) return 0;
   return std::copysign(dead + (1 - dead) * std::min(std::abs(axis), 1.0f), axis);
 }
@@ -260,7 +259,8 @@ void autopilot::pilot::choose_manoeuvres(const view& v, const enemy_view* target
 
 void autopilot::keyboard::feed(input_service& in, const command& c, bool sniper_mode, float now) {
   released_ = false;
-  in.set_stick({stick_for_axis(c.stick.x), stick_for_axis(c.stick.y)});
+  const vec2 dead = in.dead_zone();
+  in.set_stick({stick_for_axis(c.stick.x, dead.x), stick_for_axis(c.stick.y, dead.y)});
   // In sniper mode a press of the gun's key would fire the sniper cannon instead.
   hold(in, "j", gun_held_, c.fire && !sniper_mode);
   boost(in, c, now);

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/input/input_service.h"
 #include "platform/core/math.h"
 #include "platform/core/world.h"
+#include "platform/input/input_service.h"
 
 namespace af {
 

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -43,7 +44,10 @@ std::string usage_text() {
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
          "                [--host desktop|demo] [--side-a N] [--side-b M]\n"
          "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
-         "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n";
+         "                [--fullscreen] [--screenshot FILE --at S]\n"
+         "                [--record FILE] [--mouse-touch] [--config-dir DIR]\n"
+         "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n"
+         "       airfight [--config-dir DIR] settings\n";
 }
 
 parse_result parse_command_line(const std::vector<std::string>& args) {
@@ -73,6 +77,10 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
                 (c.size() == 3 && c[0] == "set");
       if (!ok) r.error = "store: expected 'list', 'get KEY' or 'set KEY VALUE'";
       return r;
+    } else if (a == "settings") {
+      o.settings_command = true;
+      if (i + 1 != args.size()) r.error = "settings: takes no arguments";
+      return r;
     } else if (a == "--help" || a == "-h") {
       r.help = true;
     } else if (a == "--headless") {
@@ -91,6 +99,17 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!parse_number(v, o.dt) || !(o.dt >= min_dt && o.dt <= max_dt))
         r.error = "--dt: expected seconds from " + number_text(min_dt) + " to " +
                   number_text(max_dt) + ": " + text_excerpt(v);
+      o.dt_given = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--screenshot") {
+      if (!path(o.screenshot)) return r;
+    } else if (a == "--at") {
+      if (!value(v)) return r;
+      double s = 0;
+      if (!parse_number(v, s) || !(s >= 0) || !std::isfinite(s))
+        r.error = "--at: expected a game time in seconds: " + text_excerpt(v);
+      o.screenshot_at = s;
     } else if (a == "--seconds") {
       if (!value(v)) return r;
       double s = 0;
@@ -117,6 +136,12 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       o.autopilot = true;
     } else if (a == "--input-script") {
       if (!path(o.input_script)) return r;
+    } else if (a == "--record") {
+      if (!path(o.record_file)) return r;
+    } else if (a == "--mouse-touch") {
+      o.mouse_touch = true;
+    } else if (a == "--config-dir") {
+      if (!path(o.config_dir)) return r;
     } else if (a == "--host") {
       if (!value(o.host)) return r;
       if (o.host != "desktop" && o.host != "demo")
@@ -137,7 +162,47 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
     }
     if (!r.error.empty()) return r;
   }
+  if (o.screenshot.empty() != !o.screenshot_at)
+    r.error = "--screenshot FILE and --at S go together";
+  else if (!o.screenshot.empty() && o.headless)
+    r.error = "--screenshot needs a window: leave out --headless";
   return r;
+}
+
+namespace {
+constexpr std::string_view header_start = "# airfight replay:";
+}
+
+std::vector<std::string> replay_header(const launch_options& o) {
+  std::string flags;
+  for (const std::string& f : replay_flags(o)) flags += " " + f;
+  return {std::string(header_start.substr(2)) + flags,
+          "replay: airfight --headless --input-script THIS_FILE (flags given there win)"};
+}
+
+std::optional<std::vector<std::string>> replay_header_flags(std::string_view first_line) {
+  if (!first_line.starts_with(header_start)) return std::nullopt;
+  std::vector<std::string> flags;
+  std::string_view rest = first_line.substr(header_start.size());
+  while (!rest.empty()) {
+    std::size_t start = rest.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    std::size_t end = std::min(rest.find_first_of(" \t\r"), rest.size());
+    flags.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  return flags;
+}
+
+std::vector<std::string> replay_flags(const launch_options& o) {
+  std::vector<std::string> f = {"--seed", std::to_string(o.seed), "--scene", o.scene, "--host",
+                                o.host};
+  if (o.mission) f.insert(f.end(), {"--mission", std::to_string(*o.mission)});
+  if (o.ace) f.push_back("--ace");
+  if (o.plane) f.insert(f.end(), {"--plane", std::to_string(*o.plane)});
+  f.insert(f.end(), {"--side-a", std::to_string(o.side_a), "--side-b", std::to_string(o.side_b)});
+  return f;
 }
 
 }  // namespace af

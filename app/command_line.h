@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace af {
@@ -13,6 +14,10 @@ struct launch_options {
   std::string content_dir;
   std::uint64_t seed = 1;
   double dt = 0.02;
+  bool dt_given = false;  // a window measures real frame durations unless --dt fixes them
+  bool fullscreen = false;
+  std::string screenshot;  // PNG of the frame at game time screenshot_at, then exit
+  std::optional<double> screenshot_at;
   std::string scene = "logo";
   std::optional<double> seconds;
   std::string until_scene;
@@ -23,7 +28,11 @@ struct launch_options {
   std::optional<int> plane;
   bool autopilot = false;
   std::string input_script;
-  int side_a = 4;  // skirmish sides
+  std::string record_file;        // writes an input script that replays this run
+  bool mouse_touch = false;       // the mouse acts as one touch
+  std::string config_dir;         // empty: $XDG_CONFIG_HOME/airfight or ~/.config/airfight
+  bool settings_command = false;  // "airfight settings": print the settings in force
+  int side_a = 4;                 // skirmish sides
   int side_b = 4;
   // "airfight store list|get KEY|set KEY VALUE"
   std::vector<std::string> store_command;
@@ -37,5 +46,13 @@ struct parse_result {
 
 parse_result parse_command_line(const std::vector<std::string>& args);
 std::string usage_text();
+
+// The flags that make a replay of this run start as it did (seed, scene, battle choice, the
+// Android side, skirmish sides); input, frame durations and the end are in the replay's lines.
+std::vector<std::string> replay_flags(const launch_options& o);
+// The comment lines a recording starts with; the first names replay_flags.
+std::vector<std::string> replay_header(const launch_options& o);
+// The flags named by a recording's first line; nullopt when the line is no such header.
+std::optional<std::vector<std::string>> replay_header_flags(std::string_view first_line);
 
 }  // namespace af

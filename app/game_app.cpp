@@ -1,5 +1,6 @@
 #include "game_app.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -9,8 +10,11 @@
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
+#include "controls_overlay.h"
 #include "frontend/store_keys.h"
 #include "platform/core/content_loader.h"
+#include "platform/desktop/desktop_backend.h"
+#include "platform/desktop/desktop_input.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
@@ -22,6 +26,10 @@ namespace {
 // beyond its --seconds of game time, or after this much when it has none.
 constexpr double unscaled_limit_seconds = 3600;
 constexpr const char* skirmish_scene = "skirmish";
+// A frame longer than this (a stall, a dragged window) counts as this long.
+constexpr double max_frame_seconds = 0.25;
+constexpr double min_frame_seconds = 0.001;
+constexpr const char* installed_content = "share/airfight/content";
 
 // FNV-1a over the exact positions of everything that flies: two runs agree only if every
 // aircraft and missile is where it was in the other run.
@@ -60,12 +68,24 @@ void apply_launch_parameters(const launch_options& o) {
   if (o.plane) loading::plane_id = *o.plane;
 }
 
+// Installed, the content lies at ../share/airfight/content from the binary; in the build tree
+// it is the source tree's.
+std::filesystem::path default_content_dir() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    std::filesystem::path installed = self.parent_path().parent_path() / installed_content;
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
+  return AIRFIGHT_CONTENT_DIR;
+}
+
 std::filesystem::path data_dir_for(const launch_options& options) {
   return options.data_dir.empty() ? default_data_dir() : std::filesystem::path(options.data_dir);
 }
 
 std::filesystem::path content_dir_for(const launch_options& options) {
-  return options.content_dir.empty() ? std::filesystem::path(AIRFIGHT_CONTENT_DIR)
+  return options.content_dir.empty() ? default_content_dir()
                                      : std::filesystem::path(options.content_dir);
 }
 
@@ -75,8 +95,16 @@ game_app::game_app(const launch_options& options) : options_(options) {
   if (!options.log_file.empty() && !world_->log.open_file(options.log_file))
     std::fprintf(stderr, "airfight: cannot open log file %s\n", options.log_file.c_str());
   world_->random.reseed(options.seed);
+  world_->input.mouse_as_touch = options.mouse_touch;
+  if (!options.record_file.empty()) {
+    recorder_ = std::make_unique<input_recorder>(options.record_file, replay_header(options),
+                                                 world_->input, world_->time);
+    world_->input.set_observer(recorder_.get());
+  }
   world_->add_system(std::make_unique<physics_world>());
   world_->add_system(std::make_unique<ui_input>());
+  if (!options_.headless) open_window();
+  world_->add_system(std::make_unique<controls_overlay>(settings_));
   if (options.host == "demo")
     host_ = std::make_unique<demo_host>(world_->log, world_->time);
   else
@@ -84,9 +112,11 @@ game_app::game_app(const launch_options& options) : options_(options) {
   attach_android_host(*world_, *host_);
   urls_ = std::make_unique<logging_url_opener>(world_->log);
   world_->urls = urls_.get();
-  if (!options.input_script.empty())
-    world_->add_system(
-        std::make_unique<input_script>(input_script::from_file(options.input_script)));
+  if (!options.input_script.empty()) {
+    auto script = std::make_unique<input_script>(input_script::from_file(options.input_script));
+    script_ = script.get();
+    world_->add_system(std::move(script));
+  }
   apply_launch_parameters(options);
   if (options.autopilot) autopilot::attach(*world_);
   skirmish::side_a_count = options.side_a;
@@ -101,12 +131,80 @@ game_app::~game_app() {
   store_.reset();
 }
 
+// Where the game can go on without a window, it does: headless, saying why.
+namespace {
+std::vector<key_binding> bindings_of(const settings& s) {
+  std::vector<key_binding> b;
+  for (std::size_t i = 0; i < key_actions.size(); ++i)
+    for (const std::string& k : s.keys[i]) b.push_back({k, std::string(key_actions[i].input_key)});
+  return b;
+}
+}  // namespace
+
+// Settings are read for a window only, so headless runs play the same on every machine.
+void game_app::load_settings_file() {
+  std::filesystem::path file = settings_file(options_.config_dir);
+  if (file.empty()) {
+    std::fprintf(stderr, "airfight: no home directory for the settings; using the defaults\n");
+    return;
+  }
+  settings_read read = load_settings(file);
+  for (const std::string& e : read.errors) {
+    std::fprintf(stderr, "airfight: settings: %s\n", e.c_str());
+    world_->log.error("settings: " + e);
+  }
+  settings_ = read.values;
+}
+
+void game_app::open_window() {
+  load_settings_file();
+  desktop_options d;
+  d.window.width = settings_.window_width;
+  d.window.height = settings_.window_height;
+  d.window.fullscreen = options_.fullscreen || settings_.fullscreen;
+  d.renderer.font = settings_.font;
+  d.window.pace = !options_.dt_given && options_.screenshot.empty();
+  d.renderer.screenshot_dir = data_dir_for(options_) / "screenshots";
+  d.renderer.screenshot_file = options_.screenshot;
+  d.renderer.screenshot_at = options_.screenshot_at;
+  try {
+    desktop_backend b = attach_desktop(*world_, d);
+    window_ = b.window;
+    renderer_ = b.renderer;
+    attach_input(*window_, *world_, bindings_of(settings_));
+    world_->input.set_dead_zone(vec2(settings_.dead_zone_x, settings_.dead_zone_y));
+  } catch (const desktop_error& e) {
+    std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
+    world_->log.warning(std::string("window: ") + e.what());
+    options_.headless = true;
+  }
+}
+
+double game_app::next_frame_seconds() {
+  if (script_)
+    if (auto recorded = script_->frame_duration(world_->time.precise_real_time())) return *recorded;
+  if (options_.headless || options_.dt_given) return options_.dt;
+  auto now = std::chrono::steady_clock::now();
+  double measured = std::chrono::duration<double>(now - last_frame_).count();
+  last_frame_ = now;
+  return std::clamp(measured, min_frame_seconds, max_frame_seconds);
+}
+
 bool game_app::should_stop() const {
+  if (window_ && window_->quit_requested()) return true;
+  if (renderer_ && renderer_->screenshot_taken()) return true;
+  // No window to take the picture: stop where it would have been taken.
+  if (!renderer_ && options_.screenshot_at &&
+      world_->time.precise_time() + 1e-6 >= *options_.screenshot_at)
+    return true;
   if (!options_.until_scene.empty() && world_->scene_name() == options_.until_scene) return true;
   if (world_->scene_name() == skirmish_scene) {
     auto* fight = world_->find_component<skirmish>();
     if (fight && fight->over()) return true;
   }
+  if (script_ && script_->ended(world_->time.precise_real_time())) return true;
+  // A window plays until it is closed.
+  if (!options_.seconds && window_) return false;
   constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
   const double unscaled_limit = options_.seconds.value_or(0) + unscaled_limit_seconds;
   if (world_->time.precise_real_time() + time_epsilon >= unscaled_limit) return true;
@@ -117,14 +215,27 @@ int game_app::run() {
   auto started = std::chrono::steady_clock::now();
   try {
     world_->load_scene_now(options_.scene);
-    while (!should_stop()) world_->step(options_.dt);
+    last_frame_ = std::chrono::steady_clock::now();
+    while (!should_stop()) world_->step(next_frame_seconds());
   } catch (const content_error& e) {
     std::fprintf(stderr, "airfight: %s\n", e.what());
+    finish_recording();
     return 1;
   }
+  finish_recording();
   wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%s\n", summary_json().c_str());
+  if (!options_.screenshot.empty() && !renderer_) {
+    std::fprintf(stderr, "airfight: no screenshot taken: there is no window\n");
+    return 1;
+  }
   return 0;
+}
+
+void game_app::finish_recording() {
+  if (recorder_ && !recorder_->finish())
+    std::fprintf(stderr, "airfight: --record: %s: the recording could not be written whole\n",
+                 options_.record_file.c_str());
 }
 
 std::string game_app::summary_json() const {

@@ -1,5 +1,6 @@
 #pragma once
 // The application: the world with its services, the first scene and the frame loop.
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -7,9 +8,15 @@
 #include "platform/core/world.h"
 #include "platform/host/android_host.h"
 #include "platform/host/url_opener.h"
+#include "platform/input/input_recorder.h"
+#include "platform/input/input_script.h"
 #include "platform/store/progress_store.h"
+#include "settings.h"
 
 namespace af {
+
+class sdl_window;
+class gl_renderer;
 
 class game_app {
  public:
@@ -21,16 +28,30 @@ class game_app {
   // One line of JSON describing the run so far.
   std::string summary_json() const;
   world& game_world() { return *world_; }
+  // Null when headless.
+  sdl_window* window() const { return window_; }
+  gl_renderer* renderer() const { return renderer_; }
 
  private:
   bool should_stop() const;
+  void open_window();
+  void load_settings_file();
+  // The recorded frame's duration in a replay; else real time between frames, or --dt.
+  double next_frame_seconds();
+  void finish_recording();
 
   launch_options options_;
+  settings settings_;                   // the file's in a window; the defaults headless
   std::unique_ptr<android_host> host_;  // outlives the world, which holds a pointer to it
   std::unique_ptr<url_opener> urls_;    // the same
   std::unique_ptr<progress_store> store_;
+  std::unique_ptr<input_recorder> recorder_;  // outlives the world, whose input it watches
   std::unique_ptr<world> world_;
+  input_script* script_ = nullptr;
   double wall_seconds_ = 0;
+  sdl_window* window_ = nullptr;  // owned by the world
+  gl_renderer* renderer_ = nullptr;
+  std::chrono::steady_clock::time_point last_frame_;
 };
 
 std::filesystem::path data_dir_for(const launch_options& options);

@@ -25,6 +25,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/trail_renderer.h"
@@ -53,6 +54,7 @@ void register_components() {
   component_type_of<help>();
   component_type_of<AndroidTool>();
   component_type_of<renderer>();
+  component_type_of<render_settings>();
   component_type_of<particle_emitter>();
   component_type_of<trail_renderer>();
   component_type_of<audio_source>();

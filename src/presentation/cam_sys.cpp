@@ -73,8 +73,12 @@ bool hits(const object_ref& button, vec2 p) {
   ui_image* image = image_of(button);
   return image && image->hit_test(p);
 }
+// Laid out from the real screen's size, so in its pixels.
 void set_rect(const object_ref& button, vec4 rect) {
-  if (ui_image* image = image_of(button)) image->rect = rect;
+  if (ui_image* image = image_of(button)) {
+    image->rect = rect;
+    image->screen_pixels = true;
+  }
 }
 vec4 rect_of(const object_ref& button) {
   ui_image* image = image_of(button);
@@ -436,6 +440,7 @@ void cam_sys::late_update() {
   // Turned from where it stood, so it trails the aircraft by a frame and shows the shake.
   object().look_at(look);
   object().set_position(cam_pos);
+  if (camera* c = lens()) c->follow = player;
 }
 
 // --- choosing the aircraft ---

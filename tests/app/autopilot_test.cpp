@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/input_service.h"
 #include "platform/core/math.h"
+#include "platform/input/input_service.h"
 
 namespace af {
 namespace {

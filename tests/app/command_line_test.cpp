@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "launch_check.h"
 
@@ -44,10 +45,84 @@ INSTANTIATE_TEST_SUITE_P(
         bad_args{"empty_script", {"--input-script", ""}, "--input-script: needs a path"},
         bad_args{"empty_log", {"--log", ""}, "--log: needs a path"},
         bad_args{"plane_far_out", {"--plane", "2147483648"}, "--plane: expected an aircraft"},
-        bad_args{"huge_value_is_cut", {"--seed", long_value}, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
+        bad_args{
+            "huge_value_is_cut", {"--seed", long_value}, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
         bad_args{"control_bytes_are_escaped", {"--host", "a\x1b[2Jb"}, "demo: a\\x1b[2Jb"},
-        bad_args{"huge_unknown_flag_is_cut", {"--" + long_value}, "unknown option: --xxxx"}),
+        bad_args{"huge_unknown_flag_is_cut", {"--" + long_value}, "unknown option: --xxxx"},
+        bad_args{"record_without_file", {"--record"}, "--record: needs a value"},
+        bad_args{"record_empty", {"--record", ""}, "--record: needs a path"},
+        bad_args{"config_dir_empty", {"--config-dir", ""}, "--config-dir: needs a path"},
+        bad_args{"settings_with_arguments", {"settings", "x"}, "settings: takes no arguments"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct flag_case {
+  std::string name;
+  std::vector<std::string> args;
+  std::function<bool(const launch_options&)> check;
+};
+
+class command_line_good : public ::testing::TestWithParam<flag_case> {};
+
+TEST_P(command_line_good, sets_its_option) {
+  parse_result r = parse_command_line(GetParam().args);
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(GetParam().check(r.options));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    flags, command_line_good,
+    ::testing::Values(flag_case{"record",
+                                {"--record", "run.txt"},
+                                [](const launch_options& o) { return o.record_file == "run.txt"; }},
+                      flag_case{"mouse_touch",
+                                {"--mouse-touch"},
+                                [](const launch_options& o) { return o.mouse_touch; }},
+                      flag_case{"settings",
+                                {"--config-dir", "/c", "settings"},
+                                [](const launch_options& o) {
+                                  return o.settings_command && o.config_dir == "/c";
+                                }},
+                      flag_case{"none",
+                                {},
+                                [](const launch_options& o) {
+                                  return !o.mouse_touch && o.record_file.empty() &&
+                                         !o.settings_command;
+                                }}),
+    [](const auto& info) { return info.param.name; });
+
+// A replay starts as the recorded run did: its flags parse back to the same start.
+TEST(command_line, replay_flags_give_back_the_start_of_the_run) {
+  parse_result r = parse_command_line({"--seed", "77", "--scene", "test", "--mission", "17",
+                                       "--ace", "--plane", "3", "--host", "demo", "--side-a", "2",
+                                       "--autopilot", "--dt", "0.01", "--record", "x"});
+  ASSERT_EQ(r.error, "");
+  parse_result back = parse_command_line(replay_flags(r.options));
+  ASSERT_EQ(back.error, "");
+  const launch_options& o = back.options;
+  EXPECT_EQ(o.seed, 77u);
+  EXPECT_EQ(o.scene, "test");
+  EXPECT_EQ(o.mission, 17);
+  EXPECT_TRUE(o.ace);
+  EXPECT_EQ(o.plane, 3);
+  EXPECT_EQ(o.host, "demo");
+  EXPECT_EQ(o.side_a, 2);
+  // The autopilot's hands and the frame durations are in the replay's lines.
+  EXPECT_FALSE(o.autopilot);
+  EXPECT_EQ(o.record_file, "");
+}
+
+TEST(command_line, a_recording_names_its_flags_in_its_first_line) {
+  launch_options o;
+  o.seed = 9;
+  o.mission = 5;
+  const std::vector<std::string> header = replay_header(o);
+  ASSERT_FALSE(header.empty());
+  EXPECT_EQ(replay_header_flags("# " + header[0]), replay_flags(o));
+  EXPECT_EQ(replay_header_flags("# airfight replay:  --seed\t3 "),
+            (std::vector<std::string>{"--seed", "3"}));
+  EXPECT_EQ(replay_header_flags("0 key down j"), std::nullopt);
+  EXPECT_EQ(replay_header_flags("# a comment"), std::nullopt);
+}
 
 TEST(command_line, accepts_the_limits_of_each_range) {
   parse_result r =

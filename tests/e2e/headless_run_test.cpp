@@ -76,7 +76,8 @@ TEST(headless_run, bad_flags_and_values_exit_2) {
   for (const char* args :
        {"--bogus", "--seed x", "--dt 0", "--dt", "--seconds -1", "--scene ../etc", "store frob",
         "--mission 72", "--mission -1", "--plane x", "--host android", "--side-a -2",
-        "--headless --input-script /nonexistent/script.txt"}) {
+        "--headless --input-script /nonexistent/script.txt", "--screenshot a.png", "--at 3",
+        "--screenshot a.png --at x", "--headless --screenshot a.png --at 1"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(run_airfight(std::string(args) + " 2>/dev/null").exit_code, 2);
   }

@@ -90,6 +90,13 @@ class cam_sys_test : public ::testing::Test, public test_world {
     w.input.touch_end(id);
     frames(1);
   }
+  void click(vec2 p) {
+    w.input.mouse_move(p);
+    w.input.mouse_down();
+    frames(1);
+    w.input.mouse_up();
+    frames(1);
+  }
   void press_key(const char* key) {
     w.input.key_down(key);
     frames(1);
@@ -292,6 +299,10 @@ struct tap_case {
 void boost_touch(cam_sys_test& t) { t.tap(open_right); }
 void boost_space(cam_sys_test& t) { t.press_key("space"); }
 void boost_pad(cam_sys_test& t) { t.press_button(7); }
+void boost_mouse_as_touch(cam_sys_test& t) {
+  t.w.input.mouse_as_touch = true;
+  t.click(open_right);
+}
 
 class cam_sys_boost_tap : public cam_sys_test, public ::testing::WithParamInterface<tap_case> {};
 
@@ -316,8 +327,20 @@ TEST_P(cam_sys_boost_tap, a_late_tap_cancels_a_running_cobra) {
 INSTANTIATE_TEST_SUITE_P(inputs, cam_sys_boost_tap,
                          ::testing::Values(tap_case{"touch", &boost_touch},
                                            tap_case{"space", &boost_space},
-                                           tap_case{"joystick_7", &boost_pad}),
+                                           tap_case{"joystick_7", &boost_pad},
+                                           tap_case{"mouse_as_touch", &boost_mouse_as_touch}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pause panel's buttons sit on the right half: clicking them must not fly the aircraft.
+TEST_F(cam_sys_test, a_mouse_click_on_the_right_half_is_no_boost_tap) {
+  plane_sys& f = fly("player_5");
+  click(open_right);
+  EXPECT_FALSE(f.addspeed);
+  frames(3);
+  click(open_right);
+  EXPECT_EQ(f.yanjingshe_time, 0);
+  EXPECT_FALSE(f.addspeed);
+}
 
 TEST_F(cam_sys_test, a_tap_on_a_button_is_no_boost_tap) {
   plane_sys& f = fly("player_5");

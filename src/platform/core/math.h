@@ -11,6 +11,8 @@ using vec2 = glm::vec2;
 using vec3 = glm::vec3;
 using vec4 = glm::vec4;
 using quat = glm::quat;
+using ivec2 = glm::ivec2;
+using mat4 = glm::mat4;
 
 // Left-handed, y up, z forward, x right. Euler (x, y, z) in degrees turns by z about z, then x
 // about x, then y about y (world axes). Positive x pitches the nose down.

@@ -372,6 +372,10 @@ void world::add_system(std::unique_ptr<world_system> s) {
   systems_.push_back(std::move(s));
 }
 
+double world::step_fraction() const {
+  return std::clamp(fixed_accumulator_ / fixed_step_seconds, 0.0, 1.0);
+}
+
 void world::step(double real_dt) {
   ++frame_;
   time.advance(real_dt);

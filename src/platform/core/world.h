@@ -116,6 +116,9 @@ class world {
   // The frame.
   void step(double real_dt);
   std::uint64_t frame_count() const { return frame_; }
+  // How far game time has gone past the last physics step, in steps (0..1): drawing
+  // interpolates bodies by it.
+  double step_fraction() const;
   void add_system(std::unique_ptr<world_system> s);
   template <class T>
   T* system() const {

@@ -21,6 +21,7 @@ constexpr std::string_view spaces = " \t\r";
 // Far more than any script needs; a device file or a pipe would otherwise be read forever.
 constexpr std::uintmax_t max_file_bytes = 16u << 20;
 constexpr std::size_t path_excerpt_bytes = 200;
+constexpr int max_screen_side = 16384;
 
 std::string in_quotes(std::string_view text) { return "'" + text_excerpt(text) + "'"; }
 
@@ -132,7 +133,7 @@ feeder parse_axis(line_reader& r) {
 feeder parse_touch(line_reader& r) {
   std::string_view what = r.word("touch begin, move, end or cancel");
   int id = r.number<int>("touch id");
-  if (id < 0) r.fail("touch ids start at 0 (negative ids are the mouse)");
+  if (id < 0) r.fail("touch ids start at 0");
   auto position = [&r] {
     float x = r.number<float>("x");
     float y = r.number<float>("y");
@@ -168,6 +169,45 @@ feeder parse_click(line_reader& r, const std::string& origin, int number) {
   };
 }
 
+feeder parse_mouse(line_reader& r) {
+  std::string_view what = r.word("mouse move, down or up");
+  if (what == "move") {
+    float x = r.number<float>("x");
+    float y = r.number<float>("y");
+    return [p = vec2(x, y)](af::world& w) { w.input.mouse_move(p); };
+  }
+  if (what == "down") return [](af::world& w) { w.input.mouse_down(); };
+  if (what == "up") return [](af::world& w) { w.input.mouse_up(); };
+  r.fail("expected mouse move, down or up, got " + in_quotes(what));
+}
+
+// Two numbers, each within [lo, hi].
+vec2 pair_in(line_reader& r, const char* what, float lo, float hi) {
+  float x = r.number<float>(what);
+  float y = r.number<float>(what);
+  if (!(x >= lo && x <= hi && y >= lo && y <= hi))
+    r.fail(std::string(what) + " must lie in " + seconds_text(lo) + ".." + seconds_text(hi));
+  return vec2(x, y);
+}
+
+feeder parse_stick(line_reader& r) {
+  vec2 v = pair_in(r, "stick value", -1, 1);
+  return [v](af::world& w) { w.input.set_stick(v); };
+}
+
+feeder parse_dead_zone(line_reader& r) {
+  vec2 v = pair_in(r, "dead zone", 0, input_service::max_dead_zone);
+  return [v](af::world& w) { w.input.set_dead_zone(v); };
+}
+
+feeder parse_screen(line_reader& r) {
+  int width = r.number<int>("screen width");
+  int height = r.number<int>("screen height");
+  if (width < 1 || height < 1 || width > max_screen_side || height > max_screen_side)
+    r.fail("screen size must lie in 1.." + std::to_string(max_screen_side) + " pixels");
+  return [width, height](af::world& w) { w.input.set_screen_size(width, height); };
+}
+
 feeder parse_action(line_reader& r, const std::string& origin, int number) {
   std::string_view kind = r.word("action");
   if (kind == "key") return parse_key(r);
@@ -175,7 +215,11 @@ feeder parse_action(line_reader& r, const std::string& origin, int number) {
   if (kind == "axis") return parse_axis(r);
   if (kind == "touch") return parse_touch(r);
   if (kind == "click") return parse_click(r, origin, number);
-  r.fail("unknown action " + in_quotes(kind) + " (key, button, axis, touch or click)");
+  if (kind == "mouse") return parse_mouse(r);
+  if (kind == "stick") return parse_stick(r);
+  if (kind == "deadzone") return parse_dead_zone(r);
+  if (kind == "screen") return parse_screen(r);
+  r.fail("unknown action " + in_quotes(kind));
 }
 }  // namespace
 
@@ -218,14 +262,40 @@ input_script input_script::parse(const std::string& text, const std::string& ori
     if (!(time >= 0)) r.fail("the time must be 0 seconds or more");
     if (time < last_time)
       r.fail("time goes back (" + seconds_text(time) + " after " + seconds_text(last_time) + ")");
-    const bool click = r.peek_word() == "click";
+    last_time = time;
+    const std::string_view kind = r.peek_word();
+    if (kind == "frame") {
+      r.word("frame");
+      const double seconds = r.number<double>("frame duration");
+      if (!(seconds >= min_frame_seconds && seconds <= max_frame_seconds))
+        r.fail("frame duration " + seconds_text(seconds) + " is outside " +
+               seconds_text(min_frame_seconds) + ".." + seconds_text(max_frame_seconds) + " s");
+      r.finish();
+      script.frames_.push_back({time, seconds});
+      continue;
+    }
+    if (kind == "end") {
+      r.word("end");
+      r.finish();
+      if (!script.end_time_) script.end_time_ = time;
+      continue;
+    }
+    const bool click = kind == "click";
     feeder feed = parse_action(r, origin, number);
     r.finish();
     script.lines_.push_back({time, std::move(feed), click});
-    last_time = time;
   }
   return script;
 }
+
+std::optional<double> input_script::frame_duration(double now) {
+  while (next_frame_ < frames_.size() && frames_[next_frame_].time <= now + time_epsilon)
+    ++next_frame_;
+  if (next_frame_ == 0) return std::nullopt;
+  return frames_[next_frame_ - 1].seconds;
+}
+
+bool input_script::ended(double now) const { return end_time_ && *end_time_ <= now + time_epsilon; }
 
 void input_script::before_frame(af::world& w) {
   const double now = w.time.precise_real_time() + time_epsilon;

@@ -9,6 +9,15 @@
 //   2   axis Horizontal -0.5  4   axis Horizontal none
 //   3   touch begin 0 200 300   3.1 touch move 0 220 300   3.5 touch end 0   (or cancel 0)
 //   6   click start_button    (press and release at the centre of that object's ui_image)
+//   7   mouse move 640 360    7.1 mouse down   7.2 mouse up
+//   8   stick 0.5 -1          (the game pad's left stick, raw, x and y)
+//   0   screen 1280 720       0   deadzone 0.19 0.19   (per stick axis)
+//   0   frame 0.02            (from this time on every frame lasts 0.02 s)
+//   42  end                   (the run ends with the frame that reaches this time)
+//
+// Recordings (--record) are made of these lines. Frame lines and the end line are not fed:
+// the headless loop asks frame_duration before each frame (a script without frame lines
+// leaves it to --dt) and stops once ended says so.
 //
 // Every line whose time has come is fed in the frame's before_frame, so the game sees it in
 // that same frame, as it would a device event polled then. A click waits until the click before
@@ -17,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,7 +46,14 @@ class input_script : public world_system {
   static input_script from_file(const std::filesystem::path& file);
   static input_script parse(const std::string& text, const std::string& origin);
 
+  static constexpr double min_frame_seconds = 0.001;
+  static constexpr double max_frame_seconds = 1;
+
   void before_frame(af::world& w) override;
+  // The duration of the frame that starts at unscaled time `now`, if the script sets one.
+  // Called once per frame with growing times.
+  std::optional<double> frame_duration(double now);
+  bool ended(double now) const;
 
  private:
   struct line {
@@ -46,7 +63,14 @@ class input_script : public world_system {
   };
   input_script() = default;
 
+  struct frame_line {
+    double time;
+    double seconds;
+  };
   std::vector<line> lines_;
+  std::vector<frame_line> frames_;
+  std::size_t next_frame_ = 0;
+  std::optional<double> end_time_;
   std::size_t next_ = 0;
   std::uint64_t clicks_free_at_frame_ = 0;  // the frame after the last click's release
 };

@@ -7,8 +7,10 @@
 namespace af {
 
 namespace {
-constexpr std::array<std::string_view, 7> word_keys = {"space", "up",     "down",  "left",
-                                                       "right", "escape", "return"};
+constexpr std::array<std::string_view, 8> word_keys = {"space", "up",     "down",   "left",
+                                                       "right", "escape", "return", "f1"};
+constexpr int letter_count = 26;
+constexpr int digit_count = 10;
 constexpr std::array<std::string_view, 2> axis_names = {"Horizontal", "Vertical"};
 
 // The keys that push each axis: positive pair, then negative pair.
@@ -21,7 +23,7 @@ constexpr std::array<axis_keys, 2> axis_key_map = {{
     {{"up", "w"}, {"down", "s"}},
 }};
 
-enum item_kind : std::int64_t { key_item = 1, button_item = 2, touch_item = 3 };
+enum item_kind : std::int64_t { key_item = 1, button_item = 2, touch_item = 3, mouse_item = 4 };
 std::int64_t item(item_kind kind, int index) {
   return (static_cast<std::int64_t>(kind) << 32) | static_cast<std::uint32_t>(index);
 }
@@ -30,8 +32,7 @@ bool contains(const std::vector<std::int64_t>& items, std::int64_t i) {
   return std::find(items.begin(), items.end(), i) != items.end();
 }
 
-float outside_dead_zone(float v) {
-  constexpr float dz = input_service::stick_dead_zone;
+float outside_dead_zone(float v, float dz) {
   if (std::abs(v) <= dz) return 0;
   return std::copysign((std::abs(v) - dz) / (1 - dz), v);
 }
@@ -41,13 +42,24 @@ std::optional<int> input_service::key_index(std::string_view name) {
   if (name.size() == 1) {
     char c = name[0];
     if (c >= 'a' && c <= 'z') return c - 'a';
-    if (c >= '0' && c <= '9') return 26 + (c - '0');
+    if (c >= '0' && c <= '9') return letter_count + (c - '0');
     return std::nullopt;
   }
   for (std::size_t i = 0; i < word_keys.size(); ++i)
-    if (word_keys[i] == name) return 36 + static_cast<int>(i);
+    if (word_keys[i] == name) return letter_count + digit_count + static_cast<int>(i);
   return std::nullopt;
 }
+
+std::string_view input_service::key_name(int index) {
+  static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz";
+  static constexpr std::string_view digits = "0123456789";
+  assert(index >= 0 && index < key_count);
+  if (index < letter_count) return letters.substr(index, 1);
+  if (index < letter_count + digit_count) return digits.substr(index - letter_count, 1);
+  return word_keys[index - letter_count - digit_count];
+}
+
+std::string_view input_service::axis_name(int index) { return axis_names[index]; }
 
 std::optional<int> input_service::axis_index(std::string_view name) {
   for (std::size_t i = 0; i < axis_names.size(); ++i)
@@ -94,10 +106,11 @@ bool input_service::any_key() const {
   auto held = [](const switch_state& s) { return s.held; };
   if (std::any_of(keys_.begin(), keys_.end(), held)) return true;
   if (std::any_of(buttons_.begin(), buttons_.end(), held)) return true;
-  return std::any_of(touches_.begin(), touches_.end(), [](const touch& t) {
-    return t.id == mouse_touch_id && t.phase != touch_phase::ended &&
-           t.phase != touch_phase::cancelled;
-  });
+  return mouse_.held;
+}
+
+float input_service::stick_axis(int axis) const {
+  return outside_dead_zone(axis == 0 ? stick_.x : stick_.y, dead_zone_[axis]);
 }
 
 float input_service::get_axis(std::string_view name) const {
@@ -105,7 +118,7 @@ float input_service::get_axis(std::string_view name) const {
   assert(a && "unknown axis name");
   if (!a) return 0;
   if (axis_overrides_[*a]) return *axis_overrides_[*a];
-  float stick = outside_dead_zone(*a == 0 ? stick_.x : stick_.y);
+  float stick = stick_axis(*a);
   if (stick != 0) return clamp(stick, -1.0f, 1.0f);
   return key_axes_[*a];
 }
@@ -113,6 +126,19 @@ float input_service::get_axis(std::string_view name) const {
 void input_service::set_screen_size(int width, int height) {
   screen_width_ = width;
   screen_height_ = height;
+  if (observer_)
+    observer_->fed({event_kind::screen_size, 0,
+                    vec2(static_cast<float>(width), static_cast<float>(height)), std::nullopt});
+}
+
+void input_service::set_dead_zone(vec2 zone) {
+  dead_zone_ = vec2(clamp(zone.x, 0.0f, max_dead_zone), clamp(zone.y, 0.0f, max_dead_zone));
+  if (observer_) observer_->fed({event_kind::dead_zone, 0, dead_zone_, std::nullopt});
+}
+
+void input_service::feed(event_kind kind, int index, vec2 position, std::optional<float> value) {
+  queue_.push_back({kind, index, position, value});
+  if (observer_) observer_->fed(queue_.back());
 }
 
 // --- feeding ---------------------------------------------------------------------------
@@ -159,13 +185,35 @@ void input_service::touch_move(int id, vec2 position) {
 }
 void input_service::touch_end(int id) { feed(event_kind::touch_end, id); }
 void input_service::touch_cancel(int id) { feed(event_kind::touch_cancel, id); }
-void input_service::mouse_move(vec2 position) { feed(event_kind::mouse_move, 0, position); }
-void input_service::mouse_down() { feed(event_kind::mouse_down); }
-void input_service::mouse_up() { feed(event_kind::mouse_up); }
+void input_service::mouse_move(vec2 position) {
+  fed_mouse_position_ = position;
+  if (mouse_as_touch) {
+    // A touch screen has no hover.
+    if (fed_mouse_down_) touch_move(mouse_touch_id, position);
+  } else
+    feed(event_kind::mouse_move, 0, position);
+}
+
+void input_service::mouse_down() {
+  fed_mouse_down_ = true;
+  if (mouse_as_touch)
+    touch_begin(mouse_touch_id, fed_mouse_position_);
+  else
+    feed(event_kind::mouse_down);
+}
+
+void input_service::mouse_up() {
+  fed_mouse_down_ = false;
+  if (mouse_as_touch)
+    touch_end(mouse_touch_id);
+  else
+    feed(event_kind::mouse_up);
+}
 
 // --- the frame -------------------------------------------------------------------------
 
-void input_service::begin_frame(float dt) {
+void input_service::begin_frame(double dt) {
+  if (observer_) observer_->frame_begun(dt);
   clear_frame_flags();
   // An item (a key, a button, a touch) changes at most once per frame; a second change and
   // everything after it for that item waits for the next frame, keeping their order.
@@ -182,12 +230,13 @@ void input_service::begin_frame(float dt) {
     if (apply(e) && it) changed.push_back(*it);
   }
   queue_ = std::move(later);
-  ramp_key_axes(dt);
+  ramp_key_axes(static_cast<float>(dt));
 }
 
 void input_service::clear_frame_flags() {
   for (auto& k : keys_) k.pressed = k.released = false;
   for (auto& b : buttons_) b.pressed = b.released = false;
+  mouse_.pressed = mouse_.released = false;
   pointer_pressed_ = pointer_released_ = false;
   std::erase_if(touches_, [](const touch& t) {
     return t.phase == touch_phase::ended || t.phase == touch_phase::cancelled;
@@ -214,9 +263,11 @@ std::optional<std::int64_t> input_service::item_of(const event& e) {
     case event_kind::mouse_move:
     case event_kind::mouse_down:
     case event_kind::mouse_up:
-      return item(touch_item, mouse_touch_id);
+      return item(mouse_item, 0);
     case event_kind::stick:
     case event_kind::axis_override:
+    case event_kind::screen_size:
+    case event_kind::dead_zone:
       return std::nullopt;
   }
   return std::nullopt;
@@ -262,13 +313,36 @@ bool input_service::apply(const event& e) {
     case event_kind::mouse_move:
       mouse_position_ = e.position;
       if (!primary_touch_) pointer_position_ = e.position;
-      return move(mouse_touch_id, e.position);
+      return false;
     case event_kind::mouse_down:
-      return begin(mouse_touch_id, mouse_position_);
+      return press_mouse();
     case event_kind::mouse_up:
-      return finish(mouse_touch_id, touch_phase::ended);
+      return release_mouse();
+    case event_kind::screen_size:
+    case event_kind::dead_zone:
+      return false;
   }
   return false;
+}
+
+bool input_service::press_mouse() {
+  if (!set_switch(mouse_, true)) return false;
+  if (!pointer_held_ && !pointer_released_) {
+    primary_mouse_ = true;
+    pointer_position_ = mouse_position_;
+    pointer_held_ = pointer_pressed_ = true;
+  }
+  return true;
+}
+
+bool input_service::release_mouse() {
+  if (!set_switch(mouse_, false)) return false;
+  if (primary_mouse_) {
+    primary_mouse_ = false;
+    pointer_held_ = false;
+    pointer_released_ = true;
+  }
+  return true;
 }
 
 touch* input_service::find_touch(int id) {

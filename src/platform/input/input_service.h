@@ -10,11 +10,15 @@
 //
 // Positions are pixels from the bottom-left corner of the screen.
 //
-// The mouse is a touch too: while mouse button 0 is down it is the touch with id -1, so code
-// written for touch screens works with a mouse. Fingers use ids 0 and up.
+// The mouse is not a touch: its button is a held button (any_key) and, with the primary
+// pointer, what clicks the overlay. With mouse_as_touch set it is fed as the one touch with id
+// mouse_touch_id instead, so the touch layout can be tried on a desktop. Fingers use ids 0 and
+// up.
 //
 // The primary pointer is the mouse button or, on a touch screen, the first finger: the touch
 // that begins while no other is down drives it until it ends.
+//
+// An observer (a recorder) sees every event as it is fed and every frame as it begins.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -27,6 +31,39 @@ namespace af {
 
 enum class touch_phase { began, moved, stationary, ended, cancelled };
 
+enum class input_event_kind {
+  key_down,
+  key_up,
+  button_down,
+  button_up,
+  stick,
+  axis_override,
+  touch_begin,
+  touch_move,
+  touch_end,
+  touch_cancel,
+  mouse_move,
+  mouse_down,
+  mouse_up,
+  screen_size,  // not queued: takes effect at once
+  dead_zone     // not queued: takes effect at once
+};
+
+struct input_event {
+  input_event_kind kind;
+  int index = 0;               // key, button, axis or touch id
+  vec2 position{0};            // also the stick, the screen size and the dead zone
+  std::optional<float> value;  // an axis override; none clears it
+};
+
+class input_observer {
+ public:
+  virtual ~input_observer() = default;
+  virtual void fed(const input_event& e) = 0;
+  // At the start of begin_frame, with the frame's real duration.
+  virtual void frame_begun(double dt) = 0;
+};
+
 struct touch {
   int id = 0;
   vec2 position{0};
@@ -37,14 +74,21 @@ struct touch {
 class input_service {
  public:
   static constexpr int joystick_button_count = 16;
-  static constexpr int mouse_touch_id = -1;
+  static constexpr int mouse_touch_id = 0;
   // Keys ramp the axes at this rate per second, toward ±1 and back to 0.
   static constexpr float axis_key_rate = 3.0f;
-  static constexpr float stick_dead_zone = 0.19f;
+  static constexpr float default_stick_dead_zone = 0.19f;
+  static constexpr float max_dead_zone = 0.9f;  // keeps some travel for the stick
 
-  // "space", "up", "down", "left", "right", "escape", "return", or one lower-case letter/digit.
+  // "space", "up", "down", "left", "right", "escape", "return", "f1", or one lower-case
+  // letter/digit.
   static bool is_key_name(std::string_view name);
   static bool is_axis_name(std::string_view name);
+  static std::string_view key_name(int index);
+  static std::string_view axis_name(int index);
+
+  // Read when a mouse event is fed.
+  bool mouse_as_touch = false;
 
   // --- reading, for game code ---
   // In the order the touches began.
@@ -55,6 +99,11 @@ class input_service {
   bool pointer_held() const { return pointer_held_; }
   bool pointer_pressed() const { return pointer_pressed_; }    // this frame only
   bool pointer_released() const { return pointer_released_; }  // this frame only
+
+  vec2 mouse_position() const { return mouse_position_; }
+  bool mouse_held() const { return mouse_.held; }
+  bool mouse_pressed() const { return mouse_.pressed; }    // this frame only
+  bool mouse_released() const { return mouse_.released; }  // this frame only
 
   bool get_key(std::string_view name) const;       // held, including the frame it went down
   bool get_key_down(std::string_view name) const;  // the frame it went down
@@ -72,6 +121,10 @@ class input_service {
   int screen_width() const { return screen_width_; }
   int screen_height() const { return screen_height_; }
   void set_screen_size(int width, int height);
+  // Per stick axis, x and y: a deflection at or below it reads as 0.
+  vec2 dead_zone() const { return dead_zone_; }
+  void set_dead_zone(vec2 zone);
+  void set_observer(input_observer* o) { observer_ = o; }
 
   // --- feeding, between frames ---
   void key_down(std::string_view name);
@@ -92,36 +145,17 @@ class input_service {
   void mouse_up();
 
   // Applies what was fed since the last frame; dt ramps the axes.
-  void begin_frame(float dt);
+  void begin_frame(double dt);
 
  private:
-  enum class event_kind {
-    key_down,
-    key_up,
-    button_down,
-    button_up,
-    stick,
-    axis_override,
-    touch_begin,
-    touch_move,
-    touch_end,
-    touch_cancel,
-    mouse_move,
-    mouse_down,
-    mouse_up
-  };
-  struct event {
-    event_kind kind;
-    int index = 0;  // key, button, axis or touch id
-    vec2 position{0};
-    std::optional<float> value;
-  };
+  using event_kind = input_event_kind;
+  using event = input_event;
   struct switch_state {
     bool held = false;
     bool pressed = false;
     bool released = false;
   };
-  static constexpr int key_count = 26 + 10 + 7;
+  static constexpr int key_count = 26 + 10 + 8;
   static constexpr int axis_count = 2;
 
   static std::optional<int> key_index(std::string_view name);
@@ -131,24 +165,29 @@ class input_service {
   static bool set_switch(switch_state& s, bool down);
 
   void feed(event_kind kind, int index = 0, vec2 position = vec2(0),
-            std::optional<float> value = std::nullopt) {
-    queue_.push_back({kind, index, position, value});
-  }
+            std::optional<float> value = std::nullopt);
   void clear_frame_flags();
   bool apply(const event& e);
   bool begin(int id, vec2 position);
   bool move(int id, vec2 position);
   bool finish(int id, touch_phase how);
+  bool press_mouse();
+  bool release_mouse();
   touch* find_touch(int id);
   void ramp_key_axes(float dt);
   float key_target(int axis) const;
+  float stick_axis(int axis) const;
 
   std::vector<event> queue_;
   std::array<switch_state, key_count> keys_{};
   std::array<switch_state, joystick_button_count> buttons_{};
   std::vector<touch> touches_;
+  switch_state mouse_;
   vec2 mouse_position_{0};
+  vec2 fed_mouse_position_{0};  // where a mouse press fed as a touch begins
+  bool fed_mouse_down_ = false;
   std::optional<int> primary_touch_;
+  bool primary_mouse_ = false;
   vec2 pointer_position_{0};
   bool pointer_held_ = false;
   bool pointer_pressed_ = false;
@@ -158,6 +197,8 @@ class input_service {
   std::array<std::optional<float>, axis_count> axis_overrides_{};
   int screen_width_ = 1280;
   int screen_height_ = 720;
+  vec2 dead_zone_{default_stick_dead_zone};
+  input_observer* observer_ = nullptr;
 };
 
 }  // namespace af

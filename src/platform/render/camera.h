@@ -2,6 +2,7 @@
 // A perspective camera looking along its object's forward axis (left-handed, y up, z forward).
 // Its aspect ratio is the input service's screen size; turning it is the object's look_at.
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
 #include "platform/core/math.h"
 
 namespace af {
@@ -18,6 +19,9 @@ class camera : public typed_component<camera> {
   float field_of_view = 60;  // degrees, vertical
   float near_clip = 0.3f;
   float far_clip = 1000;
+  // The object it rides with: drawn where that object is drawn (interpolated), so a chase
+  // camera placed from raw positions does not shake against its smoothly drawn aircraft.
+  object_ref follow;
 
   static void describe(describer<camera>& d) {
     d.field("field_of_view", &camera::field_of_view, between(1, 179))

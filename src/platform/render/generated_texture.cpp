@@ -132,7 +132,7 @@ image_data generate_texture(std::string_view name) {
     return paint(icon_size, [](vec2 p) {
       float body = cover(rounded_box(p, vec2(0), vec2(0.97f), 0.12f), icon_size);
       float edge = cover(std::abs(rounded_box(p, vec2(0), vec2(0.94f), 0.1f)) - 0.015f, icon_size);
-      return white(std::max(body * 0.7f, edge));
+      return white(std::max(body * 0.92f, edge));
     });
   if (name == "ui/coin")
     return paint(sprite_size, [](vec2 p) {

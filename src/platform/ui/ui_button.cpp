@@ -4,6 +4,13 @@
 
 namespace af {
 
+void ui_button::awake() {
+  if (key.empty() || input_service::is_key_name(key)) return;
+  world().log.error("ui_button on '" + object().name() + "': unknown key '" + key +
+                    "'; the button has no key");
+  key.clear();
+}
+
 void ui_button::on_click() {
   if (handler.empty()) return;
   // A target that was set and has since been destroyed is missing, not "own object".

@@ -1,6 +1,7 @@
 #pragma once
 // Makes the ui_image on its object clickable: a click calls the handler by name on the target's
-// components, with the integer argument when it has one.
+// components, with the integer argument when it has one. A key (an input key name) pressed
+// while the picture is shown clicks it too.
 #include <string>
 
 #include "platform/core/component.h"
@@ -16,14 +17,17 @@ class ui_button : public typed_component<ui_button> {
   object_ref target;  // never set: this button's own object
   int arg = 0;
   bool has_arg = false;
+  std::string key;
 
   static void describe(describer<ui_button>& d) {
     d.field("handler", &ui_button::handler)
         .field("target", &ui_button::target)
         .field("arg", &ui_button::arg)
-        .field("has_arg", &ui_button::has_arg);
+        .field("has_arg", &ui_button::has_arg)
+        .field("key", &ui_button::key);
   }
 
+  void awake() override;
   void on_click() override;
 };
 

@@ -1,10 +1,26 @@
 #include "platform/ui/ui_image.h"
 
+#include "platform/core/scene_object.h"
+#include "platform/core/world.h"
+#include "platform/ui/overlay_layout.h"
+
 namespace af {
 
+vec4 ui_image::screen_rect() const {
+  if (screen_pixels || !object().world()) return rect;
+  const input_service& in = world().input;
+  vec2 screen(static_cast<float>(in.screen_width()), static_cast<float>(in.screen_height()));
+  return overlay_rect_on_screen(rect, screen);
+}
+
 bool ui_image::hit_test(vec2 point) const {
-  return point.x >= rect.x && point.x < rect.x + rect.z && point.y >= rect.y &&
-         point.y < rect.y + rect.w;
+  vec4 r = screen_rect();
+  return point.x >= r.x && point.x < r.x + r.z && point.y >= r.y && point.y < r.y + r.w;
+}
+
+vec2 ui_image::centre() const {
+  vec4 r = screen_rect();
+  return vec2(r.x + r.z * 0.5f, r.y + r.w * 0.5f);
 }
 
 }  // namespace af

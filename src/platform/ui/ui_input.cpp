@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/ui_button.h"
 #include "platform/ui/ui_image.h"
 
 namespace af {
@@ -46,26 +47,54 @@ void ui_input::click(scene_object& o) {
   }
 }
 
+void ui_input::press(const af::world& w, int id, vec2 point) {
+  if (ui_image* image = clickable_at(w, point)) presses_.emplace_back(id, image->handle());
+}
+
+void ui_input::release(const af::world& w, int id, vec2 point, bool ended) {
+  auto press =
+      std::find_if(presses_.begin(), presses_.end(), [&](const auto& p) { return p.first == id; });
+  if (press == presses_.end()) return;
+  auto* pressed = static_cast<component*>(handle_table::lookup(press->second));
+  presses_.erase(press);
+  if (ended && pressed && clickable_at(w, point) == pressed) click(pressed->object());
+}
+
+namespace {
+void collect_keyed(const scene_object& o, const input_service& in, std::vector<raw_handle>& out) {
+  if (!o.active_self()) return;
+  auto* b = o.get_component<ui_button>();
+  auto* image = o.get_component<ui_image>();
+  if (b && b->enabled() && image && image->enabled() && !b->key.empty() && in.get_key_down(b->key))
+    out.push_back(image->handle());
+  for (const scene_object* ch : o.children()) collect_keyed(*ch, in, out);
+}
+}  // namespace
+
+void ui_input::click_keyed_buttons(af::world& w) const {
+  if (!w.input.any_key()) return;
+  std::vector<raw_handle> due;
+  for (const scene_object* r : w.roots())
+    if (!r->destroyed()) collect_keyed(*r, w.input, due);
+  for (raw_handle h : due)
+    if (auto* image = static_cast<component*>(handle_table::lookup(h))) click(image->object());
+}
+
 void ui_input::after_input(af::world& w) {
   if (!enabled) {
     presses_.clear();
     return;
   }
-  for (const touch& t : w.input.touches()) {
-    if (t.phase == touch_phase::began) {
-      if (ui_image* image = clickable_at(w, t.position))
-        presses_.emplace_back(t.id, image->handle());
-      continue;
-    }
-    if (t.phase != touch_phase::ended && t.phase != touch_phase::cancelled) continue;
-    auto press = std::find_if(presses_.begin(), presses_.end(),
-                              [&](const auto& p) { return p.first == t.id; });
-    if (press == presses_.end()) continue;
-    auto* pressed = static_cast<component*>(handle_table::lookup(press->second));
-    presses_.erase(press);
-    if (t.phase == touch_phase::ended && pressed && clickable_at(w, t.position) == pressed)
-      click(pressed->object());
+  const input_service& in = w.input;
+  if (in.mouse_pressed()) press(w, mouse_press, in.mouse_position());
+  if (in.mouse_released()) release(w, mouse_press, in.mouse_position(), true);
+  for (const touch& t : in.touches()) {
+    if (t.phase == touch_phase::began)
+      press(w, t.id, t.position);
+    else if (t.phase == touch_phase::ended || t.phase == touch_phase::cancelled)
+      release(w, t.id, t.position, t.phase == touch_phase::ended);
   }
+  click_keyed_buttons(w);
 }
 
 }  // namespace af

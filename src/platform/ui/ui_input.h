@@ -1,8 +1,9 @@
 #pragma once
-// The overlay's input: a press and release (mouse or finger) on the same clickable picture is
-// a click. The click goes to the topmost shown picture under the point; pictures without an
-// enabled button of some kind (a handler button, a panel switch, a message) swallow it. Switching
-// it off (while a full-screen advert shows) drops presses.
+// The overlay's input: a press and release (mouse button or finger) on the same clickable
+// picture is a click. The click goes to the topmost shown picture under the point; pictures
+// without an enabled button of some kind (a handler button, a panel switch, a message) swallow
+// it. A button's key pressed while its picture is shown clicks it. Switching it off (while a
+// full-screen advert shows) drops presses.
 #include <utility>
 #include <vector>
 
@@ -26,9 +27,15 @@ class ui_input : public world_system {
   static void click(scene_object& o);
 
  private:
-  ui_image* clickable_at(const af::world& w, vec2 point) const;
+  // The mouse button presses under this id, apart from every touch.
+  static constexpr int mouse_press = -1;
 
-  std::vector<std::pair<int, raw_handle>> presses_;  // touch id, picture pressed
+  ui_image* clickable_at(const af::world& w, vec2 point) const;
+  void press(const af::world& w, int id, vec2 point);
+  void release(const af::world& w, int id, vec2 point, bool ended);
+  void click_keyed_buttons(af::world& w) const;
+
+  std::vector<std::pair<int, raw_handle>> presses_;  // touch id or mouse_press, picture pressed
 };
 
 }  // namespace af

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace af {
@@ -169,36 +170,72 @@ TEST_F(input_service_test, other_keys_are_untouched_and_names_are_checked) {
   EXPECT_FALSE(in.get_key("k"));
   EXPECT_FALSE(in.get_joystick_button(1));
   EXPECT_TRUE(in.any_key());
-  for (const char* good : {"j", "z", "0", "space", "up", "escape", "return"})
+  for (const char* good : {"j", "z", "0", "space", "up", "escape", "return", "f1"})
     EXPECT_TRUE(input_service::is_key_name(good)) << good;
   for (const char* bad : {"", "J", "jj", "Space", "enter", "-"})
     EXPECT_FALSE(input_service::is_key_name(bad)) << bad;
 }
 
-TEST_F(input_service_test, mouse_is_touch_minus_one_and_drives_the_pointer) {
-  in.mouse_move({300, 40});
+// What one mouse press on the right half of the screen is, with and without mouse_as_touch:
+// a held button and a click source, or the one touch, never both.
+struct mouse_case {
+  std::string name;
+  bool as_touch;
+  int touches_while_down;
+  bool held_button;
+  bool mouse_pressed;
+};
+
+class mouse_test : public input_service_test, public ::testing::WithParamInterface<mouse_case> {};
+
+TEST_P(mouse_test, press_is_a_button_or_the_one_touch) {
+  const mouse_case& c = GetParam();
+  in.mouse_as_touch = c.as_touch;
+  in.mouse_move({900, 40});
   frame_and_read();
   EXPECT_EQ(in.touch_count(), 0);
-  EXPECT_EQ(in.pointer_position(), vec2(300, 40));
+  if (!c.as_touch) {
+    EXPECT_EQ(in.pointer_position(), vec2(900, 40));  // a touch has no hover
+  }
   EXPECT_FALSE(in.any_key());
 
   in.mouse_down();
   frame_and_read();
-  ASSERT_NE(find(input_service::mouse_touch_id), nullptr);
-  EXPECT_EQ(find(-1)->phase, touch_phase::began);
-  EXPECT_EQ(find(-1)->position, vec2(300, 40));
-  EXPECT_TRUE(in.any_key());  // the mouse button counts as a held button
+  EXPECT_EQ(in.touch_count(), c.touches_while_down);
+  EXPECT_EQ(in.any_key(), c.held_button);
+  EXPECT_EQ(in.mouse_pressed(), c.mouse_pressed);
+  EXPECT_EQ(in.mouse_held(), c.mouse_pressed);
+  EXPECT_TRUE(in.pointer_pressed());
+  if (c.as_touch) {
+    ASSERT_NE(find(input_service::mouse_touch_id), nullptr);
+    EXPECT_EQ(find(input_service::mouse_touch_id)->phase, touch_phase::began);
+    EXPECT_EQ(find(input_service::mouse_touch_id)->position, vec2(900, 40));
+  }
 
-  in.mouse_move({320, 40});
+  in.mouse_move({920, 40});
   frame_and_read();
-  EXPECT_EQ(find(-1)->phase, touch_phase::moved);
-  EXPECT_EQ(in.pointer_position(), vec2(320, 40));
+  EXPECT_EQ(in.pointer_position(), vec2(920, 40));
+  EXPECT_FALSE(in.mouse_pressed());
+  if (c.as_touch) {
+    EXPECT_EQ(find(input_service::mouse_touch_id)->phase, touch_phase::moved);
+  }
 
   in.mouse_up();
   frame_and_read();
-  EXPECT_EQ(find(-1)->phase, touch_phase::ended);
+  EXPECT_TRUE(in.pointer_released());
+  EXPECT_EQ(in.mouse_released(), c.mouse_pressed);
   EXPECT_FALSE(in.any_key());
+  if (c.as_touch) {
+    EXPECT_EQ(find(input_service::mouse_touch_id)->phase, touch_phase::ended);
+  }
+  frame_and_read();
+  EXPECT_EQ(in.touch_count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(all, mouse_test,
+                         ::testing::Values(mouse_case{"mouse", false, 0, true, true},
+                                           mouse_case{"mouse_as_touch", true, 1, false, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(input_service_test, pointer_follows_the_first_finger_only) {
   in.touch_begin(0, {10, 10});
@@ -267,6 +304,27 @@ TEST_F(input_service_test, stick_overrides_keys_outside_its_dead_zone) {
     EXPECT_NEAR(in.get_axis("Horizontal"), c.expected, 1e-5f) << c.stick;
     EXPECT_EQ(in.get_axis("Vertical"), 0.0f);
   }
+}
+
+TEST_F(input_service_test, dead_zone_is_set_per_axis) {
+  in.set_dead_zone({0.1f, 0.5f});
+  in.set_stick({0.3f, 0.3f});
+  frame();
+  EXPECT_NEAR(in.get_axis("Horizontal"), 0.2f / 0.9f, 1e-6f);
+  EXPECT_EQ(in.get_axis("Vertical"), 0.0f);
+  in.set_dead_zone({2.0f, -1.0f});  // kept to 0..0.9
+  EXPECT_EQ(in.dead_zone(), vec2(input_service::max_dead_zone, 0.0f));
+}
+
+// A recording writes keys by name: every key has one distinct, valid name.
+TEST_F(input_service_test, every_key_has_its_own_name) {
+  std::set<std::string_view> names;
+  for (int i = 0; i < 26 + 10 + 8; ++i) {
+    EXPECT_TRUE(input_service::is_key_name(input_service::key_name(i))) << i;
+    names.insert(input_service::key_name(i));
+  }
+  EXPECT_EQ(names.size(), 26u + 10u + 8u);
+  EXPECT_TRUE(names.contains("f1"));
 }
 
 TEST_F(input_service_test, axis_override_wins_until_cleared) {

@@ -99,6 +99,21 @@ TEST_F(ui_button_test, finger_tap_clicks_like_the_mouse) {
   EXPECT_THAT(click_log::clicks, ElementsAre("fire"));
 }
 
+TEST_F(ui_button_test, its_key_clicks_it_while_it_is_shown) {
+  ui_button* b = button("pause", {0, 0, 10, 10});
+  b->key = "escape";
+  auto press_escape = [&] {
+    t.w.input.key_down("escape");
+    t.w.input.key_up("escape");
+    t.frames(3);
+  };
+  press_escape();
+  b->object().set_active(false);
+  press_escape();
+  EXPECT_THAT(click_log::clicks, ElementsAre("pause"));
+  EXPECT_EQ(receiver->last_arg, 500);
+}
+
 TEST_F(ui_button_test, hit_test_takes_left_and_bottom_edges_and_ignores_visibility) {
   ui_image* image = picture("rect", {10, 20, 100, 50});
   struct point_case {

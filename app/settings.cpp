@@ -1,0 +1,316 @@
+#include "settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "platform/input/input_service.h"
+
+namespace af {
+
+namespace {
+constexpr const char* file_name = "settings.json";
+constexpr const char* app_dir = "airfight";
+constexpr float max_volume = 1;
+constexpr int min_window_width = 320;
+constexpr int min_window_height = 240;
+constexpr int max_window_side = 16384;
+constexpr std::size_t excerpt_length = 40;
+
+using json = nlohmann::ordered_json;
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+const std::vector<std::string>& named_keyboard_keys() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n = {"Space",      "Return",     "Escape",      "Tab",
+                                  "Backspace",  "Up",         "Down",        "Left",
+                                  "Right",      "Left Shift", "Right Shift", "Left Ctrl",
+                                  "Right Ctrl", "Left Alt",   "Right Alt"};
+    for (int f = 1; f <= 12; ++f) n.push_back("F" + std::to_string(f));
+    return n;
+  }();
+  return names;
+}
+
+namespace {
+// A short, printable excerpt of a bad value.
+std::string excerpt(const json& v) {
+  std::string text = v.dump(-1, ' ', true, json::error_handler_t::replace);
+  if (text.size() > excerpt_length) text = text.substr(0, excerpt_length) + "...";
+  return text;
+}
+
+class reader {
+ public:
+  reader(const std::string& origin, std::vector<std::string>& errors)
+      : origin_(origin), errors_(errors) {}
+
+  void bad(const std::string& entry, const std::string& what, const std::string& used) {
+    errors_.push_back(origin_ + ": " + entry + ": " + what + "; using " + used);
+  }
+
+  // A number within [lo, hi]; anything else keeps the default.
+  template <class T>
+  void number(const json& section, const char* key, const std::string& entry, T lo, T hi, T& out) {
+    if (!section.contains(key)) return;
+    const json& v = section[key];
+    const bool whole = std::is_integral_v<T>;
+    bool ok = whole ? v.is_number_integer() : v.is_number();
+    if (ok) {
+      double d = v.get<double>();
+      ok = d >= static_cast<double>(lo) && d <= static_cast<double>(hi);
+    }
+    if (!ok) {
+      std::ostringstream range;
+      range << (whole ? "expected a whole number from " : "expected a number from ") << lo << " to "
+            << hi << ", got " << excerpt(v);
+      std::ostringstream used;
+      used << out;
+      bad(entry, range.str(), used.str());
+      return;
+    }
+    out = v.get<T>();
+  }
+
+  void boolean(const json& section, const char* key, const std::string& entry, bool& out) {
+    if (!section.contains(key)) return;
+    const json& v = section[key];
+    if (!v.is_boolean()) {
+      bad(entry, "expected true or false, got " + excerpt(v), out ? "true" : "false");
+      return;
+    }
+    out = v.get<bool>();
+  }
+
+  void text(const json& section, const char* key, const std::string& entry, std::string& out) {
+    if (!section.contains(key)) return;
+    const json& v = section[key];
+    if (!v.is_string() || v.get<std::string>().empty()) {
+      bad(entry, "expected a non-empty string, got " + excerpt(v), json(out).dump());
+      return;
+    }
+    out = v.get<std::string>();
+  }
+
+  // One object of named entries; a missing one is fine, another type is reported.
+  const json& section(const json& root, const char* key) {
+    static const json empty = json::object();
+    if (!root.contains(key)) return empty;
+    if (!root[key].is_object()) {
+      errors_.push_back(origin_ + ": " + key + ": expected an object, got " + excerpt(root[key]) +
+                        "; using the defaults of its entries");
+      return empty;
+    }
+    return root[key];
+  }
+
+  void unknown_entries(const json& section, const std::string& prefix,
+                       const std::vector<std::string_view>& known) {
+    for (const auto& [k, v] : section.items())
+      if (std::find(known.begin(), known.end(), k) == known.end())
+        errors_.push_back(origin_ + ": " + prefix + k + ": unknown entry, ignored");
+  }
+
+ private:
+  const std::string& origin_;
+  std::vector<std::string>& errors_;
+};
+
+std::string joined(const std::vector<std::string>& keys) { return json(keys).dump(); }
+
+// One action's keys: a name or a list of names, each a keyboard key not taken before.
+std::optional<std::vector<std::string>> read_keys(const json& v, std::string& why) {
+  std::vector<json> items;
+  if (v.is_string())
+    items.push_back(v);
+  else if (v.is_array() && !v.empty())
+    items.assign(v.begin(), v.end());
+  else {
+    why = "expected a key name or a list of them, got " + excerpt(v);
+    return std::nullopt;
+  }
+  std::vector<std::string> keys;
+  for (const json& item : items) {
+    auto name = item.is_string() ? keyboard_key_name(item.get<std::string>()) : std::nullopt;
+    if (!name) {
+      why = "not a keyboard key: " + excerpt(item);
+      return std::nullopt;
+    }
+    keys.push_back(*name);
+  }
+  return keys;
+}
+
+// The keys given in the file win over the defaults; a key given twice stays with the first
+// action; an action without good keys of its own keeps those of its defaults nobody took.
+void read_bindings(reader& r, const json& section, settings& s, std::vector<std::string>& errors,
+                   const std::string& origin) {
+  std::vector<std::string_view> known;
+  for (const key_action& a : key_actions) known.push_back(a.name);
+  r.unknown_entries(section, "keys.", known);
+  std::array<std::optional<std::vector<std::string>>, key_actions.size()> given;
+  std::array<std::string, key_actions.size()> why;
+  std::vector<std::pair<std::string, std::size_t>> taken;  // key, action
+  auto owner = [&](const std::string& key) -> std::optional<std::size_t> {
+    for (const auto& [k, i] : taken)
+      if (same_letters(k, key)) return i;
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < key_actions.size(); ++i) {
+    const std::string name(key_actions[i].name);
+    if (!section.contains(name)) continue;
+    given[i] = read_keys(section[name], why[i]);
+    if (!given[i]) continue;
+    for (const std::string& k : *given[i])
+      if (auto o = owner(k)) {
+        why[i] = "\"" + k + "\" is already the key of keys." + std::string(key_actions[*o].name);
+        given[i].reset();
+        break;
+      }
+    if (given[i])
+      for (const std::string& k : *given[i]) taken.emplace_back(k, i);
+  }
+  const auto defaults = settings::default_keys();
+  for (std::size_t i = 0; i < key_actions.size(); ++i) {
+    if (given[i]) {
+      s.keys[i] = *given[i];
+      continue;
+    }
+    s.keys[i].clear();
+    for (const std::string& k : defaults[i])
+      if (!owner(k)) s.keys[i].push_back(k);
+    if (!why[i].empty())
+      errors.push_back(origin + ": keys." + std::string(key_actions[i].name) + ": " + why[i] +
+                       "; using " +
+                       (s.keys[i].empty() ? std::string("no key") : joined(s.keys[i])));
+  }
+}
+}  // namespace
+
+std::array<std::vector<std::string>, key_actions.size()> settings::default_keys() {
+  return {{{"J"},
+           {"Space"},
+           {"K"},
+           {"L"},
+           {"I"},
+           {"O"},
+           {"Up", "W"},
+           {"Down", "S"},
+           {"Left", "A"},
+           {"Right", "D"},
+           {"Escape"},
+           {"F1"}}};
+}
+
+const std::vector<std::string>& settings::keys_of(std::string_view action) const {
+  for (std::size_t i = 0; i < key_actions.size(); ++i)
+    if (key_actions[i].name == action) return keys[i];
+  static const std::vector<std::string> none;
+  return none;
+}
+
+std::string settings::to_json() const {
+  json j;
+  for (std::size_t i = 0; i < key_actions.size(); ++i) {
+    const std::string name(key_actions[i].name);
+    j["keys"][name] = keys[i].size() == 1 ? json(keys[i][0]) : json(keys[i]);
+  }
+  j["dead_zone"] = {{"x", dead_zone_x}, {"y", dead_zone_y}};
+  j["volume"] = {{"master", master_volume}, {"effects", effects_volume}};
+  j["window"] = {{"width", window_width}, {"height", window_height}, {"fullscreen", fullscreen}};
+  j["font"] = font;
+  return j.dump(2) + "\n";
+}
+
+std::optional<std::string> keyboard_key_name(std::string_view name) {
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))));
+  for (const std::string& n : named_keyboard_keys())
+    if (same_letters(n, name)) return n;
+  return std::nullopt;
+}
+
+settings_read parse_settings(const std::string& text, const std::string& origin) {
+  settings_read out;
+  json root;
+  std::string why = "not a JSON object";
+  try {
+    root = json::parse(text);
+  } catch (const json::exception& e) {
+    why += std::string(" (") + e.what() + ")";
+  }
+  if (!root.is_object()) {
+    out.errors.push_back(origin + ": " + why + "; using the defaults of every entry");
+    return out;
+  }
+  settings& s = out.values;
+  reader r(origin, out.errors);
+  r.unknown_entries(root, "", {"keys", "dead_zone", "volume", "window", "font"});
+  read_bindings(r, r.section(root, "keys"), s, out.errors, origin);
+  const json& dz = r.section(root, "dead_zone");
+  r.unknown_entries(dz, "dead_zone.", {"x", "y"});
+  r.number(dz, "x", "dead_zone.x", 0.0f, input_service::max_dead_zone, s.dead_zone_x);
+  r.number(dz, "y", "dead_zone.y", 0.0f, input_service::max_dead_zone, s.dead_zone_y);
+  const json& vol = r.section(root, "volume");
+  r.unknown_entries(vol, "volume.", {"master", "effects"});
+  r.number(vol, "master", "volume.master", 0.0f, max_volume, s.master_volume);
+  r.number(vol, "effects", "volume.effects", 0.0f, max_volume, s.effects_volume);
+  const json& win = r.section(root, "window");
+  r.unknown_entries(win, "window.", {"width", "height", "fullscreen"});
+  r.number(win, "width", "window.width", min_window_width, max_window_side, s.window_width);
+  r.number(win, "height", "window.height", min_window_height, max_window_side, s.window_height);
+  r.boolean(win, "fullscreen", "window.fullscreen", s.fullscreen);
+  r.text(root, "font", "font", s.font);
+  return out;
+}
+
+std::filesystem::path settings_file(const std::string& config_dir) {
+  if (!config_dir.empty()) return std::filesystem::path(config_dir) / file_name;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // The XDG rule: a relative path there is to be ignored.
+  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+    return std::filesystem::path(xdg) / app_dir / file_name;
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::filesystem::path(home) / ".config" / app_dir / file_name;
+  return {};
+}
+
+settings_read load_settings(const std::filesystem::path& file) {
+  const std::string origin = file.string();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec) && !ec) {
+    settings_read out;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::ofstream f(file);
+    if (!(f << out.values.to_json()))
+      out.errors.push_back(origin + ": cannot create the settings file; using the defaults");
+    return out;
+  }
+  if (std::filesystem::is_directory(file, ec)) {
+    settings_read out;
+    out.errors.push_back(origin + ": is a directory, not a settings file; using the defaults");
+    return out;
+  }
+  std::ifstream f(file);
+  std::stringstream text;
+  if (!f || !(text << f.rdbuf())) {
+    settings_read out;
+    out.errors.push_back(origin + ": cannot be read; using the defaults");
+    return out;
+  }
+  return parse_settings(text.str(), origin);
+}
+
+}  // namespace af

@@ -1,0 +1,15 @@
+#include "platform/desktop/desktop_input.h"
+
+#include <memory>
+
+#include "platform/desktop/sdl_input.h"
+#include "platform/desktop/sdl_window.h"
+
+namespace af {
+
+void attach_input(sdl_window& window, world& w, const std::vector<key_binding>& keys) {
+  auto input = std::make_shared<sdl_input>(keys);
+  window.handlers.push_back([input, &w](const SDL_Event& e) { input->handle(e, w); });
+}
+
+}  // namespace af

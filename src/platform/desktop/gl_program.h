@@ -1,0 +1,35 @@
+#pragma once
+// One linked GLSL 330 program and its uniforms by name.
+#include <epoxy/gl.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/math.h"
+
+namespace af {
+
+class gl_program {
+ public:
+  // Throws desktop_error with the compiler's log when a stage does not build.
+  gl_program(const char* name, const char* vertex_source, const char* fragment_source);
+  ~gl_program();
+  gl_program(const gl_program&) = delete;
+  gl_program& operator=(const gl_program&) = delete;
+
+  void use() const { glUseProgram(id_); }
+  void set(const char* uniform, const mat4& m);
+  void set(const char* uniform, vec4 v);
+  void set(const char* uniform, vec3 v);
+  void set(const char* uniform, vec2 v);
+  void set(const char* uniform, float v);
+  void set(const char* uniform, int v);
+
+ private:
+  GLint location(const char* uniform);
+
+  GLuint id_ = 0;
+  std::unordered_map<std::string, GLint> locations_;
+};
+
+}  // namespace af

@@ -1,0 +1,124 @@
+#include "platform/desktop/sdl_window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <string>
+#include <thread>
+
+namespace af {
+
+namespace {
+constexpr int gl_major = 3;
+constexpr int gl_minor = 3;
+// A swap quicker than this did not wait for the display.
+constexpr auto unpaced_swap = std::chrono::microseconds(500);
+constexpr auto paced_frame = std::chrono::microseconds(16667);
+
+std::string sdl_failure(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+}  // namespace
+
+gl_context::~gl_context() {
+  SDL_GL_DeleteContext(context_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void gl_context::make_current() const { SDL_GL_MakeCurrent(window_, context_); }
+
+ivec2 gl_context::drawable_size() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+sdl_window::sdl_window(const window_options& options) : options_(options) {
+  // No SDL audio: OpenAL owns the sound device.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
+    throw desktop_error(sdl_failure("cannot start SDL video"));
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl_major);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl_minor);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow("Airfight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        options.width, options.height, flags);
+  if (!window) {
+    std::string why = sdl_failure("cannot open a window");
+    SDL_Quit();
+    throw desktop_error(why);
+  }
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    std::string why = sdl_failure("cannot get an OpenGL 3.3 core context");
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    throw desktop_error(why);
+  }
+  context_ = std::make_shared<gl_context>(window, context);
+  if (epoxy_gl_version() < gl_major * 10 + gl_minor)
+    throw desktop_error("OpenGL 3.3 is needed, the driver gives " +
+                        std::to_string(epoxy_gl_version() / 10) + "." +
+                        std::to_string(epoxy_gl_version() % 10));
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  last_swap_ = std::chrono::steady_clock::now();
+}
+
+sdl_window::~sdl_window() = default;
+
+void sdl_window::before_frame(world& w) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    handle(e);
+    for (auto& h : handlers) h(e);
+  }
+  ivec2 size = context_->drawable_size();
+  if (size.x > 0 && size.y > 0 &&
+      (size.x != w.input.screen_width() || size.y != w.input.screen_height()))
+    w.input.set_screen_size(size.x, size.y);
+}
+
+void sdl_window::handle(const SDL_Event& e) {
+  if (e.type == SDL_QUIT) quit_ = true;
+  if (e.type != SDL_KEYDOWN || e.key.repeat) return;
+  SDL_Keycode key = e.key.keysym.sym;
+  bool alt_enter = key == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT);
+  if (alt_enter || key == SDLK_F11) toggle_fullscreen();
+  if (key == SDLK_F12) screenshot_ = true;
+}
+
+bool sdl_window::take_screenshot_request() {
+  bool asked = screenshot_;
+  screenshot_ = false;
+  return asked;
+}
+
+void sdl_window::toggle_fullscreen() {
+  SDL_Window* window = context_->window();
+  bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void sdl_window::swap() {
+  auto before = std::chrono::steady_clock::now();
+  SDL_GL_SwapWindow(context_->window());
+  auto after = std::chrono::steady_clock::now();
+  if (after - before >= unpaced_swap) {
+    last_swap_ = after;
+    return;
+  }
+  // A swap that did not wait (offscreen drivers): without waiting for the frame here, frames
+  // queue up in the driver and its memory grows by the frame.
+  glFinish();
+  after = std::chrono::steady_clock::now();
+  if (options_.pace) {
+    auto due = last_swap_ + paced_frame;
+    if (after < due) std::this_thread::sleep_until(due);
+    after = std::max(due, after);
+  }
+  last_swap_ = after;
+}
+
+}  // namespace af

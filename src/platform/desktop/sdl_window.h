@@ -1,0 +1,63 @@
+#pragma once
+// The game's window (SDL2, OpenGL 3.3 core through libepoxy). Before each frame it polls
+// SDL's events: quit, resize and the window's own keys (Alt+Enter and F11 fullscreen, F12
+// screenshot) are handled here, and every event goes on to the handlers (the input backend).
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/desktop/gl_context.h"
+
+union SDL_Event;
+
+namespace af {
+
+// The window or its context could not be had; the message says why.
+class desktop_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct window_options {
+  static constexpr int default_width = 1280;
+  static constexpr int default_height = 720;
+  int width = default_width;
+  int height = default_height;
+  bool fullscreen = false;
+  bool vsync = true;
+  // Sleep to the display rate when swaps return at once (no real vsync, offscreen drivers).
+  bool pace = true;
+};
+
+class sdl_window : public world_system {
+ public:
+  // Throws desktop_error when there is no window or no OpenGL 3.3 core context.
+  explicit sdl_window(const window_options& options);
+  ~sdl_window() override;
+
+  void before_frame(world& w) override;
+
+  std::vector<std::function<void(const SDL_Event&)>> handlers;
+
+  bool quit_requested() const { return quit_; }
+  // F12 was pressed since the last call.
+  bool take_screenshot_request();
+  const std::shared_ptr<gl_context>& context() const { return context_; }
+  // Shows the frame; paces it when the driver does not.
+  void swap();
+  void toggle_fullscreen();
+
+ private:
+  void handle(const SDL_Event& e);
+
+  std::shared_ptr<gl_context> context_;
+  window_options options_;
+  bool quit_ = false;
+  bool screenshot_ = false;
+  std::chrono::steady_clock::time_point last_swap_;
+};
+
+}  // namespace af

@@ -1,0 +1,156 @@
+#pragma once
+// What one drawn frame shows, in submit order, built from the components' state without
+// touching it: the view, opaque meshes in runs of one pipeline, texture and mesh (each run is
+// one instanced draw), terrains, particles in one stream per material, trail ribbons, 3D text
+// and the overlay. The GL back end only turns this into calls.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace af {
+
+class world;
+class interpolation;
+class scene_object;
+class terrain;
+class trail_renderer;
+class particle_emitter;
+
+enum class mesh_pipeline : std::uint8_t {
+  lit,   // lit by the sun, fogged, opaque
+  glow,  // unlit and added to what lies behind (flames, muzzle flashes)
+};
+
+enum class particle_material : std::uint8_t {
+  glow,   // added light: tracers, fire, sparks
+  smoke,  // blended over what lies behind
+};
+
+struct view_state {
+  bool has_camera = false;  // without one only the sky and the overlay are drawn
+  mat4 view{1};
+  mat4 projection{1};
+  vec3 eye{0};
+  vec2 screen{1280, 720};
+  vec4 fog_colour{0};
+  float fog_density = 0;
+  vec4 sky_colour{0};
+  vec3 sun_direction{0, 1, 0};  // unit, towards the sun
+  vec4 sun_colour{1};
+  vec4 ambient_colour{0};
+};
+
+struct mesh_instance {
+  mat4 model{1};
+  vec4 colour{1};
+  vec4 uv{0, 0, 1, 1};  // offset x, y, scale x, y
+};
+
+struct mesh_run {
+  mesh_pipeline pipeline = mesh_pipeline::lit;
+  std::string_view mesh;
+  std::string_view texture;  // empty: plain
+  std::uint32_t first = 0;   // into draw_list::instances
+  std::uint32_t count = 0;
+};
+
+struct terrain_item {
+  const terrain* land = nullptr;
+  std::uint64_t serial = 0;  // the object's, to keep its built mesh
+  std::string_view texture;
+  mesh_instance instance;
+};
+
+struct particle_instance {
+  vec3 centre{0};
+  float size = 1;
+  vec4 colour{1};
+  vec3 stretch{0};  // world-space length and direction of a fast particle's streak
+};
+
+struct particle_run {
+  particle_material material = particle_material::glow;
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+
+struct trail_vertex {
+  vec3 position{0};
+  vec4 colour{1};
+  vec2 uv{0};  // along the trail, across it (0..1)
+};
+
+struct text_item {
+  std::string_view text;  // UTF-8
+  vec3 position{0};       // centre: world units for 3D text, screen pixels for the overlay
+  float size = 1;         // character height in the same units
+  vec4 colour{1};
+};
+
+struct overlay_item {
+  enum class kind : std::uint8_t { picture, text } what = kind::picture;
+  vec4 rect{0};  // a picture's, in screen pixels from the bottom-left
+  std::string_view texture;
+  text_item text;
+  vec4 colour{1};
+  std::uint64_t serial = 0;
+};
+
+struct draw_list {
+  view_state view;
+  std::vector<mesh_instance> instances;
+  std::vector<mesh_run> runs;  // opaque lit runs first, then glow
+  std::vector<terrain_item> terrains;
+  std::vector<particle_instance> particles;
+  std::vector<particle_run> particle_runs;  // smoke, then light
+  std::vector<trail_vertex> trails;         // triangles, three vertices each
+  std::vector<text_item> texts;             // 3D text
+  std::vector<overlay_item> overlay;        // in drawing order, later on top
+
+  void clear();
+};
+
+// Builds `out` (its storage is kept from frame to frame). `screen` is the drawable size in
+// pixels. Reads the world only.
+class draw_list_builder {
+ public:
+  void build(const world& w, const interpolation& motion, vec2 screen, draw_list& out);
+
+ private:
+  struct pending_mesh {
+    std::uint64_t key;
+    std::uint32_t order;
+    mesh_pipeline pipeline;
+    std::string_view mesh;
+    std::string_view texture;
+    mesh_instance instance;
+  };
+  struct pending_emitter {
+    float distance;
+    std::uint32_t first, count;
+    particle_material material;
+  };
+  std::uint32_t name_id(std::string_view name);
+  void visit(const scene_object& o, vec3 offset, float alpha, const interpolation& motion,
+             draw_list& out);
+  void add_trail(const trail_renderer& t, vec3 head, draw_list& out) const;
+  void add_particles(const particle_emitter& e, draw_list& out);
+  void finish_meshes(draw_list& out);
+  void finish_particles(draw_list& out);
+
+  struct name_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::uint32_t, name_hash, std::equal_to<>> names_;
+  std::vector<pending_mesh> meshes_;
+  std::vector<pending_emitter> emitters_;
+  std::vector<particle_instance> emitted_;
+  double now_ = 0;
+};
+
+}  // namespace af

@@ -1,0 +1,61 @@
+#include "platform/ui/overlay_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_input.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+struct screen_case {
+  const char* name;
+  vec2 screen;
+};
+
+class overlay_layout_screens : public ::testing::TestWithParam<screen_case> {};
+
+// The battle's corners: the pause button top left, the fire button bottom right, the mission
+// counter top centre, a full-width strip along the bottom.
+TEST_P(overlay_layout_screens, rectangles_keep_to_their_edges_at_the_height_scale) {
+  vec2 screen = GetParam().screen;
+  float s = screen.y / 720;
+  vec4 pause = overlay_rect_on_screen({20, 640, 60, 60}, screen);
+  EXPECT_EQ(pause, vec4(20 * s, 640 * s, 60 * s, 60 * s));
+  vec4 fire = overlay_rect_on_screen({1160, 0, 120, 120}, screen);
+  EXPECT_FLOAT_EQ(fire.x + fire.z, screen.x);
+  EXPECT_FLOAT_EQ(fire.z, 120 * s);
+  vec4 panel = overlay_rect_on_screen({340, 140, 600, 440}, screen);
+  EXPECT_FLOAT_EQ(panel.x + panel.z * 0.5f, screen.x * 0.5f);
+  vec4 strip = overlay_rect_on_screen({0, 0, 1280, 40}, screen);
+  EXPECT_FLOAT_EQ(strip.z, screen.x);
+  vec2 counter = overlay_point_on_screen({640, 680}, screen);
+  EXPECT_FLOAT_EQ(counter.x, screen.x * 0.5f);
+  EXPECT_FLOAT_EQ(counter.y, 680 * s);
+}
+
+INSTANTIATE_TEST_SUITE_P(screens, overlay_layout_screens,
+                         ::testing::Values(screen_case{"reference_1280x720", {1280, 720}},
+                                           screen_case{"tv_1920x1080", {1920, 1080}},
+                                           screen_case{"old_4x3_1024x768", {1024, 768}},
+                                           screen_case{"wide_21x9_2560x1080", {2560, 1080}},
+                                           screen_case{"phone_2400x1080", {2400, 1080}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(overlay_layout, clicks_land_where_the_picture_is_drawn) {
+  test_world tw;
+  tw.w.input.set_screen_size(2560, 1080);
+  auto* fire = tw.w.create_object("fire")->add_component<ui_image>();
+  fire->rect = {1160, 0, 120, 120};
+  vec4 drawn = overlay_rect_on_screen(fire->rect, {2560, 1080});
+  EXPECT_TRUE(fire->hit_test({drawn.x + 1, drawn.y + 1}));
+  EXPECT_FALSE(fire->hit_test({1161, 1}));  // where the reference rectangle would be
+  EXPECT_EQ(ui_input::topmost_image(tw.w, {2559, 10}), fire);
+  // Laid out by code in screen pixels: taken as it is.
+  fire->screen_pixels = true;
+  EXPECT_TRUE(fire->hit_test({1161, 1}));
+}
+
+}  // namespace
+}  // namespace af
