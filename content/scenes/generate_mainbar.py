@@ -71,11 +71,11 @@ def message(func, values, target=MENU):
     return {"type": "ui_message", "target": target, "func": func, "values": values}
 
 
-def panel(name, rect, children, active=False, colour=PANEL, extra=None):
-    o = {"name": name,
-         "components": [{"type": "ui_image", "texture": "ui/panel", "rect": rect,
-                         "colour": colour}] + (extra or []),
-         "children": children}
+def panel(name, rect, children, active=False, colour=PANEL, extra=None, opaque=False):
+    image = {"type": "ui_image", "texture": "ui/panel", "rect": rect, "colour": colour}
+    # A second layer of the translucent panel picture hides what lies behind a whole screen.
+    backdrop = [{"name": "backdrop", "components": [dict(image)]}] if opaque else []
+    o = {"name": name, "components": [image] + (extra or []), "children": backdrop + children}
     if not active:
         o["active"] = False
     return o
@@ -207,7 +207,7 @@ def stage_screen():
                            [call("ui_unlocklevel")], 24, colour=[0.8, 0.5, 0.2, 1]))
     children.append(label("unlock_note", "观看一段视频广告，立即解锁 12 个任务", [640, 92], 22,
                           GREY))
-    return panel("stage", [0, 0, 1280, 720], children, colour=DARK)
+    return panel("stage", [0, 0, 1280, 720], children, colour=DARK, opaque=True)
 
 
 def mission_screen():
@@ -227,7 +227,7 @@ def mission_screen():
             parts.append(label("boss_coin", "+0", [c[0], c[1] - 55], 26, GOLD))
         children.append(button("mission_%d" % i, rect, "", [call("ui_select_mission", i)],
                                children=parts))
-    return panel("mission_bar", [0, 0, 1280, 720], children, colour=DARK)
+    return panel("mission_bar", [0, 0, 1280, 720], children, colour=DARK, opaque=True)
 
 
 # --- coin shop, video coins, sale, charge rewards, rating, links --------------------------
@@ -242,7 +242,7 @@ def coin_shop():
                                colour=[0.3, 0.6, 0.35, 1]))
     children.append(button("shop_video", [440, 120, 400, 70], "看视频领金币",
                            [call("ui_getmoney")], 28))
-    return panel("ShopBar", [0, 0, 1280, 720], children, colour=DARK)
+    return panel("ShopBar", [0, 0, 1280, 720], children, colour=DARK, opaque=True)
 
 
 def video_panel():
@@ -383,7 +383,7 @@ def scene():
         start_panel(),
     ]}
     return {"objects": [
-        {"name": "main_camera", "tag": "MainCamera", "position": [0, 2.6, -9],
+        {"name": "main_camera", "tag": "MainCamera", "position": [0, 3.4, -15],
          "rotation": [8, 0, 0],
          "components": [{"type": "camera", "field_of_view": 50, "near_clip": 0.3,
                          "far_clip": 500}]},
