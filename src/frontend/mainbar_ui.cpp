@@ -297,6 +297,30 @@ void mainbar_ui::report_missing_parts() {
     if (missing && f.name != "plane_sys")
       world().log.warning("mainbar_ui: the scene has no " + f.name + "; that part stays still");
   }
+  struct needed_length {
+    const char* list;
+    std::size_t have;
+    std::size_t need;
+  };
+  const std::size_t planes = static_cast<std::size_t>(plane_count());
+  const needed_length lists[] = {
+      {"plane_name_all", plane_name_all.size(), planes},
+      {"plane_price_all", plane_price_all.size(), planes},
+      {"stage_complete_uilabel", stage_complete_uilabel.size(), stage_lock.size()},
+      {"mission_lock", mission_lock.size(), missions_per_stage},
+      {"mission_complete", mission_complete.size(), missions_per_stage},
+      {"boss_coin_uilabel", boss_coin_uilabel.size(), 2},
+      {"UnLockLevelPanel", UnLockLevelPanel.size(), 2},
+      {"MoneyText", MoneyText.size(), 2},
+  };
+  for (const needed_length& l : lists)
+    if (l.have < l.need)
+      world().log.warning("mainbar_ui: " + std::string(l.list) + " has " + std::to_string(l.have) +
+                          " entries, " + std::to_string(l.need) + " are needed");
+  for (std::size_t i = 0; i < plane_price_all.size(); ++i)
+    if (plane_price_all[i] < 0)
+      world().log.warning("mainbar_ui: aircraft " + std::to_string(i) + " has a negative price (" +
+                          std::to_string(plane_price_all[i]) + "); it is not for sale");
 }
 
 routine mainbar_ui::startup() {
@@ -369,8 +393,10 @@ void mainbar_ui::refresh_plane() {
     set_text(this->*w.summary, fitted ? text_of(this->*w.row_value) : "0");
     show(this->*w.absent, !fitted);
   }
-  if (plane_id >= 0 && static_cast<std::size_t>(plane_id) < plane_name_all.size())
-    set_text(plane_name_uilabel, plane_name_all[static_cast<std::size_t>(plane_id)]);
+  // A name missing from the scene (logged at start) shows as the aircraft's number.
+  const bool named = plane_id >= 0 && static_cast<std::size_t>(plane_id) < plane_name_all.size();
+  set_text(plane_name_uilabel, named ? plane_name_all[static_cast<std::size_t>(plane_id)]
+                                     : "#" + std::to_string(plane_id + 1));
   set_text(armor_uilabel, text_of(up_armor_uilabel));
   set_text(speed_uilabel, text_of(up_speed_uilabel));
   set_text(energy_uilabel, text_of(up_energy_uilabel));

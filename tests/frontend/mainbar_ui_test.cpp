@@ -411,6 +411,22 @@ TEST_F(menu_test, negative_or_absurd_stored_values_create_and_lose_no_coins) {
   EXPECT_EQ(raw_int(*t.store, "lv5mg"), 1000);
 }
 
+TEST_F(menu_test, short_price_and_name_lists_are_logged_and_sell_nothing_unpriced) {
+  mainbar_ui& m = open_menu();
+  m.plane_price_all.resize(1);
+  m.plane_name_all.clear();
+  m.start();
+  EXPECT_TRUE(t.w.log.contains("mainbar_ui: plane_price_all has 1 entries, 6 are needed"));
+  m.ui_com_iap(100000);
+  m.ui_next();
+  EXPECT_EQ(text(m.plane_name_uilabel), "#2");
+  m.ui_buy();
+  EXPECT_EQ(money(), 100000);
+  EXPECT_EQ(t.store->get_int(store_key::plane_id), 0);
+  EXPECT_TRUE(
+      t.w.log.contains("aircraft 1 is not for sale (owned up to 0, no price in the scene)"));
+}
+
 TEST_F(menu_test, a_panel_missing_from_the_scene_is_logged_and_the_menu_keeps_working) {
   std::ifstream in(std::string(AIRFIGHT_CONTENT_DIR) + "/scenes/mainbar.json");
   std::string scene{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
