@@ -13,6 +13,7 @@
 #include "controls_overlay.h"
 #include "frontend/store_keys.h"
 #include "platform/core/content_loader.h"
+#include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_backend.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/input/input_script.h"
@@ -171,6 +172,7 @@ void game_app::open_window() {
     renderer_ = b.renderer;
     attach_input(*window_, *world_, bindings_of(settings_));
     world_->input.set_dead_zone(vec2(settings_.dead_zone_x, settings_.dead_zone_y));
+    attach_sound(*world_, settings_.master_volume, settings_.effects_volume);
   } catch (const desktop_error& e) {
     std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
     world_->log.warning(std::string("window: ") + e.what());
