@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,7 @@
 #include "controls_overlay.h"
 #include "frontend/store_keys.h"
 #include "platform/core/content_loader.h"
+#include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_backend.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/input/input_script.h"
@@ -173,6 +175,7 @@ void game_app::open_window() {
     renderer_ = b.renderer;
     attach_input(*window_, *world_, bindings_of(settings_));
     world_->input.set_dead_zone(vec2(settings_.dead_zone_x, settings_.dead_zone_y));
+    attach_sound(*world_, settings_.master_volume, settings_.effects_volume);
   } catch (const desktop_error& e) {
     std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
     world_->log.warning(std::string("window: ") + e.what());
@@ -187,7 +190,20 @@ double game_app::next_frame_seconds() {
   auto now = std::chrono::steady_clock::now();
   double measured = std::chrono::duration<double>(now - last_frame_).count();
   last_frame_ = now;
-  return std::clamp(measured, min_frame_seconds, max_frame_seconds);
+  return std::clamp(snapped_to_refresh(measured), min_frame_seconds, max_frame_seconds);
+}
+
+// A frame measured within a little of a whole number of display refreshes lasted exactly that:
+// the clock's jitter would otherwise make every frame's duration differ, which shakes the motion
+// and fills a recording with one duration per frame.
+double game_app::snapped_to_refresh(double measured) const {
+  constexpr double snap_tolerance = 0.15;  // of one refresh
+  if (!window_) return measured;
+  double period = window_->refresh_period();
+  double refreshes = std::round(measured / period);
+  if (refreshes >= 1 && std::abs(measured - refreshes * period) < snap_tolerance * period)
+    return refreshes * period;
+  return measured;
 }
 
 bool game_app::should_stop() const {

@@ -38,6 +38,7 @@ class game_app {
   void load_settings_file();
   // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();
+  double snapped_to_refresh(double measured) const;
   void finish_recording();
 
   launch_options options_;

@@ -73,7 +73,9 @@ std::unique_ptr<al_audio> al_audio::open(log_service& log, float master, float e
   ALCcontext* c = d ? alcCreateContext(d, nullptr) : nullptr;
   if (!c) {
     if (d) alcCloseDevice(d);
-    log.warning("sound: cannot open " + what + "; the game plays silently");
+    std::string line = "sound: cannot open " + what + "; the game plays silently";
+    log.warning(line);
+    std::fprintf(stderr, "airfight: %s\n", line.c_str());
     d = nullptr;
   }
   return std::unique_ptr<al_audio>(new al_audio(log, master, effects, d, c, nullptr));

@@ -21,6 +21,7 @@
 #include "platform/audio/clip_synth.h"
 #include "platform/core/math.h"
 #include "platform/core/world.h"
+#include "platform/desktop/desktop_audio.h"
 
 namespace af {
 
@@ -103,8 +104,5 @@ class al_audio : public world_system {
   vec3 listener_{0};
   bool paused_ = false;  // the game's time stands still: world sounds hold
 };
-
-// The sound of a windowed game: adds the system to the world (silent without a device).
-void attach_sound(world& w, float master, float effects);
 
 }  // namespace af

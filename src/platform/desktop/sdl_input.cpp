@@ -83,10 +83,10 @@ void sdl_input::handle(const SDL_Event& e, world& w) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus_lost(in);
       break;
     case SDL_CONTROLLERDEVICEADDED:
-      pad_added(e.cdevice.which);
+      pad_added(e.cdevice.which, w.log);
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
-      pad_removed(e.cdevice.which, in);
+      pad_removed(e.cdevice.which, in, w.log);
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
@@ -146,20 +146,26 @@ void sdl_input::focus_lost(input_service& in) {
   in.key_up(focus_lost_key);
 }
 
-void sdl_input::pad_added(int device_index) {
+void sdl_input::pad_added(int device_index, log_service& log) {
   SDL_GameController* c = SDL_GameControllerOpen(device_index);
-  if (!c) return;
+  if (!c) {
+    log.warning(std::string("game pad: cannot open it: ") + SDL_GetError());
+    return;
+  }
   SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
   if (pads_.contains(id)) {
     SDL_GameControllerClose(c);  // opened twice: SDL counts references
     return;
   }
   pads_[id].controller = c;
+  const char* name = SDL_GameControllerName(c);
+  log.info(std::string("game pad connected: ") + (name ? name : "unnamed"));
 }
 
-void sdl_input::pad_removed(SDL_JoystickID id, input_service& in) {
+void sdl_input::pad_removed(SDL_JoystickID id, input_service& in, log_service& log) {
   auto it = pads_.find(id);
   if (it == pads_.end()) return;
+  log.info("game pad disconnected");
   // An unplugged pad lets go of what it held (with two pads, of what either held).
   for (int b : held_buttons_) in.button_up(b);
   held_buttons_.clear();

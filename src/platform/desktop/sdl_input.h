@@ -53,8 +53,8 @@ class sdl_input {
 
   void key(const SDL_KeyboardEvent& e, input_service& in);
   void focus_lost(input_service& in);
-  void pad_added(int device_index);
-  void pad_removed(SDL_JoystickID id, input_service& in);
+  void pad_added(int device_index, log_service& log);
+  void pad_removed(SDL_JoystickID id, input_service& in, log_service& log);
   void pad_button_event(const SDL_ControllerButtonEvent& e, input_service& in);
   void pad_axis(const SDL_ControllerAxisEvent& e, input_service& in);
   void finger(const SDL_TouchFingerEvent& e, input_service& in);

@@ -101,6 +101,15 @@ void sdl_window::toggle_fullscreen() {
   SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+double sdl_window::refresh_period() const {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(context_->window());
+  if (options_.vsync && display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
+      mode.refresh_rate > 0)
+    return 1.0 / mode.refresh_rate;
+  return std::chrono::duration<double>(paced_frame).count();
+}
+
 void sdl_window::swap() {
   auto before = std::chrono::steady_clock::now();
   SDL_GL_SwapWindow(context_->window());

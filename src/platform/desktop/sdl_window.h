@@ -49,6 +49,8 @@ class sdl_window : public world_system {
   // Shows the frame; paces it when the driver does not.
   void swap();
   void toggle_fullscreen();
+  // Seconds between the display's refreshes (the paced rate when the display does not say).
+  double refresh_period() const;
 
  private:
   void handle(const SDL_Event& e);
