@@ -1,8 +1,8 @@
 #pragma once
 // The overlay's input: a press and release (mouse button or finger) on the same clickable
-// picture is a click. The click goes to the topmost shown picture under the point; pictures
-// without a button swallow it. A button's key pressed while its picture is shown clicks it.
-// Switching it off (while a full-screen advert shows) drops presses.
+// picture is a click. The click goes to the topmost shown clickable picture under the point;
+// pictures without a button swallow it. A button's key pressed while its picture is shown clicks
+// it. Switching it off (while a full-screen advert shows) drops presses.
 #include <utility>
 #include <vector>
 
@@ -20,7 +20,7 @@ class ui_input : public world_system {
 
   void after_input(af::world& w) override;
 
-  // The topmost shown picture containing the point, or nullptr.
+  // The topmost shown clickable picture containing the point, or nullptr.
   static ui_image* topmost_image(const af::world& w, vec2 point);
   // The click notification: on_click on every enabled component of the object.
   static void click(scene_object& o);
