@@ -38,6 +38,7 @@
 #include "presentation/cam_sys.h"
 #include "presentation/luoxuanjiang.h"
 #include "presentation/smork_trail.h"
+#include "presentation/sniper_scope.h"
 #include "presentation/weiyan_con.h"
 #include "services/AndroidTool.h"
 #include "services/event_collect.h"
@@ -75,6 +76,7 @@ void register_components() {
   component_type_of<luoxuanjiang>();
   component_type_of<smork_trail>();
   component_type_of<cam_sys>();
+  component_type_of<sniper_scope>();
   component_type_of<rigid_body>();
   component_type_of<camera>();
   component_type_of<ui_image>();

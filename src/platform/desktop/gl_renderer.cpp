@@ -255,8 +255,11 @@ GLuint gl_renderer::state::texture_named(std::string_view name) {
     t = make_texture(image.width, image.height, GL_RGBA, image.rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    // The land's detail tiles; overlay pictures stretch their edge pixels instead (a sight
+    // wider than its square) and never bleed the opposite edge into their border.
+    GLint wrap = name.starts_with("ui/") ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   } else {
     log.warning("texture \"" + std::string(name) + "\": no such picture; drawn plain");
   }
@@ -477,8 +480,8 @@ void gl_renderer::state::draw_overlay() {
       if (t && t != picture) use_picture(t);
       vec4 shape =
           t ? vec4(picture_mode, 0, 0, 0) : vec4(panel_mode, r.z, r.w, panel_corner_pixels);
-      append_quad(overlay_vertices, vec3(r.x, r.y, 0), right * r.z, up * r.w, vec2(0, 1),
-                  vec2(1, 0), item.colour, shape);
+      append_quad(overlay_vertices, vec3(r.x, r.y, 0), right * r.z, up * r.w,
+                  vec2(item.uv.x, item.uv.w), vec2(item.uv.z, item.uv.y), item.colour, shape);
     } else {
       int raster = glyph_atlas::rounded_size(item.text.size);
       float scale = item.text.size / static_cast<float>(raster);

@@ -175,6 +175,7 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
       rect.w *= scale.y;
       overlay_item item;
       item.rect = rect;
+      if (image.square_texture) item.uv = square_texture_uv(rect);
       item.texture = image.texture;
       item.colour = image.colour;
       item.serial = o.serial();

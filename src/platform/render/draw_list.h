@@ -93,7 +93,8 @@ struct text_item {
 
 struct overlay_item {
   enum class kind : std::uint8_t { picture, text } what = kind::picture;
-  vec4 rect{0};  // a picture's, in screen pixels from the bottom-left
+  vec4 rect{0};         // a picture's, in screen pixels from the bottom-left
+  vec4 uv{0, 0, 1, 1};  // texture coordinates at the bottom-left and the top-right corners
   std::string_view texture;
   text_item text;
   vec4 colour{1};

@@ -11,7 +11,8 @@ namespace af {
 
 namespace {
 
-constexpr int sprite_size = 64, icon_size = 128, noise_size = 128;
+constexpr int sprite_size = 64, icon_size = 128, noise_size = 128, scope_size = 512,
+              emblem_size = 256;
 
 // Paints each pixel from its centre in -1..1 (y up): rgb and alpha in 0..1.
 using shader = std::function<vec4(vec2)>;
@@ -88,6 +89,131 @@ image_data button_icon(const std::function<float(vec2)>& icon) {
 
 float union_of(std::initializer_list<float> distances) { return std::min(distances); }
 
+// Signed distance to a closed polygon, negative inside.
+float polygon(vec2 p, std::initializer_list<vec2> corners) {
+  const vec2* v = corners.begin();
+  const auto n = corners.size();
+  float d = glm::dot(p - v[0], p - v[0]);
+  float sign = 1;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    vec2 e = v[j] - v[i], w = p - v[i];
+    vec2 b = w - e * clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
+    d = std::min(d, glm::dot(b, b));
+    bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
+    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
+  }
+  return sign * std::sqrt(d);
+}
+
+// A swept-wing fighter from above, nose up, mirrored about x = 0.
+float fighter(vec2 p) {
+  vec2 q(std::abs(p.x), p.y);
+  return polygon(q, {{0, 0.9f},
+                     {0.1f, 0.55f},
+                     {0.12f, 0.2f},
+                     {0.85f, -0.2f},
+                     {0.85f, -0.34f},
+                     {0.12f, -0.25f},
+                     {0.1f, -0.55f},
+                     {0.36f, -0.75f},
+                     {0.36f, -0.86f},
+                     {0, -0.8f},
+                     {-0.01f, 0.9f}});
+}
+
+// The sniper sight: a clear circle, darkened outside with a soft rim, a thin crosshair with
+// heavier posts towards the rim, range ticks along both lines and a red centre dot. The
+// texture's edge pixels are all the outside shade, so it may be stretched past its square.
+vec4 sniper_sight(vec2 p) {
+  constexpr float radius = 0.9f, line = 0.003f, post = 0.012f, gap = 0.03f;
+  constexpr float tick_step = 0.08f, tick_half = 0.025f;
+  constexpr vec3 ink(0.03f, 0.04f, 0.03f);
+  float r = glm::length(p);
+  float outside = 1 - cover(r - radius, scope_size);
+  float vignette = glm::smoothstep(radius * 0.7f, radius, r) * 0.45f;
+  float rim = cover(ring(p, vec2(0), radius, 0.008f), scope_size);
+  vec2 a = glm::abs(p);
+  float hair = std::min(a.x < gap && a.y < gap ? 1.0f : std::min(a.x, a.y) - line, 1.0f);
+  float posts =
+      std::min(std::max(a.x, a.y) < radius * 0.6f ? 1.0f : std::min(a.x, a.y) - post, 1.0f);
+  // Ticks every tick_step across each line, shorter on the upper half.
+  auto tick = [&](float along, float across) {
+    float k = std::round(along / tick_step);
+    if (k == 0 || std::abs(k) * tick_step > radius * 0.55f) return 1.0f;
+    float half = (std::fmod(std::abs(k), 2.0f) == 0 ? 1.6f : 1.0f) * tick_half;
+    return std::max(std::abs(along - k * tick_step) - line, std::abs(across) - half);
+  };
+  float ticks = std::min(tick(p.x, p.y), p.y < 0 ? tick(p.y, p.x) : 1.0f);
+  float ink_cover =
+      std::max({cover(hair, scope_size), cover(posts, scope_size), cover(ticks, scope_size), rim});
+  float dot = cover(circle(p, vec2(0), 0.008f), scope_size);
+  vec3 colour = glm::mix(ink, vec3(1, 0.15f, 0.1f), dot);
+  float alpha = std::max({outside * 0.9f, vignette, ink_cover * 0.85f, dot});
+  return {colour, alpha};
+}
+
+// A keyboard key seen slightly from the front: a lighter top face on a darker skirt.
+vec4 key_cap(vec2 p) {
+  float skirt = cover(rounded_box(p, vec2(0), vec2(0.95f), 0.22f), icon_size);
+  float face = cover(rounded_box(p, vec2(0, 0.1f), vec2(0.8f, 0.78f), 0.16f), icon_size);
+  float shine = 0.85f + 0.15f * (p.y * 0.5f + 0.5f);
+  return {vec3(glm::mix(0.55f, shine, face)), std::max(skirt, face)};
+}
+
+// A round game-pad button: a bright face with a highlight, a darker ring around it.
+vec4 pad_button(vec2 p) {
+  float body = cover(circle(p, vec2(0), 0.94f), icon_size);
+  float face = cover(circle(p, vec2(0), 0.78f), icon_size);
+  float light = std::exp(-glm::dot(p - vec2(-0.3f, 0.35f), p - vec2(-0.3f, 0.35f)) * 6) * 0.3f;
+  return {vec3(glm::mix(0.55f, 0.8f + light, face)), body};
+}
+
+// An analog stick from above: its well, and the cap pushed towards the top.
+vec4 stick(vec2 p) {
+  float well = cover(circle(p, vec2(0), 0.94f), icon_size);
+  float cap = cover(circle(p, vec2(0, 0.25f), 0.5f), icon_size);
+  float grip = cover(ring(p, vec2(0, 0.25f), 0.34f, 0.03f), icon_size);
+  return {vec3(glm::mix(0.35f, 0.9f - 0.25f * grip, cap)), std::max(well * 0.8f, cap)};
+}
+
+bool inside_star(vec2 p, float radius) {
+  // The polar angle folded into half of one point's wedge: tip on +y, inner corner at 36°.
+  constexpr float wedge = 2 * std::numbers::pi_v<float> / 5;
+  float angle = std::atan2(p.x, p.y) + wedge * 5.5f;
+  angle = std::abs(std::fmod(angle, wedge) - wedge * 0.5f);
+  vec2 s = glm::length(p) * vec2(std::sin(angle), std::cos(angle));
+  vec2 tip(0, radius), inner = 0.4f * radius * vec2(std::sin(wedge / 2), std::cos(wedge / 2));
+  vec2 e = inner - tip, w = s - tip;
+  return e.x * w.y - e.y * w.x <= 0;  // on the centre's side of the edge
+}
+
+// A five-pointed star, antialiased by 4 x 4 samples per pixel.
+float star_cover(vec2 p, float radius, int size) {
+  constexpr int samples = 4;
+  float step = 2.0f / static_cast<float>(size * samples), hits = 0;
+  for (int i = 0; i < samples; ++i)
+    for (int j = 0; j < samples; ++j)
+      if (inside_star(p + step * (vec2(static_cast<float>(i), static_cast<float>(j)) - 1.5f),
+                      radius))
+        hits += 1;
+  return hits / (samples * samples);
+}
+
+// The game's emblem: a roundel with a star, swept wings out to the sides.
+vec4 emblem(vec2 p) {
+  vec2 q(std::abs(p.x), p.y);
+  float wing = polygon(q, {{0.3f, 0.12f}, {0.98f, 0.22f}, {0.9f, 0.08f}, {0.3f, -0.12f}});
+  float feathers = polygon(q, {{0.35f, -0.02f}, {0.8f, -0.02f}, {0.7f, -0.12f}, {0.35f, -0.2f}});
+  float disc = circle(p, vec2(0), 0.36f);
+  float inner = circle(p, vec2(0), 0.28f);
+  float ring_cover = cover(disc, emblem_size) - cover(inner, emblem_size);
+  float metal =
+      std::max({cover(wing, emblem_size), cover(feathers, emblem_size) * 0.8f, ring_cover});
+  float red = cover(inner, emblem_size) * (1 - star_cover(p, 0.24f, emblem_size));
+  vec3 colour = glm::mix(vec3(0.92f, 0.93f, 0.96f), vec3(0.8f, 0.12f, 0.1f), red);
+  return {colour, std::max(metal, cover(inner, emblem_size))};
+}
+
 }  // namespace
 
 image_data generate_texture(std::string_view name) {
@@ -143,6 +269,25 @@ image_data generate_texture(std::string_view name) {
   if (name == "ui/not_ready")
     return paint(sprite_size,
                  [](vec2 p) { return white(cover(circle(p, vec2(0), 0.85f), sprite_size)); });
+  if (name == "ui/scope") return paint(scope_size, sniper_sight);
+  if (name == "ui/key") return paint(icon_size, key_cap);
+  if (name == "ui/pad_button") return paint(icon_size, pad_button);
+  if (name == "ui/stick") return paint(icon_size, stick);
+  if (name == "ui/emblem") return paint(emblem_size, emblem);
+  if (name == "ui/plane")
+    return paint(icon_size, [](vec2 p) { return white(cover(fighter(p), icon_size)); });
+  if (name == "ui/band")  // a strip that fades out towards its ends and edges
+    return paint(icon_size, [](vec2 p) {
+      float across = 1 - glm::smoothstep(0.6f, 1.0f, std::abs(p.y));
+      return white((1 - p.x * p.x) * across);
+    });
+  if (name == "ui/touch")  // a fingertip's ripple
+    return paint(icon_size, [](vec2 p) {
+      float dot = cover(circle(p, vec2(0), 0.3f), icon_size);
+      float rings = std::max(cover(ring(p, vec2(0), 0.55f, 0.04f), icon_size) * 0.7f,
+                             cover(ring(p, vec2(0), 0.82f, 0.03f), icon_size) * 0.4f);
+      return white(std::max(dot * 0.9f, rings));
+    });
   if (name == "ui/pause")
     return button_icon([](vec2 p) {
       return union_of({rounded_box(p, vec2(-0.22f, 0), vec2(0.1f, 0.4f), 0.04f),

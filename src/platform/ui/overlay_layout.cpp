@@ -1,5 +1,7 @@
 #include "platform/ui/overlay_layout.h"
 
+#include <algorithm>
+
 namespace af {
 
 namespace {
@@ -35,6 +37,13 @@ vec4 overlay_rect_on_screen(vec4 rect, vec2 screen) {
   }
   anchor a = anchor_of(rect.x + rect.z * 0.5f);
   return {place_x(rect.x, a, s, screen.x), rect.y * s, rect.z * s, rect.w * s};
+}
+
+vec4 square_texture_uv(vec4 rect) {
+  float side = std::min(rect.z, rect.w);
+  if (side <= 0) return {0, 0, 1, 1};
+  vec2 half_span = vec2(rect.z, rect.w) / (2 * side);
+  return {0.5f - half_span.x, 0.5f - half_span.y, 0.5f + half_span.x, 0.5f + half_span.y};
 }
 
 vec2 overlay_point_on_screen(vec2 point, vec2 screen) {

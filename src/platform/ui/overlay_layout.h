@@ -14,5 +14,9 @@ float overlay_scale(vec2 screen);
 // x, y, width, height in pixels from the bottom-left corner.
 vec4 overlay_rect_on_screen(vec4 rect, vec2 screen);
 vec2 overlay_point_on_screen(vec2 point, vec2 screen);
+// Texture coordinates (u, v at the bottom-left, u, v at the top-right) that draw a square
+// texture as the square of the rectangle's shorter side, centred; beyond 0..1 the texture's
+// edge pixels are repeated.
+vec4 square_texture_uv(vec4 rect);
 
 }  // namespace af

@@ -17,12 +17,19 @@ class ui_image : public typed_component<ui_image> {
   vec4 rect{0, 0, 0, 0};
   vec4 colour{1, 1, 1, 1};
   bool screen_pixels = false;
+  // False for a picture laid over the controls (a sight, a vignette): clicks pass through it.
+  bool clickable = true;
+  // The texture is drawn as the square of the rectangle's height (or width, if narrower)
+  // centred in it; its edge pixels stretch over the rest, so a round sight stays round.
+  bool square_texture = false;
 
   static void describe(describer<ui_image>& d) {
     d.field("texture", &ui_image::texture)
         .field("rect", &ui_image::rect)
         .field("colour", &ui_image::colour, between(0, 1))
-        .field("screen_pixels", &ui_image::screen_pixels);
+        .field("screen_pixels", &ui_image::screen_pixels)
+        .field("clickable", &ui_image::clickable)
+        .field("square_texture", &ui_image::square_texture);
   }
 
   // The rectangle alone, shown or hidden: the battle controls test hidden buttons' rectangles.

@@ -1,9 +1,9 @@
 #pragma once
 // The overlay's input: a press and release (mouse button or finger) on the same clickable
-// picture is a click. The click goes to the topmost shown picture under the point; pictures
-// without an enabled button of some kind (a handler button, a panel switch, a message) swallow
-// it. A button's key pressed while its picture is shown clicks it. Switching it off (while a
-// full-screen advert shows) drops presses.
+// picture is a click. The click goes to the topmost shown clickable picture under the point;
+// pictures without an enabled button of some kind (a handler button, a panel switch, a message)
+// swallow it. A button's key pressed while its picture is shown clicks it. Switching it off
+// (while a full-screen advert shows) drops presses.
 #include <utility>
 #include <vector>
 
@@ -21,7 +21,7 @@ class ui_input : public world_system {
 
   void after_input(af::world& w) override;
 
-  // The topmost shown picture containing the point, or nullptr.
+  // The topmost shown clickable picture containing the point, or nullptr.
   static ui_image* topmost_image(const af::world& w, vec2 point);
   // The click notification: on_click on every enabled component of the object.
   static void click(scene_object& o);

@@ -82,6 +82,34 @@ TEST(generated_texture_test, sprites_are_round_solid_in_the_middle_and_clear_at_
   EXPECT_EQ(white.rgba, (std::vector<std::uint8_t>{255, 255, 255, 255}));
 }
 
+// The sight is stretched past its square by its edge pixels, so they must all be one shade.
+TEST(generated_texture_test, the_sniper_sight_is_clear_inside_a_circle_and_dark_to_its_edges) {
+  image_data img = generate_texture("ui/scope");
+  ASSERT_EQ(img.width, img.height);
+  const int n = img.width;
+  auto at = [&](float x, float y) {  // -1..1 across the picture
+    return alpha_at(img, static_cast<int>((x * 0.5f + 0.5f) * (n - 1)),
+                    static_cast<int>((y * 0.5f + 0.5f) * (n - 1)));
+  };
+  EXPECT_EQ(at(0.35f, 0.35f), 0) << "the view between the crosshair's lines";
+  EXPECT_EQ(at(-0.2f, -0.3f), 0);
+  EXPECT_GT(at(0, 0), 200) << "the aiming dot";
+  EXPECT_GT(at(0.68f, 0.68f), 200) << "round: the diagonal is dark just past the rim";
+  EXPECT_LT(at(0.6f, 0), at(0.68f, 0.68f));
+  auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * n + x) * 4];
+    return std::vector<std::uint8_t>(p, p + 4);
+  };
+  const std::vector<std::uint8_t> corner = pixel(0, 0);
+  EXPECT_GT(corner[3], 200);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(pixel(i, 0), corner) << i;
+    ASSERT_EQ(pixel(i, n - 1), corner) << i;
+    ASSERT_EQ(pixel(0, i), corner) << i;
+    ASSERT_EQ(pixel(n - 1, i), corner) << i;
+  }
+}
+
 // The land's detail texture is laid edge to edge: opposite edges must meet.
 TEST(generated_texture_test, noise_tiles_without_a_seam) {
   image_data img = generate_texture("noise");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_input.h"
 #include "test_world.h"
@@ -35,12 +37,25 @@ TEST_P(overlay_layout_screens, rectangles_keep_to_their_edges_at_the_height_scal
   EXPECT_FLOAT_EQ(counter.y, 680 * s);
 }
 
+// A full-screen sight drawn with a square texture stays round and centred.
+TEST_P(overlay_layout_screens, a_square_texture_stays_square_and_centred) {
+  vec2 screen = GetParam().screen;
+  vec4 rect = overlay_rect_on_screen({0, 0, 1280, 720}, screen);
+  vec4 uv = square_texture_uv(rect);
+  float texture_width = rect.z / (uv.z - uv.x), texture_height = rect.w / (uv.w - uv.y);
+  EXPECT_FLOAT_EQ(texture_width, texture_height);
+  EXPECT_FLOAT_EQ(texture_height, std::min(screen.x, screen.y));
+  EXPECT_FLOAT_EQ(uv.x + uv.z, 1);
+  EXPECT_FLOAT_EQ(uv.y + uv.w, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(screens, overlay_layout_screens,
                          ::testing::Values(screen_case{"reference_1280x720", {1280, 720}},
                                            screen_case{"tv_1920x1080", {1920, 1080}},
                                            screen_case{"old_4x3_1024x768", {1024, 768}},
                                            screen_case{"wide_21x9_2560x1080", {2560, 1080}},
-                                           screen_case{"phone_2400x1080", {2400, 1080}}),
+                                           screen_case{"phone_2400x1080", {2400, 1080}},
+                                           screen_case{"portrait_1080x2400", {1080, 2400}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(overlay_layout, clicks_land_where_the_picture_is_drawn) {

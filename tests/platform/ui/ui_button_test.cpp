@@ -139,6 +139,22 @@ TEST_F(ui_button_test, topmost_picture_takes_the_click_and_plain_pictures_swallo
   EXPECT_THAT(click_log::clicks, ElementsAre("over", "under"));
 }
 
+TEST_F(ui_button_test, pictures_that_are_not_clickable_let_clicks_through) {
+  button("under", {0, 0, 100, 100});
+  ui_image* veil = picture("veil", {0, 0, 1280, 720});
+  veil->clickable = false;
+  mouse_click({25, 25});
+  t.w.input.touch_begin(0, {30, 30});
+  t.frames(1);
+  t.w.input.touch_end(0);
+  t.frames(2);
+  EXPECT_THAT(click_log::clicks, ElementsAre("under", "under"));
+  EXPECT_EQ(ui_input::topmost_image(t.w, {500, 500}), nullptr);
+  veil->clickable = true;
+  mouse_click({25, 25});
+  EXPECT_EQ(click_log::clicks.size(), 2u) << "a clickable picture on top swallows it";
+}
+
 TEST_F(ui_button_test, no_click_when_released_elsewhere_hidden_or_switched_off) {
   ui_button* b = button("quit", {0, 0, 10, 10});
   auto image = [&] { return b->object().get_component<ui_image>(); };
