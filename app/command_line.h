@@ -22,6 +22,7 @@ struct launch_options {
   std::optional<double> seconds;
   std::string until_scene;
   std::string log_file;
+  std::string language;  // "zh" or "en"; empty: the menu's last choice in a window, zh headless
   std::string host = "desktop";  // the Android side: "desktop" logs calls, "demo" answers videos
   std::optional<int> mission;    // global mission index, launched as the menu's mission pick does
   bool ace = false;
