@@ -108,7 +108,7 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       double s = 0;
       if (!parse_number(v, s) || !(s >= 0) || !std::isfinite(s))
-        r.error = "--at: expected a game time in seconds: " + text_excerpt(v);
+        r.error = "--at: expected a time in seconds: " + text_excerpt(v);
       o.screenshot_at = s;
     } else if (a == "--seconds") {
       if (!value(v)) return r;

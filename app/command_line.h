@@ -16,7 +16,7 @@ struct launch_options {
   double dt = 0.02;
   bool dt_given = false;  // a window measures real frame durations unless --dt fixes them
   bool fullscreen = false;
-  std::string screenshot;  // PNG of the frame at game time screenshot_at, then exit
+  std::string screenshot;  // PNG of the frame at screenshot_at s of running time, then exit
   std::optional<double> screenshot_at;
   std::string scene = "logo";
   std::optional<double> seconds;

@@ -236,7 +236,7 @@ bool game_app::should_stop() const {
   if (renderer_ && renderer_->screenshot_taken()) return true;
   // No window to take the picture: stop where it would have been taken.
   if (!renderer_ && options_.screenshot_at &&
-      world_->time.precise_time() + 1e-6 >= *options_.screenshot_at)
+      world_->time.precise_real_time() + 1e-6 >= *options_.screenshot_at)
     return true;
   if (!options_.until_scene.empty() && world_->scene_name() == options_.until_scene) return true;
   if (world_->scene_name() == skirmish_scene) {

@@ -73,8 +73,9 @@ def message(func, values, target=MENU):
 
 def panel(name, rect, children, active=False, colour=PANEL, extra=None, opaque=False):
     image = {"type": "ui_image", "texture": "ui/panel", "rect": rect, "colour": colour}
-    # A second layer of the translucent panel picture hides what lies behind a whole screen.
-    backdrop = [{"name": "backdrop", "components": [dict(image)]}] if opaque else []
+    # A second layer of the panel picture, without its translucency, hides what lies behind.
+    solid = dict(image, colour=colour[:3] + [1])
+    backdrop = [{"name": "backdrop", "components": [solid]}] if opaque else []
     o = {"name": name, "components": [image] + (extra or []), "children": backdrop + children}
     if not active:
         o["active"] = False
@@ -316,7 +317,7 @@ def links_panel():
         c = [x, 520 - (i // 2) * 85]
         children.append(button(name, [c[0] - 120, c[1] - 32, 240, 64], caption, [call(handler)],
                                24))
-    return panel("links_panel", [290, 110, 700, 530], children)
+    return panel("links_panel", [290, 110, 700, 530], children, opaque=True)
 
 
 # --- the menu object and its references ---------------------------------------------------

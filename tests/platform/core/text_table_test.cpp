@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         shown_case{"mission_won", "任务成功!", "任务成功!", "Mission complete!"},
         shown_case{"mission_lost", "任务失败!", "任务失败!", "Mission failed!"},
-        shown_case{"tutorial_title", "机枪", "机枪", "Machine gun"},
+        shown_case{"tutorial_title", "机枪", "机枪", "Gun"},
         shown_case{"menu_label_authored_in_english", "出击", "出击", "SORTIE"},
         shown_case{"menu_label", "购买", "购买", "Buy"},
         shown_case{"language_button", "切换到 English", "切换到 English", "Switch to 中文"},
