@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/core/content_loader.h"
@@ -47,6 +50,32 @@ INSTANTIATE_TEST_SUITE_P(
         shown_case{"number", "12345", "12345", "12345"},
         shown_case{"no_english_text", "没有的文字", "没有的文字", "没有的文字"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+bool has_chinese(const std::string& s) {
+  // Every CJK ideograph in UTF-8 starts with a lead byte from 0xE4 to 0xE9.
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b >= 0xe4 && b <= 0xe9;
+  });
+}
+
+void collect_chinese(const nlohmann::json& j, std::vector<std::string>& out) {
+  if (j.is_string() && has_chinese(j.get<std::string>())) out.push_back(j.get<std::string>());
+  if (j.is_structured())
+    for (const auto& v : j) collect_chinese(v, out);
+}
+
+// A Chinese label added to a scene without its English shows Chinese in an English game.
+TEST(text_table, every_chinese_text_of_the_scenes_has_an_english_one) {
+  text_table t = text_table::load(AIRFIGHT_CONTENT_DIR);
+  t.current = language::en;
+  for (const char* scene : {"mainbar", "help", "logo", "test", "loading"}) {
+    std::ifstream in(std::string(AIRFIGHT_CONTENT_DIR) + "/scenes/" + scene + ".json");
+    std::vector<std::string> texts;
+    collect_chinese(nlohmann::json::parse(in), texts);
+    for (const std::string& text : texts) EXPECT_NE(t.shown(text), text) << scene << ": " << text;
+  }
+}
 
 TEST(text_table, an_empty_english_text_keeps_the_label_as_it_is) {
   text_table t = text_table::parse(R"({"升级": "", "出击": "SORTIE"})", "test");
