@@ -42,7 +42,7 @@ bool valid_scene_name(const std::string& s) {
 std::string usage_text() {
   return "usage: airfight [--headless] [--data-dir DIR] [--content-dir DIR] [--seed N] [--dt S]\n"
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
-         "                [--host desktop|demo] [--side-a N] [--side-b M]\n"
+         "                [--host desktop|demo] [--language zh|en] [--side-a N] [--side-b M]\n"
          "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
          "                [--fullscreen] [--screenshot FILE --at S]\n"
          "                [--record FILE] [--mouse-touch] [--config-dir DIR]\n"
@@ -108,7 +108,7 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       double s = 0;
       if (!parse_number(v, s) || !(s >= 0) || !std::isfinite(s))
-        r.error = "--at: expected a game time in seconds: " + text_excerpt(v);
+        r.error = "--at: expected a time in seconds: " + text_excerpt(v);
       o.screenshot_at = s;
     } else if (a == "--seconds") {
       if (!value(v)) return r;
@@ -146,6 +146,10 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!value(o.host)) return r;
       if (o.host != "desktop" && o.host != "demo")
         r.error = "--host: expected desktop or demo: " + text_excerpt(o.host);
+    } else if (a == "--language") {
+      if (!value(o.language)) return r;
+      if (o.language != "zh" && o.language != "en")
+        r.error = "--language: expected zh or en: " + text_excerpt(o.language);
     } else if (a == "--side-a" || a == "--side-b") {
       if (!value(v)) return r;
       int n = 0;

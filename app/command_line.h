@@ -16,12 +16,13 @@ struct launch_options {
   double dt = 0.02;
   bool dt_given = false;  // a window measures real frame durations unless --dt fixes them
   bool fullscreen = false;
-  std::string screenshot;  // PNG of the frame at game time screenshot_at, then exit
+  std::string screenshot;  // PNG of the frame at screenshot_at s of running time, then exit
   std::optional<double> screenshot_at;
   std::string scene = "logo";
   std::optional<double> seconds;
   std::string until_scene;
   std::string log_file;
+  std::string language;  // "zh" or "en"; empty: the menu's last choice in a window, zh headless
   std::string host = "desktop";  // the Android side: "desktop" logs calls, "demo" answers videos
   std::optional<int> mission;    // global mission index, launched as the menu's mission pick does
   bool ace = false;

@@ -14,9 +14,11 @@
 #include "controls_overlay.h"
 #include "frontend/store_keys.h"
 #include "platform/core/content_loader.h"
+#include "platform/core/text_excerpt.h"
 #include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_backend.h"
 #include "platform/desktop/desktop_input.h"
+#include "platform/desktop/sdl_url_opener.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
@@ -112,7 +114,10 @@ game_app::game_app(const launch_options& options) : options_(options) {
   else
     host_ = std::make_unique<desktop_host>(world_->log);
   attach_android_host(*world_, *host_);
-  urls_ = std::make_unique<logging_url_opener>(world_->log);
+  if (window_)
+    urls_ = std::make_unique<sdl_url_opener>(world_->log);
+  else
+    urls_ = std::make_unique<logging_url_opener>(world_->log);
   world_->urls = urls_.get();
   if (!options.input_script.empty()) {
     auto script = std::make_unique<input_script>(input_script::from_file(options.input_script));
@@ -126,6 +131,26 @@ game_app::game_app(const launch_options& options) : options_(options) {
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
   store_->set_range_rule(&range_of_key);
   world_->store = store_.get();
+  load_texts();
+}
+
+// The English texts, and the language: the flag's, else in a window the menu's last choice;
+// headless runs show Chinese unless told, whatever the store holds.
+void game_app::load_texts() {
+  try {
+    world_->texts = text_table::load(world_->content_dir());
+  } catch (const content_error& e) {
+    std::fprintf(stderr, "airfight: %s; showing the labels as they are\n", e.what());
+    world_->log.error(std::string("texts: ") + e.what());
+  }
+  std::string name = options_.language;
+  if (name.empty() && !options_.headless) name = store_->get_string(store_key::language);
+  if (name.empty()) return;
+  if (auto l = language_named(name))
+    world_->texts.current = *l;
+  else
+    world_->log.warning("stored language '" + text_excerpt(name) +
+                        "' is neither zh nor en; using zh");
 }
 
 game_app::~game_app() {
@@ -211,7 +236,7 @@ bool game_app::should_stop() const {
   if (renderer_ && renderer_->screenshot_taken()) return true;
   // No window to take the picture: stop where it would have been taken.
   if (!renderer_ && options_.screenshot_at &&
-      world_->time.precise_time() + 1e-6 >= *options_.screenshot_at)
+      world_->time.precise_real_time() + 1e-6 >= *options_.screenshot_at)
     return true;
   if (!options_.until_scene.empty() && world_->scene_name() == options_.until_scene) return true;
   if (world_->scene_name() == skirmish_scene) {

@@ -36,6 +36,7 @@ class game_app {
   bool should_stop() const;
   void open_window();
   void load_settings_file();
+  void load_texts();
   // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();
   double snapped_to_refresh(double measured) const;

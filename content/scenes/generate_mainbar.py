@@ -73,8 +73,9 @@ def message(func, values, target=MENU):
 
 def panel(name, rect, children, active=False, colour=PANEL, extra=None, opaque=False):
     image = {"type": "ui_image", "texture": "ui/panel", "rect": rect, "colour": colour}
-    # A second layer of the translucent panel picture hides what lies behind a whole screen.
-    backdrop = [{"name": "backdrop", "components": [dict(image)]}] if opaque else []
+    # A second layer of the panel picture, without its translucency, hides what lies behind.
+    solid = dict(image, colour=colour[:3] + [1])
+    backdrop = [{"name": "backdrop", "components": [solid]}] if opaque else []
     o = {"name": name, "components": [image] + (extra or []), "children": backdrop + children}
     if not active:
         o["active"] = False
@@ -303,17 +304,20 @@ def rating_prompt():
 LINKS = [("ad_01", "姊妹游戏 1", "ui_ad_01"), ("ad_02", "姊妹游戏 2", "ui_ad_02"),
          ("ad_04", "姊妹游戏 3", "ui_ad_04"), ("developer", "开发者主页", "ui_more_game"),
          ("more_games", "更多精彩", "ui_MoreGame"), ("privacy", "隐私协议", "ui_ShowYs"),
-         ("kefu", "联系客服", "ui_kefu"), ("quit", "退出游戏", "ui_quit")]
+         ("kefu", "联系客服", "ui_kefu"), ("quit", "退出游戏", "ui_quit"),
+         ("language", "切换到 English", "ui_language")]
 
 
 def links_panel():
     children = [label("title", "更多", [640, 590], 36, GOLD),
                 close("links_close", "@/menu/links_panel", [980, 590, 50, 44])]
     for i, (name, caption, handler) in enumerate(LINKS):
-        c = [500 + (i % 2) * 280, 500 - (i // 2) * 90]
+        # Two columns; an odd one out sits in the middle of the last row.
+        x = 640 if i == len(LINKS) - 1 and i % 2 == 0 else 500 + (i % 2) * 280
+        c = [x, 520 - (i // 2) * 85]
         children.append(button(name, [c[0] - 120, c[1] - 32, 240, 64], caption, [call(handler)],
                                24))
-    return panel("links_panel", [290, 110, 700, 530], children)
+    return panel("links_panel", [290, 110, 700, 530], children, opaque=True)
 
 
 # --- the menu object and its references ---------------------------------------------------

@@ -1,6 +1,7 @@
 #include "frontend/TranslateTextA.h"
 
 #include "platform/core/scene_object.h"
+#include "platform/core/world.h"
 #include "platform/ui/ui_label.h"
 
 namespace af {
@@ -13,6 +14,7 @@ std::string TranslateTextA::translated(std::string text) {
 }
 
 void TranslateTextA::update() {
+  if (world().texts.english()) return;
   auto* label = object().get_component<ui_label>();
   if (label && label->text.find(english) != std::string::npos)
     label->text = translated(std::move(label->text));

@@ -1,6 +1,6 @@
 #pragma once
 // Keeps the word "STAGE" out of a label that other components rewrite (the mission screen's
-// title): every frame each occurrence becomes "场景".
+// title): every frame each occurrence becomes "场景". In English the word stays.
 #include <string>
 #include <string_view>
 

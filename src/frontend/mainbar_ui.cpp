@@ -256,6 +256,7 @@ void mainbar_ui::describe(describer<mainbar_ui>& d) {
       .method("ui_ShowYs", &m::ui_ShowYs)
       .method("ui_MoreGame", &m::ui_MoreGame)
       .method("ui_quit", &m::ui_quit)
+      .method("ui_language", &m::ui_language)
       .method("ui_help", &m::ui_help)
       .method("ui_getmoney", &m::ui_getmoney)
       .method("GetMoneyCallBack", &m::GetMoneyCallBack)
@@ -661,6 +662,12 @@ void mainbar_ui::ui_kefu() { AndroidTool::single(world()).KeFu(); }
 void mainbar_ui::ui_ShowYs() { AndroidTool::single(world()).ShowYs(); }
 void mainbar_ui::ui_MoreGame() { AndroidTool::single(world()).MoreGame(); }
 void mainbar_ui::ui_quit() { AndroidTool::single(world()).ExitCallBack(); }
+
+void mainbar_ui::ui_language() {
+  text_table& texts = world().texts;
+  texts.current = texts.english() ? language::zh : language::en;
+  world().store->set_string(store_key::language, name_of(texts.current));
+}
 
 void mainbar_ui::ui_help() {
   interstitial();

@@ -122,6 +122,8 @@ class mainbar_ui : public typed_component<mainbar_ui> {
   void ui_ShowYs();
   void ui_MoreGame();
   void ui_quit();
+  // Chinese to English and back; the next start in a window keeps it.
+  void ui_language();
   void ui_help();
   void ui_getmoney();
   void GetMoneyCallBack();

@@ -17,8 +17,8 @@ constexpr std::array integer_keys = {
     store_key::ac_time_499, store_key::ac_time_999, store_key::ac_time_1999};
 
 constexpr std::array text_keys = {store_key::game_start_time, store_key::free_time,
-                                  store_key::set_multi_time, store_key::start_time,
-                                  store_key::version_num};
+                                  store_key::set_multi_time,  store_key::start_time,
+                                  store_key::version_num,     store_key::language};
 
 template <std::size_t n>
 bool contains(const std::array<std::string_view, n>& keys, std::string_view key) {

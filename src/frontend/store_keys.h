@@ -30,6 +30,8 @@ inline constexpr std::string_view free_time = "freetime";
 inline constexpr std::string_view set_multi_time = "setmultitime";
 inline constexpr std::string_view start_time = "start_time";
 inline constexpr std::string_view version_num = "VersionNum";
+// "zh" or "en", as the menu last switched it.
+inline constexpr std::string_view language = "language";
 
 // Upgrade stats in the order of the hangar's upgrade buttons. Each begins with a letter, so no two
 // (plane, stat) pairs compose the same key.

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_args{"record_without_file", {"--record"}, "--record: needs a value"},
         bad_args{"record_empty", {"--record", ""}, "--record: needs a path"},
         bad_args{"config_dir_empty", {"--config-dir", ""}, "--config-dir: needs a path"},
+        bad_args{"language_unknown", {"--language", "fr"}, "--language: expected zh or en: fr"},
         bad_args{"settings_with_arguments", {"settings", "x"}, "settings: takes no arguments"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -74,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(flag_case{"record",
                                 {"--record", "run.txt"},
                                 [](const launch_options& o) { return o.record_file == "run.txt"; }},
+                      flag_case{"language",
+                                {"--language", "en"},
+                                [](const launch_options& o) { return o.language == "en"; }},
                       flag_case{"mouse_touch",
                                 {"--mouse-touch"},
                                 [](const launch_options& o) { return o.mouse_touch; }},
@@ -86,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {},
                                 [](const launch_options& o) {
                                   return !o.mouse_touch && o.record_file.empty() &&
-                                         !o.settings_command;
+                                         !o.settings_command && o.language.empty();
                                 }}),
     [](const auto& info) { return info.param.name; });
 

@@ -51,5 +51,36 @@ TEST(translate_text, puts_the_chinese_text_on_its_label_at_creation_and_never_an
   EXPECT_EQ(translated_label(t, "")->text, "UPGRADE");
 }
 
+TEST(translate_text, in_english_the_label_keeps_its_authored_text_and_a_switch_swaps_them) {
+  test_world t;
+  t.w.texts.current = language::en;
+  ui_label* label = translated_label(t, "升级");
+  EXPECT_EQ(label->text, "UPGRADE");
+  t.w.texts.current = language::zh;
+  t.frames(1);
+  EXPECT_EQ(label->text, "升级");
+  t.w.texts.current = language::en;
+  t.frames(1);
+  EXPECT_EQ(label->text, "UPGRADE");
+  label->text = "SOLD OUT";  // rewritten by the menu: left as it is
+  t.w.texts.current = language::zh;
+  t.frames(1);
+  EXPECT_EQ(label->text, "SOLD OUT");
+}
+
+TEST(translate_text_a, in_english_the_stage_word_stays) {
+  test_world t;
+  scene_object* o = t.w.create_object("title");
+  auto* label = o->add_component<ui_label>();
+  o->add_component<TranslateTextA>();
+  label->text = "STAGE - 3";
+  t.w.texts.current = language::en;
+  t.frames(1);
+  EXPECT_EQ(label->text, "STAGE - 3");
+  t.w.texts.current = language::zh;
+  t.frames(1);
+  EXPECT_EQ(label->text, "场景 - 3");
+}
+
 }  // namespace
 }  // namespace af

@@ -15,6 +15,7 @@
 #include "frontend/store_keys.h"
 #include "frontend/videoCon.h"
 #include "platform/core/content_loader.h"
+#include "platform/input/input_script.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "services/AndroidTool.h"
@@ -471,6 +472,31 @@ TEST_F(menu_test, the_start_panel_opens_the_menu_by_keys_and_escape_closes_a_pan
   press("escape");
   EXPECT_FALSE(shown(m.ShopBar));
   EXPECT_TRUE(shown(m.mainbar));
+}
+
+// The "more" panel's language button by scripted clicks: the labels show English, the
+// hangar's translated caption its authored text, and the choice is stored for the next start.
+TEST_F(menu_test, the_language_button_switches_to_english_and_back_and_stores_it) {
+  t.w.texts = text_table::load(AIRFIGHT_CONTENT_DIR);
+  t.w.add_system(std::make_unique<ui_input>());
+  t.w.add_system(std::make_unique<input_script>(
+      input_script::parse("3 click /menu/start/start\n3.1 click links_button\n3.2 click language\n"
+                          "3.4 click language\n",
+                          "clicks")));
+  mainbar_ui& m = open_menu();
+  ASSERT_TRUE(m.upgrade_button);
+  auto* caption = m.upgrade_button->get_component_in_children<ui_label>(true);
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->text, "升级");
+  t.step(3.3);
+  EXPECT_EQ(t.w.texts.current, language::en);
+  EXPECT_EQ(t.store->get_string(store_key::language), "en");
+  EXPECT_EQ(caption->text, "UPGRADE");
+  EXPECT_EQ(t.w.texts.shown("购买"), "Buy");
+  t.step(0.2);
+  EXPECT_EQ(t.w.texts.current, language::zh);
+  EXPECT_EQ(t.store->get_string(store_key::language), "zh");
+  EXPECT_EQ(caption->text, "升级");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/core/log_service.h"
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/text_table.h"
 #include "platform/core/time_service.h"
 #include "platform/input/input_service.h"
 
@@ -66,6 +67,7 @@ class world {
   physics_world* physics = nullptr;  // set when the physics system is added
   android_host* host = nullptr;      // owned by the application; see attach_android_host
   url_opener* urls = nullptr;        // owned by the application; none: links are only logged
+  text_table texts;  // Chinese and no English texts until the application loads them
 
   // Objects.
   scene_object* create_object(std::string name, scene_object* parent = nullptr);

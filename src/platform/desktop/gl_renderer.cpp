@@ -573,7 +573,7 @@ void gl_renderer::after_frame(world& w) {
   s_->draw(w);
   const renderer_options& o = s_->options;
   if (o.screenshot_at && !s_->screenshot_taken &&
-      w.time.precise_time() + 1e-6 >= *o.screenshot_at) {
+      w.time.precise_real_time() + 1e-6 >= *o.screenshot_at) {
     s_->save_screenshot(o.screenshot_file);
     s_->screenshot_taken = true;
   }

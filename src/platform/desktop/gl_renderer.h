@@ -18,7 +18,8 @@ struct renderer_options {
   std::filesystem::path font = glyph_atlas::default_font;
   // Where F12 saves its pictures.
   std::filesystem::path screenshot_dir;
-  // A picture of the frame at game time `screenshot_at`, then screenshot_taken().
+  // A picture of the frame at `screenshot_at` seconds of running time (paused time counts, so
+  // a paused battle can be shown), then screenshot_taken().
   std::filesystem::path screenshot_file;
   std::optional<double> screenshot_at;
 };

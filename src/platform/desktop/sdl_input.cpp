@@ -24,6 +24,10 @@ const std::vector<sdl_input::pad_button>& sdl_input::pad_buttons() {
       {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 5},
       {SDL_CONTROLLER_BUTTON_BACK, 6},
       {SDL_CONTROLLER_BUTTON_START, 7},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, 8},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 9},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 10},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 11},
   };
   return table;
 }

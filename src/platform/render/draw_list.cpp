@@ -110,6 +110,7 @@ void draw_list_builder::build(const world& w, const interpolation& motion, vec2 
   emitters_.clear();
   emitted_.clear();
   now_ = w.time.precise_time();
+  texts_ = &w.texts;
   auto alpha = static_cast<float>(w.step_fraction());
 
   view_state& v = out.view;
@@ -186,8 +187,8 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
       vec2 at = overlay_point_on_screen(label.position, out.view.screen);
       overlay_item item;
       item.what = overlay_item::kind::text;
-      item.text = {label.text, vec3(at, 0), label.font_size * overlay_scale(out.view.screen),
-                   label.colour};
+      item.text = {texts_->shown(label.text), vec3(at, 0),
+                   label.font_size * overlay_scale(out.view.screen), label.colour};
       item.colour = label.colour;
       item.serial = o.serial();
       out.overlay.push_back(item);

@@ -19,6 +19,7 @@ class scene_object;
 class terrain;
 class trail_renderer;
 class particle_emitter;
+class text_table;
 
 enum class mesh_pipeline : std::uint8_t {
   lit,   // lit by the sun, fogged, opaque
@@ -152,6 +153,7 @@ class draw_list_builder {
   std::vector<pending_emitter> emitters_;
   std::vector<particle_instance> emitted_;
   double now_ = 0;
+  const text_table* texts_ = nullptr;
 };
 
 }  // namespace af

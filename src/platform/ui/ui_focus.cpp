@@ -47,6 +47,10 @@ bool reads_before(const ui_image* a, const ui_image* b) {
 
 std::vector<ui_image*> ui_focus::candidates() const {
   std::vector<ui_image*> out;
+  if (own_object_only) {
+    collect(object(), world(), out);
+    return out;
+  }
   for (const scene_object* root : world().roots())
     if (!root->destroyed()) collect(*root, world(), out);
   return out;
@@ -86,10 +90,10 @@ void ui_focus::on_disable() { focus(nullptr); }
 
 vec2 ui_focus::direction_pressed() {
   const input_service& in = world().input;
-  if (in.get_key_down("up")) return {0, 1};
-  if (in.get_key_down("down")) return {0, -1};
-  if (in.get_key_down("left")) return {-1, 0};
-  if (in.get_key_down("right")) return {1, 0};
+  if (in.get_key_down("up") || in.get_joystick_button_down(pad_up_button)) return {0, 1};
+  if (in.get_key_down("down") || in.get_joystick_button_down(pad_down_button)) return {0, -1};
+  if (in.get_key_down("left") || in.get_joystick_button_down(pad_left_button)) return {-1, 0};
+  if (in.get_key_down("right") || in.get_joystick_button_down(pad_right_button)) return {1, 0};
   // The stick moves once per push past the threshold; keys ramp the same axes, so they are
   // left out while one is held.
   const bool key_held = in.get_key("up") || in.get_key("down") || in.get_key("left") ||

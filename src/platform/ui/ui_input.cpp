@@ -65,8 +65,9 @@ void collect_keyed(const scene_object& o, const input_service& in, std::vector<r
   if (!o.active_self()) return;
   auto* b = o.get_component<ui_button>();
   auto* image = o.get_component<ui_image>();
-  if (b && b->enabled() && image && image->enabled() && !b->key.empty() && in.get_key_down(b->key))
-    out.push_back(image->handle());
+  const bool pressed = b && ((!b->key.empty() && in.get_key_down(b->key)) ||
+                             (b->pad_button >= 0 && in.get_joystick_button_down(b->pad_button)));
+  if (pressed && b->enabled() && image && image->enabled()) out.push_back(image->handle());
   for (const scene_object* ch : o.children()) collect_keyed(*ch, in, out);
 }
 }  // namespace

@@ -99,18 +99,27 @@ TEST_F(ui_button_test, finger_tap_clicks_like_the_mouse) {
   EXPECT_THAT(click_log::clicks, ElementsAre("fire"));
 }
 
-TEST_F(ui_button_test, its_key_clicks_it_while_it_is_shown) {
+TEST_F(ui_button_test, its_key_or_pad_button_clicks_it_while_it_is_shown) {
   ui_button* b = button("pause", {0, 0, 10, 10});
   b->key = "escape";
+  b->pad_button = 6;
   auto press_escape = [&] {
     t.w.input.key_down("escape");
     t.w.input.key_up("escape");
     t.frames(3);
   };
+  auto press_pad = [&](int n) {
+    t.w.input.button_down(n);
+    t.w.input.button_up(n);
+    t.frames(3);
+  };
   press_escape();
+  press_pad(6);
+  press_pad(5);
   b->object().set_active(false);
   press_escape();
-  EXPECT_THAT(click_log::clicks, ElementsAre("pause"));
+  press_pad(6);
+  EXPECT_THAT(click_log::clicks, ElementsAre("pause", "pause"));
   EXPECT_EQ(receiver->last_arg, 500);
 }
 

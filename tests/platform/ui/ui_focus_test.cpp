@@ -92,6 +92,40 @@ TEST_F(focus_test, the_first_direction_shows_the_focus_top_left_and_later_ones_m
   EXPECT_EQ(focused(), "right");
 }
 
+TEST_F(focus_test, the_d_pad_moves_it_as_the_arrows_do) {
+  pad(ui_focus::pad_down_button);
+  EXPECT_EQ(focused(), "left");
+  pad(ui_focus::pad_right_button);
+  EXPECT_EQ(focused(), "middle");
+  pad(ui_focus::pad_down_button);
+  EXPECT_EQ(focused(), "below");
+  pad(ui_focus::pad_up_button);
+  pad(ui_focus::pad_left_button);
+  EXPECT_EQ(focused(), "left");
+}
+
+// A battle's pause panel: the focus stays among its own buttons and does nothing while hidden.
+TEST_F(focus_test, a_focus_kept_to_its_object_moves_only_among_the_pictures_under_it) {
+  focus->set_enabled(false);
+  auto* own = panel->add_component<ui_focus>();
+  own->own_object_only = true;
+  key("down");
+  key("return");
+  EXPECT_EQ(own->focused(), nullptr) << "hidden: the arrows steer, not the focus";
+  EXPECT_TRUE(pressed_log::pressed.empty());
+
+  panel->set_active(true);
+  key("down");
+  ASSERT_NE(own->focused(), nullptr);
+  EXPECT_EQ(own->focused()->object().name(), "ok");
+  key("return");
+  EXPECT_EQ(pressed_log::pressed, std::vector<std::string>{"ok"});
+  panel->set_active(false);
+  t.frames(1);
+  EXPECT_EQ(own->focused(), nullptr);
+  EXPECT_EQ(panel_ok->get_component<ui_image>()->colour, plain) << "the tint goes when it hides";
+}
+
 TEST_F(focus_test, the_stick_moves_once_per_push) {
   key("up");
   t.w.input.set_stick({1, 0});
