@@ -1,5 +1,6 @@
-// Menu frames while the advert list request hangs: the server takes the connection and never
-// answers, so every frame's pump finds the transfer still waiting. No frame may stand out.
+// Drawn menu frames (1280 x 720, SDL's offscreen driver on llvmpipe) while the advert list
+// request hangs: the server takes the connection and never answers, so every frame's pump finds
+// the transfer still waiting. No frame may stand out against the same menu with no server.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -7,16 +8,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
+#include "e2e/run_binary.h"
+#include "game_app.h"
 #include "platform/web/web_service.h"
 #include "services/qxuniad.h"
-#include "test_world.h"
 
 namespace af {
 namespace {
 
-constexpr int measured_frames = 300;
+constexpr double frame_seconds = 1.0 / 60;
+constexpr int warm_up_frames = 10;  // first uploads of meshes, glyphs and pictures
+constexpr int measured_frames = 600;
 
 // A socket on 127.0.0.1 that is listened on but never accepted from: connections complete in
 // the kernel and then nothing comes back.
@@ -38,45 +43,53 @@ struct silent_server {
 };
 
 void menu_frames_while_the_advert_request_hangs(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("ALSOFT_DRIVERS", "null", 1);
   silent_server server;
-  qxuniad::forget_run();
   // 0: no advert server at all, the frames to compare with.
   const bool hang = state.range(0) == 1;
-  qxuniad::ad_server_setting = hang ? "http://127.0.0.1:" + std::to_string(server.port) : "";
-  double worst_ratio = 0, median_ms = 0, worst_ms = 0;
-  std::size_t hanging = 0;
   for (auto _ : state) {
-    test_world t;
-    t.w.add_system(std::make_unique<web_service>());
-    t.w.load_scene_now("mainbar");
-    t.frames(5);
+    qxuniad::forget_run();
+    launch_options o;
+    o.data_dir = e2e::fresh_dir("bench-web").string();
+    o.scene = "mainbar";
+    o.dt = frame_seconds;
+    o.dt_given = true;
+    if (hang) o.ad_server = "http://127.0.0.1:" + std::to_string(server.port);
+    game_app app(o);
+    if (!app.renderer()) {
+      state.SkipWithError("no window: no OpenGL 3.3 under the offscreen driver");
+      return;
+    }
+    world& w = app.game_world();
+    w.load_scene_now(o.scene);
+    for (int i = 0; i < warm_up_frames; ++i) w.step(o.dt);
     std::vector<double> ms;
     for (int i = 0; i < measured_frames; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      t.w.step(0.02);
+      w.step(o.dt);
       ms.push_back(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count());
     }
-    hanging = t.w.system<web_service>()->transfers();
+    const std::size_t hanging = w.system<web_service>()->transfers();
+    if (hanging != (hang ? 1u : 0u)) state.SkipWithError("the request should still hang");
     std::sort(ms.begin(), ms.end());
-    median_ms = ms[ms.size() / 2];
-    worst_ms = ms.back();
-    worst_ratio = std::max(worst_ratio, worst_ms / median_ms);
+    state.counters["median_frame_ms"] = ms[ms.size() / 2];
+    state.counters["longest_frame_ms"] = ms.back();
+    state.counters["longest_over_median"] = ms.back() / ms[ms.size() / 2];
+    state.counters["p99_frame_ms"] = ms[ms.size() * 99 / 100];
+    state.counters["frames_over_2x_median"] = static_cast<double>(
+        std::count_if(ms.begin(), ms.end(), [&](double f) { return f > 2 * ms[ms.size() / 2]; }));
   }
-  if (hanging != (hang ? 1u : 0u)) state.SkipWithError("the request should still hang");
-  qxuniad::ad_server_setting.clear();
   qxuniad::forget_run();
-  state.counters["median_frame_ms"] = median_ms;
-  state.counters["longest_frame_ms"] = worst_ms;
-  state.counters["longest_over_median"] = worst_ratio;
 }
 BENCHMARK(menu_frames_while_the_advert_request_hangs)
     ->ArgName("hanging")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace af
