@@ -44,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         bad_args{"empty_content_dir", {"--content-dir", ""}, "--content-dir: needs a path"},
         bad_args{"empty_script", {"--input-script", ""}, "--input-script: needs a path"},
         bad_args{"empty_log", {"--log", ""}, "--log: needs a path"},
+        bad_args{"ad_server_not_web",
+                 {"--ad-server", "file:///etc"},
+                 "--ad-server: expected an http or https address: file:///etc"},
         bad_args{"plane_far_out", {"--plane", "2147483648"}, "--plane: expected an aircraft"},
         bad_args{
             "huge_value_is_cut", {"--seed", long_value}, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
