@@ -25,6 +25,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/render/reflection_probe.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/render/text_mesh.h"
@@ -34,8 +35,12 @@
 #include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
+#include "presentation/back_manager.h"
+#include "presentation/back_plane_rot.h"
 #include "presentation/back_rot.h"
 #include "presentation/cam_sys.h"
+#include "presentation/earth_cloud.h"
+#include "presentation/earth_rot.h"
 #include "presentation/luoxuanjiang.h"
 #include "presentation/smork_trail.h"
 #include "presentation/weiyan_con.h"
@@ -55,6 +60,7 @@ void register_components() {
   component_type_of<AndroidTool>();
   component_type_of<renderer>();
   component_type_of<render_settings>();
+  component_type_of<reflection_probe>();
   component_type_of<particle_emitter>();
   component_type_of<trail_renderer>();
   component_type_of<audio_source>();
@@ -89,6 +95,10 @@ void register_components() {
   component_type_of<mainbar_ui>();
   component_type_of<videoCon>();
   component_type_of<back_rot>();
+  component_type_of<back_plane_rot>();
+  component_type_of<back_manager>();
+  component_type_of<earth_rot>();
+  component_type_of<earth_cloud>();
   component_type_of<free_coin_con>();
   component_type_of<timelimited_sale_con>();
   component_type_of<event_collect>();
