@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ struct range_case {
   int height;
   float range;
 };
+
+void PrintTo(const range_case& c, std::ostream* os) { *os << "height " << c.height; }
 
 class touch_range_test : public ::testing::TestWithParam<range_case> {};
 
@@ -259,6 +262,8 @@ struct bad_scenery {
   int backs, skies, fogs;
   const char* logged;
 };
+
+void PrintTo(const bad_scenery& c, std::ostream* os) { *os << c.name; }
 
 class back_manager_bad_test : public ::testing::TestWithParam<bad_scenery> {};
 
