@@ -14,6 +14,7 @@
 #include "battle/flow/loading.h"
 #include "battle/flow/logo.h"
 #include "battle/flow/plane_manager.h"
+#include "battle/flow/plane_net_data.h"
 #include "battle/flow/skirmish.h"
 #include "frontend/TranslateText.h"
 #include "frontend/TranslateTextA.h"
@@ -79,6 +80,7 @@ void register_components() {
   component_type_of<ingame_ui>();
   component_type_of<born_enemy>();
   component_type_of<plane_manager>();
+  component_type_of<plane_net_data>();
   component_type_of<weiyan_con>();
   component_type_of<luoxuanjiang>();
   component_type_of<smork_trail>();
