@@ -14,6 +14,7 @@
 #include "platform/render/render_settings.h"
 #include "presentation/back_manager.h"
 #include "presentation/back_plane_rot.h"
+#include "presentation/back_rot.h"
 #include "presentation/earth_cloud.h"
 #include "presentation/earth_rot.h"
 #include "test_world.h"
@@ -292,6 +293,37 @@ INSTANTIATE_TEST_SUITE_P(cases, back_manager_bad_test,
                                            bad_scenery{"fewer_fog_colours_than_skies", 1, 3, 1,
                                                        "fog_color has no entry"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(menu_scenery_test, the_main_menu_dresses_itself_with_one_background_one_sky_and_its_fog) {
+  test_world t;
+  t.w.load_scene_now("mainbar");
+  t.frames(3);
+  ASSERT_NE(t.w.find("globe"), nullptr);
+  EXPECT_NE(t.w.find("globe")->get_component<earth_rot>(), nullptr);
+  scene_object* clouds = t.w.find("/globe/clouds");
+  ASSERT_NE(clouds, nullptr);
+  EXPECT_NE(clouds->get_component<earth_cloud>(), nullptr);
+  const back_manager* m = t.w.find_component<back_manager>();
+  ASSERT_NE(m, nullptr);
+  ASSERT_GE(m->fog_color.size(), m->sky_all.size());
+  EXPECT_EQ(m->reflectionprobe->captures, 1);
+  int backgrounds = 0;
+  const render_settings* sky = nullptr;
+  for (scene_object* r : t.w.roots()) {
+    if (r->get_component<back_rot>() && r->name().starts_with("back_")) ++backgrounds;
+    if (auto* s = r->get_component<render_settings>()) {
+      EXPECT_EQ(sky, nullptr) << "one sky";
+      sky = s;
+    }
+  }
+  EXPECT_EQ(backgrounds, 1);
+  ASSERT_NE(sky, nullptr);
+  EXPECT_NE(std::find(m->fog_color.begin(), m->fog_color.end(), sky->fog_colour),
+            m->fog_color.end());
+  EXPECT_GE(sky->fog_density, back_manager::min_fog_density);
+  EXPECT_LE(sky->fog_density, back_manager::max_fog_density);
+  EXPECT_FALSE(t.w.log.contains("back_manager"));
+}
 
 TEST(scenery_meshes_test, globe_and_cloud_are_closed_outward_and_the_cloud_sits_outside_the_globe) {
   auto globe = basic_mesh("globe"), cloud = basic_mesh("cloud");
