@@ -30,10 +30,10 @@ scene_object* back_manager::copy_one(const std::vector<object_ref>& all, const c
 }
 
 routine back_manager::dress() {
-  int s = -1;
-  copy_one(back_all, "back_all", s);
+  int b = -1, s = -1;
+  copy_one(back_all, "back_all", b);
   co_await next_frame();
-  scene_object* sky = copy_one(sky_all, "sky_all", s);
+  object_ref sky = copy_one(sky_all, "sky_all", s);
   co_await next_frame();
   // The chosen sky's own settings, else the scene's.
   render_settings* settings = sky ? sky->get_component_in_children<render_settings>() : nullptr;
