@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/core/text_excerpt.h"
+#include "platform/host/url_opener.h"
 
 namespace af {
 
@@ -42,7 +43,8 @@ bool valid_scene_name(const std::string& s) {
 std::string usage_text() {
   return "usage: airfight [--headless] [--data-dir DIR] [--content-dir DIR] [--seed N] [--dt S]\n"
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
-         "                [--host desktop|demo] [--side-a N] [--side-b M]\n"
+         "                [--host desktop|demo] [--ad-server URL] [--real-time]\n"
+         "                [--side-a N] [--side-b M]\n"
          "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
          "                [--fullscreen] [--screenshot FILE --at S]\n"
          "                [--record FILE] [--mouse-touch] [--config-dir DIR]\n"
@@ -100,6 +102,8 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
         r.error = "--dt: expected seconds from " + number_text(min_dt) + " to " +
                   number_text(max_dt) + ": " + text_excerpt(v);
       o.dt_given = true;
+    } else if (a == "--real-time") {
+      o.real_time = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--screenshot") {
@@ -142,6 +146,10 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       o.mouse_touch = true;
     } else if (a == "--config-dir") {
       if (!path(o.config_dir)) return r;
+    } else if (a == "--ad-server") {
+      if (!value(o.ad_server)) return r;
+      if (!is_openable_url(o.ad_server, ""))
+        r.error = "--ad-server: expected an http or https address: " + text_excerpt(o.ad_server);
     } else if (a == "--host") {
       if (!value(o.host)) return r;
       if (o.host != "desktop" && o.host != "demo")

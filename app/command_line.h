@@ -16,6 +16,7 @@ struct launch_options {
   double dt = 0.02;
   bool dt_given = false;  // a window measures real frame durations unless --dt fixes them
   bool fullscreen = false;
+  bool real_time = false;  // headless frames keep pace with the clock (runs that use the web)
   std::string screenshot;  // PNG of the frame at game time screenshot_at, then exit
   std::optional<double> screenshot_at;
   std::string scene = "logo";
@@ -23,6 +24,7 @@ struct launch_options {
   std::string until_scene;
   std::string log_file;
   std::string host = "desktop";  // the Android side: "desktop" logs calls, "demo" answers videos
+  std::string ad_server;         // scheme and host of the advert server; empty: the content's
   std::optional<int> mission;    // global mission index, launched as the menu's mission pick does
   bool ace = false;
   std::optional<int> plane;

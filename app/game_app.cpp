@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "autopilot.h"
 #include "battle/flow/ingame_ui.h"
@@ -20,6 +21,8 @@
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
+#include "platform/web/web_service.h"
+#include "services/qxuniad.h"
 
 namespace af {
 
@@ -105,6 +108,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   }
   world_->add_system(std::make_unique<physics_world>());
   world_->add_system(std::make_unique<ui_input>());
+  world_->add_system(std::make_unique<web_service>());
   if (!options_.headless) open_window();
   world_->add_system(std::make_unique<controls_overlay>(settings_));
   if (options.host == "demo")
@@ -121,6 +125,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   }
   apply_launch_parameters(options);
   if (options.autopilot) autopilot::attach(*world_);
+  qxuniad::ad_server_setting = options.ad_server;
   skirmish::side_a_count = options.side_a;
   skirmish::side_b_count = options.side_b;
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
@@ -232,7 +237,14 @@ int game_app::run() {
   try {
     world_->load_scene_now(options_.scene);
     last_frame_ = std::chrono::steady_clock::now();
-    while (!should_stop()) world_->step(next_frame_seconds());
+    const auto paced_from = last_frame_;
+    while (!should_stop()) {
+      world_->step(next_frame_seconds());
+      if (options_.real_time && options_.headless)
+        std::this_thread::sleep_until(
+            paced_from + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(world_->time.precise_real_time())));
+    }
   } catch (const content_error& e) {
     std::fprintf(stderr, "airfight: %s\n", e.what());
     finish_recording();
@@ -273,6 +285,7 @@ std::string game_app::summary_json() const {
   j["kills"] = ingame_ui::enemy_killed;
   j["total"] = ingame_ui::battle_total;
   j["reward"] = ingame_ui::battle_reward;
+  if (qxuniad::showed_ad_id) j["adverts_shown"] = qxuniad::showed_ad_id->size() - 1;
   j["objects"] = world_->object_count();
   j["state_hash"] = flying_state_hash(*world_);
   return j.dump();

@@ -50,6 +50,7 @@
 #include "services/event_collect.h"
 #include "services/event_con.h"
 #include "services/free_coin_con.h"
+#include "services/qxuniad.h"
 #include "services/timelimited_sale_con.h"
 
 namespace af {
@@ -104,6 +105,7 @@ void register_components() {
   component_type_of<earth_rot>();
   component_type_of<earth_cloud>();
   component_type_of<free_coin_con>();
+  component_type_of<qxuniad>();
   component_type_of<timelimited_sale_con>();
   component_type_of<event_collect>();
   component_type_of<event_con>();

@@ -388,6 +388,22 @@ def scenery():
                 "fog_color": FOG_COLOURS, "reflectionprobe": "@/reflection_probe#reflection_probe"}]}]
 
 
+def advert():
+    """The cross-promotion advert over the whole menu, hidden until a picture is ready."""
+    close_rect = [1180, 630, 80, 70]
+    close_button = {"name": "close_button",
+                     "components": [{"type": "ui_image", "texture": "ui/button",
+                                     "rect": close_rect, "colour": DARK}],
+                     "children": [label("caption", "X", centre(close_rect), 36)]}
+    ad_plane = {"name": "ad_plane", "active": False,
+                "components": [{"type": "ui_image", "rect": [0, 0, 1280, 720]}],
+                "children": [close_button]}
+    return {"name": "qxuniad", "components": [{
+        "type": "qxuniad", "game_id": "p3lynx", "ad_server": "", "store_scheme": "market",
+        "ad_plane": "@ad_plane", "close_button": "@ad_plane/close_button"}],
+        "children": [ad_plane]}
+
+
 def scene():
     menu = {"name": "menu", "components": [
         menu_fields(),
@@ -417,6 +433,7 @@ def scene():
             "player_all": ["$player_%d" % i for i in range(len(PLANE_PRICES))],
             "plane_org": "@/stand"}]},
         menu,
+        advert(),
     ]}
 
 

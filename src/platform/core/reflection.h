@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -19,6 +20,7 @@ namespace af {
 
 class component;
 class component_type;
+class type_description;
 
 // The one argument a message, a button or a named call may carry.
 using message_arg = std::variant<std::monostate, int, float, bool, std::string>;
@@ -32,7 +34,8 @@ enum class field_kind {
   vector3,
   colour,
   object,
-  component_reference
+  component_reference,
+  record  // a plain described record (JSON replies), or a list of them
 };
 
 // What a content file may set a field to, beyond fitting the field's type. Numbers (each
@@ -57,6 +60,10 @@ struct field_info {
   const component_type* target = nullptr;  // component references: the kind referred to
   std::function<void*(void*)> address;     // object pointer -> field pointer
   field_limits limits;
+  const type_description* record = nullptr;  // records: the record's own table
+  // Lists of records: resizing the list and the address of one item.
+  std::function<void(void*, std::size_t)> resize_list;
+  std::function<void*(void*, std::size_t)> list_item;
 };
 
 struct method_info {
@@ -97,6 +104,32 @@ struct field_traits<ref<T>> {
 template <class T>
 const component_type& component_type_of();
 
+template <class T>
+class describer;
+
+// A plain record (no component) with its own describe table.
+template <class T>
+concept described_record = !std::is_base_of_v<component, T> && requires(describer<T> & d) {
+  T::describe(d);
+};
+
+template <class F>
+concept record_list = requires {
+  typename F::value_type;
+}
+&&described_record<typename F::value_type>;
+
+template <class T>
+const type_description& record_description() {
+  static const type_description table = [] {
+    type_description d;
+    describer<T> w(d);
+    T::describe(w);
+    return d;
+  }();
+  return table;
+}
+
 // Converts a message argument to a method's parameter; numbers convert between each other.
 template <class A>
 A arg_as(const message_arg& a);
@@ -124,8 +157,15 @@ class describer {
                  false,
                  nullptr,
                  [member](void* o) -> void* { return &(self(o)->*member); },
-                 std::move(limits)};
+                 std::move(limits),
+                 nullptr,
+                 {},
+                 {}};
     fill_kind<F>(f);
+    if constexpr (record_list<F>) {
+      f.resize_list = [member](void* o, std::size_t n) { (self(o)->*member).resize(n); };
+      f.list_item = [member](void* o, std::size_t i) -> void* { return &(self(o)->*member)[i]; };
+    }
     d_.fields.push_back(std::move(f));
     return *this;
   }
@@ -166,9 +206,12 @@ class describer {
 
   template <class F>
   static void fill_kind(field_info& f) {
-    if constexpr (requires { typename F::value_type; } && !std::is_same_v<F, std::string> &&
-                  !std::is_same_v<F, vec2> && !std::is_same_v<F, vec3> &&
-                  !std::is_same_v<F, vec4>) {
+    if constexpr (described_record<F>) {
+      f.kind = field_kind::record;
+      f.record = &record_description<F>();
+    } else if constexpr (requires { typename F::value_type; } && !std::is_same_v<F, std::string> &&
+                         !std::is_same_v<F, vec2> && !std::is_same_v<F, vec3> &&
+                         !std::is_same_v<F, vec4>) {
       f.is_list = true;
       fill_kind<typename F::value_type>(f);
       assert(f.kind != field_kind::component_reference && "lists hold objects, not components");

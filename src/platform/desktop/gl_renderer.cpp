@@ -22,6 +22,7 @@
 #include "platform/render/generated_texture.h"
 #include "platform/render/interpolation.h"
 #include "platform/render/mesh_library.h"
+#include "platform/render/runtime_textures.h"
 #include "platform/render/terrain_mesh.h"
 
 namespace af {
@@ -120,7 +121,8 @@ struct gl_renderer::state {
   GLuint trail_vao = 0, trail_buffer = 0;
   GLuint overlay_vao = 0, overlay_buffer = 0;
   GLuint white = 0, glyphs = 0;
-  std::map<std::string, GLuint, std::less<>> textures;  // 0: no such picture
+  std::map<std::string, GLuint, std::less<>> textures;                 // 0: no such picture
+  std::map<std::string, std::uint64_t, std::less<>> runtime_versions;  // of those uploaded
   struct overlay_batch {
     GLuint texture;
     GLsizei first, count;
@@ -247,9 +249,20 @@ const gpu_mesh* gl_renderer::state::mesh_named(std::string_view name) {
 
 GLuint gl_renderer::state::texture_named(std::string_view name) {
   if (name.empty()) return 0;
+  // A picture put while the game runs replaces what was uploaded under its name.
+  const runtime_texture* fresh = runtime_textures::find(name);
   auto it = textures.find(name);
-  if (it != textures.end()) return it->second;
-  image_data image = generate_texture(name);
+  if (it != textures.end()) {
+    if (!fresh || runtime_versions[it->first] == fresh->version) return it->second;
+    if (it->second) glDeleteTextures(1, &it->second);
+    textures.erase(it);
+  }
+  image_data generated;
+  if (fresh)
+    runtime_versions[std::string(name)] = fresh->version;
+  else
+    generated = generate_texture(name);
+  const image_data& image = fresh ? *fresh->image : generated;
   GLuint t = 0;
   if (image.width > 0) {
     t = make_texture(image.width, image.height, GL_RGBA, image.rgba.data());

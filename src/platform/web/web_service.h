@@ -1,0 +1,91 @@
+#pragma once
+// Web requests without threads of our own: every frame's before_frame advances each transfer as
+// far as it can go without waiting, and a routine waits for its reply with co_await. A reply
+// resumes its routine in the frame its transfer ended; a routine destroyed while it waits drops
+// its transfer unanswered.
+#include <coroutine>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/routine.h"
+#include "platform/core/world.h"
+#include "platform/render/generated_texture.h"
+
+namespace af {
+
+struct web_field {
+  std::string name;
+  std::string value;
+};
+
+struct web_reply {
+  bool done = false;
+  std::string text;    // the body of a form post's reply
+  std::string error;   // empty when the request went well
+  image_data picture;  // a downloaded picture, RGBA, the bottom row first
+  int width() const { return picture.width; }
+};
+
+struct web_timeouts {
+  double connect_seconds = 10;
+  double whole_seconds = 30;
+};
+
+// Largest picture a download accepts, in bytes and in pixels along each side.
+struct picture_limits {
+  std::size_t max_bytes = std::size_t{8} << 20;
+  int max_side = 4096;
+};
+
+// What a routine awaits: co_await gives the finished reply.
+class web_request {
+ public:
+  explicit web_request(std::shared_ptr<web_reply> reply) : reply_(std::move(reply)) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<routine::promise_type> h) {
+    h.promise().wait = {wait_request::kind::condition, 0, [r = reply_] { return r->done; }};
+  }
+  web_reply await_resume() { return std::move(*reply_); }
+  const web_reply& reply() const { return *reply_; }
+
+ private:
+  std::shared_ptr<web_reply> reply_;
+};
+
+class web_service : public world_system {
+ public:
+  explicit web_service(web_timeouts timeouts = {});
+  ~web_service() override;
+  web_service(const web_service&) = delete;
+  web_service& operator=(const web_service&) = delete;
+
+  // POST of the fields, URL-encoded in the given order; a reply longer than max_bytes fails.
+  web_request post_form(const std::string& url, const std::vector<web_field>& fields,
+                        std::size_t max_bytes);
+  // GET of a picture, decoded to RGBA.
+  web_request get_picture(const std::string& url, picture_limits limits = {});
+
+  void before_frame(world&) override { pump(); }
+  // Advances every transfer without waiting and hands out the finished replies.
+  void pump();
+  std::size_t transfers() const { return transfers_.size(); }
+
+ private:
+  struct transfer;
+  web_request start(std::unique_ptr<transfer> t, const std::string& url);
+  void finish(transfer& t, int result);
+  void drop_abandoned();
+
+  web_timeouts timeouts_;
+  void* multi_ = nullptr;
+  std::vector<std::unique_ptr<transfer>> transfers_;
+};
+
+// The world's web service; without one the request fails at once (the reply says so).
+web_request post_form(world& w, const std::string& url, const std::vector<web_field>& fields,
+                      std::size_t max_bytes);
+web_request get_picture(world& w, const std::string& url, picture_limits limits = {});
+
+}  // namespace af

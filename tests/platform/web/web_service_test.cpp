@@ -1,0 +1,198 @@
+// Web requests against a real server on 127.0.0.1: form posts, pictures, the caps and failures,
+// and routines that wait for replies.
+#include "platform/web/web_service.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "loopback_server.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+constexpr int max_frames = 3000;
+
+struct web_test : ::testing::Test {
+  web_test() {
+    auto service = std::make_unique<web_service>(web_timeouts{2, 0.5});
+    web = service.get();
+    t.w.add_system(std::move(service));
+  }
+  // Frames run on, a little apart in real time, until the reply is in.
+  void run_until_done(const web_request& r) {
+    for (int i = 0; i < max_frames && !r.reply().done; ++i) frame();
+  }
+  void frame() {
+    t.w.step(0.02);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  test::loopback_server server;
+  test_world t;
+  web_service* web = nullptr;
+};
+
+TEST_F(web_test, a_form_post_sends_its_fields_url_encoded_in_order_and_returns_the_reply) {
+  std::string body, type;
+  server.server.Post("/form", [&](const httplib::Request& q, httplib::Response& a) {
+    body = q.body;
+    type = q.get_header_value("Content-Type");
+    a.set_content("thanks", "text/plain");
+  });
+  server.start();
+  web_request r = web->post_form(server.url("/form"),
+                                 {{"platform", "and roid"}, {"game_id", "p3&lynx=1"}}, 100);
+  run_until_done(r);
+  ASSERT_TRUE(r.reply().done);
+  EXPECT_EQ(r.reply().error, "");
+  EXPECT_EQ(r.reply().text, "thanks");
+  EXPECT_EQ(body, "platform=and%20roid&game_id=p3%26lynx%3D1");
+  EXPECT_EQ(type, "application/x-www-form-urlencoded");
+}
+
+TEST_F(web_test, a_picture_arrives_as_rgba_with_its_bottom_row_first) {
+  server.server.Get("/p.pnm", [](const httplib::Request&, httplib::Response& a) {
+    a.set_content(test::pnm_picture(761, 3), "image/x-portable-pixmap");
+  });
+  server.start();
+  web_request r = web->get_picture(server.url("/p.pnm"));
+  run_until_done(r);
+  ASSERT_EQ(r.reply().error, "");
+  const image_data& p = r.reply().picture;
+  EXPECT_EQ(r.reply().width(), 761);
+  EXPECT_EQ(p.height, 3);
+  ASSERT_EQ(p.rgba.size(), 761u * 3 * 4);
+  const std::size_t top_row = 2 * 761 * 4;
+  EXPECT_EQ(p.rgba[top_row], 255);  // red, drawn at the top
+  EXPECT_EQ(p.rgba[top_row + 2], 0);
+  EXPECT_EQ(p.rgba[2], 255);  // blue at the bottom
+  EXPECT_EQ(p.rgba[3], 255);  // opaque
+}
+
+struct failure_case {
+  const char* name;
+  bool picture;
+  const char* path;
+  const char* error;  // part of the reply's error text
+};
+
+void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
+
+struct web_failure : web_test, ::testing::WithParamInterface<failure_case> {};
+
+TEST_P(web_failure, ends_with_an_error_and_no_reply) {
+  const failure_case& c = GetParam();
+  server.server.Get("/slow", [&](const httplib::Request&, httplib::Response& a) {
+    server.hold();
+    a.set_content("late", "text/plain");
+  });
+  server.server.Post("/slow", [&](const httplib::Request&, httplib::Response& a) {
+    server.hold();
+    a.set_content("late", "text/plain");
+  });
+  auto big = [](const httplib::Request&, httplib::Response& a) {
+    a.set_content(std::string(20 << 20, 'x'), "text/plain");
+  };
+  server.server.Post("/big", big);
+  server.server.Get("/big", big);
+  server.server.Post(
+      "/loop", [](const httplib::Request&, httplib::Response& a) { a.set_redirect("/loop", 307); });
+  server.server.Get("/loop",
+                    [](const httplib::Request&, httplib::Response& a) { a.set_redirect("/loop"); });
+  server.server.Get("/away", [](const httplib::Request&, httplib::Response& a) {
+    a.set_redirect("file:///etc/passwd");
+  });
+  server.server.Get("/huge", [](const httplib::Request&, httplib::Response& a) {
+    a.set_content(test::huge_picture_header(10000, 10000), "image/x-portable-pixmap");
+  });
+  server.server.Get("/garbage", [](const httplib::Request&, httplib::Response& a) {
+    a.set_content("<html>not a picture</html>", "text/html");
+  });
+  server.server.Post("/missing",
+                     [](const httplib::Request&, httplib::Response& a) { a.status = 404; });
+  server.start();
+  std::string url = server.url(c.path);
+  if (std::string(c.path) == "/down") {
+    url = server.url("/");
+    server.stop();
+  }
+  web_request r = c.picture ? web->get_picture(url)
+                            : web->post_form(url, {{"game_id", "p3lynx"}}, std::size_t{1} << 20);
+  run_until_done(r);
+  ASSERT_TRUE(r.reply().done);
+  EXPECT_NE(r.reply().error.find(c.error), std::string::npos) << r.reply().error;
+  EXPECT_EQ(r.reply().text, "");
+  EXPECT_EQ(r.reply().width(), 0);
+  EXPECT_EQ(web->transfers(), 0u);
+  server.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    loopback, web_failure,
+    ::testing::Values(failure_case{"server_down", false, "/down", "onnect"},
+                      failure_case{"slow_past_the_timeout", false, "/slow", "timed out"},
+                      failure_case{"slow_picture", true, "/slow", "timed out"},
+                      failure_case{"list_of_20_mb", false, "/big", "longer than 1048576"},
+                      failure_case{"picture_of_20_mb", true, "/big", "longer than 8388608"},
+                      failure_case{"redirect_loop", false, "/loop", "edirect"},
+                      failure_case{"redirect_loop_picture", true, "/loop", "edirect"},
+                      failure_case{"redirect_to_a_file", true, "/away", "rotocol"},
+                      failure_case{"picture_of_10000_pixels", true, "/huge", "larger than 4096"},
+                      failure_case{"not_a_picture", true, "/garbage", "not a picture"},
+                      failure_case{"http_404", false, "/missing", "404"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A routine waiting for a reply, owned by a component.
+struct waiter : typed_component<waiter> {
+  static constexpr const char* type_name = "web_test_waiter";
+  std::string url;
+  web_reply got;
+  bool resumed = false;
+  std::uint64_t resumed_in = 0;
+  routine fetch() {
+    got = co_await af::post_form(world(), url, {}, 100);
+    resumed = true;
+    resumed_in = world().frame_count();
+  }
+};
+
+TEST_F(web_test, a_routine_resumes_with_the_reply_and_dies_with_its_object_unresumed) {
+  server.server.Post("/now", [](const httplib::Request&, httplib::Response& a) {
+    a.set_content("ok", "text/plain");
+  });
+  server.server.Post("/slow", [&](const httplib::Request&, httplib::Response& a) {
+    server.hold();
+    a.set_content("late", "text/plain");
+  });
+  server.start();
+  auto* quick = t.w.create_object("quick")->add_component<waiter>();
+  quick->url = server.url("/now");
+  quick->start_routine(quick->fetch());
+  scene_object* gone = t.w.create_object("gone");
+  auto* slow = gone->add_component<waiter>();
+  slow->url = server.url("/slow");
+  slow->start_routine(slow->fetch());
+  for (int i = 0; i < max_frames && !quick->resumed; ++i) frame();
+  ASSERT_TRUE(quick->resumed);
+  EXPECT_EQ(quick->got.text, "ok");
+  EXPECT_EQ(web->transfers(), 1u);
+  t.w.destroy(gone);
+  frame();
+  frame();
+  EXPECT_EQ(web->transfers(), 0u);
+  EXPECT_EQ(t.w.routine_count(), 0u);
+  server.release();
+}
+
+TEST(web_without_service, a_request_fails_at_once) {
+  test_world t;
+  web_request r = post_form(t.w, "http://127.0.0.1:1/", {}, 10);
+  EXPECT_TRUE(r.reply().done);
+  EXPECT_EQ(r.reply().error, "no web service");
+}
+
+}  // namespace
+}  // namespace af
