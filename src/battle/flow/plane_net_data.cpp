@@ -44,16 +44,14 @@ routine plane_net_data::send_later() {
   start_routine(update_plane_data());
 }
 
-form_post plane_net_data::tuning_form() const {
+std::vector<web_field> plane_net_data::tuning_form() const {
   const af::plane_sys* ps = plane_sys.get();
   const bool has_shotgun = ps && ps->shootgun_sys;
   const bool has_sniper = ps && ps->sniper_sys;
   auto whole = [](float v) { return std::to_string(static_cast<int>(v)); };
   const std::string zero = "0";
-  form_post f{update_url, {}};
-  auto add = [&f](const char* name, std::string text) {
-    f.fields.emplace_back(name, std::move(text));
-  };
+  std::vector<web_field> f;
+  auto add = [&f](const char* name, std::string text) { f.push_back({name, std::move(text)}); };
   add("name", object().name());
   add("max_hp", std::to_string(max_hp));
   add("machinegun", std::to_string(machinegun));
@@ -81,10 +79,9 @@ form_post plane_net_data::tuning_form() const {
 }
 
 routine plane_net_data::update_plane_data() {
-  std::shared_ptr<form_reply> reply;
-  co_await send_form(world(), tuning_form(), reply);
-  world().log.info(reply->text);
-  if (!reply->error.empty()) world().log.warning("plane_net_data: " + reply->error);
+  web_reply reply = co_await post_form(world(), update_url, tuning_form(), max_reply_bytes);
+  world().log.info(reply.text);
+  if (!reply.error.empty()) world().log.warning("plane_net_data: " + reply.error);
 }
 
 }  // namespace af

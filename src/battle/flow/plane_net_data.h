@@ -1,10 +1,12 @@
 #pragma once
 // Uploads one aircraft's tuning values, set in the scene, to a web server as a form: once, 2
 // seconds after creation; the answer goes to the log and nothing else depends on it.
+#include <cstddef>
 #include <string>
+#include <vector>
 
-#include "battle/flow/form_sender.h"
 #include "platform/core/component.h"
+#include "platform/web/web_service.h"
 
 namespace af {
 
@@ -14,6 +16,8 @@ class plane_net_data : public typed_component<plane_net_data> {
  public:
   static constexpr const char* type_name = "plane_net_data";
   static constexpr float send_delay = 2;
+  // Nothing reads the answer but the log: a longer one is refused.
+  static constexpr std::size_t max_reply_bytes = std::size_t{64} << 10;
 
   ref<af::plane_sys> plane_sys;
   std::string update_url;
@@ -43,8 +47,8 @@ class plane_net_data : public typed_component<plane_net_data> {
   static void describe(describer<plane_net_data>& d);
   void start() override;
 
-  // The form as it is sent: the object's name, then the tuning values in their order.
-  form_post tuning_form() const;
+  // The form's fields as they are sent: the object's name, then the tuning values in order.
+  std::vector<web_field> tuning_form() const;
   routine update_plane_data();
 
  private:

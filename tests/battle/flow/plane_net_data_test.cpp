@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "../../platform/web/loopback_server.h"
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
@@ -15,28 +17,18 @@
 namespace af {
 namespace {
 
-// Keeps every post and answers when the test says.
-class recording_sender : public form_sender {
- public:
-  std::shared_ptr<form_reply> post(form_post form) override {
-    posts.push_back(std::move(form));
-    replies.push_back(std::make_shared<form_reply>());
-    return replies.back();
-  }
-  std::vector<form_post> posts;
-  std::vector<std::shared_ptr<form_reply>> replies;
-};
-
 using field_list = std::vector<std::pair<std::string, std::string>>;
+
+field_list pairs(const std::vector<web_field>& fields) {
+  field_list out;
+  for (const web_field& f : fields) out.emplace_back(f.name, f.value);
+  return out;
+}
 
 class plane_net_data_test : public ::testing::Test {
  protected:
-  plane_net_data* make(bool shotgun, bool sniper, bool with_sender = true) {
-    if (with_sender) {
-      auto s = std::make_unique<recording_sender>();
-      sender = s.get();
-      t.w.add_system(std::move(s));
-    }
+  plane_net_data* make(bool shotgun, bool sniper, bool with_web = true) {
+    if (with_web) t.w.add_system(std::make_unique<web_service>(web_timeouts{2, 2}));
     scene_object* o = t.w.create_object("plane_7");
     auto* flight = o->add_component<plane_sys>();
     if (shotgun) flight->shootgun_sys = t.w.create_object("sg", o)->add_component<shootgun_sys>();
@@ -67,8 +59,18 @@ class plane_net_data_test : public ::testing::Test {
     d->plane_unlock = 0;
     return d;
   }
+  // Frames run on, a little apart in real time, until the log has the line.
+  bool run_until_logged(const std::string& line) {
+    for (int i = 0; i < max_frames && !t.w.log.contains(line); ++i) {
+      t.w.step(0.02);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return t.w.log.contains(line);
+  }
+  static constexpr int max_frames = 3000;
+
+  test::loopback_server server;
   test_world t;
-  recording_sender* sender = nullptr;
 };
 
 const field_list common_head = {{"name", "plane_7"},
@@ -88,6 +90,10 @@ const field_list common_head = {{"name", "plane_7"},
 const field_list common_tail = {
     {"plane_price", "3500"}, {"plane_type", "3"}, {"plane_unlock", "0"}};
 
+const field_list both_guns = {{"shootgun_damage", "9"},       {"shootgun_dis", "80"},
+                              {"shootgun_reload_max", "1.5"}, {"sniper_damage", "60"},
+                              {"sniper_dis", "-12"},          {"sniper_reload_max", "2.75"}};
+
 struct form_case {
   const char* name;
   bool shotgun, sniper;
@@ -99,29 +105,19 @@ void PrintTo(const form_case& c, std::ostream* os) { *os << c.name; }
 class tuning_form_test : public plane_net_data_test,
                          public ::testing::WithParamInterface<form_case> {};
 
-TEST_P(tuning_form_test, sends_the_23_fields_in_order_with_their_number_texts) {
+TEST_P(tuning_form_test, has_the_23_fields_in_order_with_their_number_texts) {
   const form_case& c = GetParam();
-  make(c.shotgun, c.sniper);
-  t.step(2.1);
-  ASSERT_EQ(sender->posts.size(), 1u);
+  plane_net_data* d = make(c.shotgun, c.sniper, false);
+  t.frames(1);
   field_list expected = common_head;
   expected.insert(expected.end(), c.weapons.begin(), c.weapons.end());
   expected.insert(expected.end(), common_tail.begin(), common_tail.end());
   ASSERT_EQ(expected.size(), 23u);
-  EXPECT_EQ(sender->posts[0].url, "http://127.0.0.1:9/tune");
-  EXPECT_EQ(sender->posts[0].fields, expected);
+  EXPECT_EQ(pairs(d->tuning_form()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(aircraft, tuning_form_test,
-                         ::testing::Values(form_case{"both_extra_guns",
-                                                     true,
-                                                     true,
-                                                     {{"shootgun_damage", "9"},
-                                                      {"shootgun_dis", "80"},
-                                                      {"shootgun_reload_max", "1.5"},
-                                                      {"sniper_damage", "60"},
-                                                      {"sniper_dis", "-12"},
-                                                      {"sniper_reload_max", "2.75"}}},
+                         ::testing::Values(form_case{"both_extra_guns", true, true, both_guns},
                                            form_case{"machine_gun_only",
                                                      false,
                                                      false,
@@ -142,36 +138,57 @@ INSTANTIATE_TEST_SUITE_P(aircraft, tuning_form_test,
                                                       {"sniper_reload_max", "0"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(plane_net_data_test, posts_once_two_seconds_after_creation_and_logs_the_answer) {
-  make(false, false);
+TEST_F(plane_net_data_test, posts_the_form_once_two_seconds_after_creation_and_logs_the_answer) {
+  std::vector<std::string> bodies;
+  server.server.Post("/tune", [&](const httplib::Request& q, httplib::Response& a) {
+    bodies.push_back(q.body);
+    a.set_content("saved 23 values", "text/plain");
+  });
+  server.start();
+  plane_net_data* d = make(true, true);
+  d->update_url = server.url("/tune");
   t.step(1.9);
-  EXPECT_TRUE(sender->posts.empty());
-  t.step(0.2);
-  ASSERT_EQ(sender->posts.size(), 1u);
-  t.step(1);
-  EXPECT_FALSE(t.w.log.contains("saved 23 values")) << "still waiting for the server";
-  sender->replies[0]->text = "saved 23 values";
-  sender->replies[0]->done = true;
+  for (int i = 0; i < 50; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   t.frames(1);
-  EXPECT_TRUE(t.w.log.contains("saved 23 values"));
-  t.step(10);
-  EXPECT_EQ(sender->posts.size(), 1u) << "no retry, no second post";
+  EXPECT_TRUE(bodies.empty()) << "not before 2 seconds";
+  ASSERT_TRUE(run_until_logged("saved 23 values"));
+  ASSERT_EQ(bodies.size(), 1u);
+  field_list sent = common_head;
+  sent.insert(sent.end(), both_guns.begin(), both_guns.end());
+  sent.insert(sent.end(), common_tail.begin(), common_tail.end());
+  std::string expected;
+  for (const auto& [name, value] : sent)
+    expected += (expected.empty() ? "" : "&") + name + "=" + value;
+  EXPECT_EQ(bodies[0], expected);
+  EXPECT_TRUE(bodies[0].starts_with("name=plane_7&max_hp=120&machinegun=2&"));
+  EXPECT_NE(bodies[0].find("&machinegun_dis=350&"), std::string::npos);
+  t.step(5);
+  EXPECT_EQ(bodies.size(), 1u) << "no retry, no second post";
 }
 
-TEST_F(plane_net_data_test, a_failed_post_is_only_logged) {
-  make(false, false);
-  t.step(2.1);
-  sender->replies[0]->error = "could not connect";
-  sender->replies[0]->done = true;
-  t.frames(1);
-  EXPECT_TRUE(t.w.log.contains("could not connect"));
-  EXPECT_EQ(sender->posts.size(), 1u);
+TEST_F(plane_net_data_test, an_error_page_is_only_logged) {
+  server.server.Post("/tune", [](const httplib::Request&, httplib::Response& a) {
+    a.status = 500;
+    a.set_content("server trouble", "text/plain");
+  });
+  server.start();
+  make(false, false)->update_url = server.url("/tune");
+  // The web service keeps an error page's body to itself and names the status.
+  EXPECT_TRUE(run_until_logged("plane_net_data: HTTP status 500"));
+}
+
+TEST_F(plane_net_data_test, a_server_that_is_down_is_only_logged) {
+  server.start();
+  const std::string url = server.url("/tune");
+  server.stop();
+  make(false, false)->update_url = url;
+  EXPECT_TRUE(run_until_logged("plane_net_data: "));
 }
 
 TEST_F(plane_net_data_test, without_a_web_service_the_post_fails_at_once_and_is_logged) {
   make(true, true, false);
   t.step(2.1);
-  EXPECT_TRUE(t.w.log.contains("no web service to post http://127.0.0.1:9/tune"));
+  EXPECT_TRUE(t.w.log.contains("plane_net_data: "));
 }
 
 }  // namespace
