@@ -13,6 +13,8 @@
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "battle/flow/logo.h"
+#include "battle/flow/plane_manager.h"
+#include "battle/flow/plane_net_data.h"
 #include "battle/flow/skirmish.h"
 #include "frontend/TranslateText.h"
 #include "frontend/TranslateTextA.h"
@@ -25,6 +27,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/particle_emitter.h"
+#include "platform/render/reflection_probe.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/render/text_mesh.h"
@@ -34,8 +37,12 @@
 #include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
+#include "presentation/back_manager.h"
+#include "presentation/back_plane_rot.h"
 #include "presentation/back_rot.h"
 #include "presentation/cam_sys.h"
+#include "presentation/earth_cloud.h"
+#include "presentation/earth_rot.h"
 #include "presentation/luoxuanjiang.h"
 #include "presentation/smork_trail.h"
 #include "presentation/sniper_scope.h"
@@ -57,6 +64,7 @@ void register_components() {
   component_type_of<AndroidTool>();
   component_type_of<renderer>();
   component_type_of<render_settings>();
+  component_type_of<reflection_probe>();
   component_type_of<particle_emitter>();
   component_type_of<trail_renderer>();
   component_type_of<audio_source>();
@@ -73,6 +81,8 @@ void register_components() {
   component_type_of<plane_info>();
   component_type_of<ingame_ui>();
   component_type_of<born_enemy>();
+  component_type_of<plane_manager>();
+  component_type_of<plane_net_data>();
   component_type_of<weiyan_con>();
   component_type_of<luoxuanjiang>();
   component_type_of<smork_trail>();
@@ -92,6 +102,10 @@ void register_components() {
   component_type_of<mainbar_ui>();
   component_type_of<videoCon>();
   component_type_of<back_rot>();
+  component_type_of<back_plane_rot>();
+  component_type_of<back_manager>();
+  component_type_of<earth_rot>();
+  component_type_of<earth_cloud>();
   component_type_of<free_coin_con>();
   component_type_of<qxuniad>();
   component_type_of<timelimited_sale_con>();

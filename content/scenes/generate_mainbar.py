@@ -371,6 +371,27 @@ def menu_fields():
     return f
 
 
+# Scenery: fog colours pair with the skies in order.
+BACKS = ["$menu_back_0", "$menu_back_1"]
+SKIES = ["$menu_sky_0", "$menu_sky_1", "$menu_sky_2"]
+FOG_COLOURS = [[0.72, 0.8, 0.9, 1], [0.78, 0.6, 0.55, 1], [0.85, 0.82, 0.78, 1]]
+
+
+def scenery():
+    """The globe the pointer spins, its clouds, and the random background and sky."""
+    globe = {"name": "globe", "position": [7.6, 6.9, 18], "scale": [6.5, 6.5, 6.5],
+             "components": [{"type": "renderer", "mesh": "globe", "texture": "earth"},
+                            {"type": "earth_rot"}],
+             "children": [{"name": "clouds", "components": [
+                 {"type": "renderer", "mesh": "cloud", "colour": [1, 1, 1, 1]},
+                 {"type": "earth_cloud"}]}]}
+    return [globe,
+            {"name": "reflection_probe", "components": [{"type": "reflection_probe"}]},
+            {"name": "scenery", "components": [{
+                "type": "back_manager", "back_all": BACKS, "sky_all": SKIES,
+                "fog_color": FOG_COLOURS, "reflectionprobe": "@/reflection_probe#reflection_probe"}]}]
+
+
 def advert():
     """The cross-promotion advert over the whole menu, hidden until a picture is ready."""
     close_rect = [1180, 630, 80, 70]
@@ -407,8 +428,10 @@ def scene():
          "rotation": [8, 0, 0],
          "components": [{"type": "camera", "field_of_view": 50, "near_clip": 0.3,
                          "far_clip": 500}]},
-        # The display aircraft turns with its stand.
-        {"name": "stand", "position": [0, 1, 0], "components": [{"type": "back_rot"}]},
+        # The display aircraft turns and sways with its stand.
+        {"name": "stand", "position": [0, 1, 0],
+         "components": [{"type": "back_rot"}, {"type": "back_plane_rot"}]},
+    ] + scenery() + [
         {"name": "spawner", "components": [{
             "type": "born_enemy",
             "player_all": ["$player_%d" % i for i in range(len(PLANE_PRICES))],

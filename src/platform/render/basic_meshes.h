@@ -2,7 +2,9 @@
 // The shapes every scene can name without a recipe: "box" (unit cube), "sphere" (unit
 // diameter), "quad" (unit square in x-y, both faces), "flame" (engine or muzzle flame: base at
 // the origin, tip at z = 1, white-hot core to a fading tail for additive drawing) and
-// "propeller" (three blades of unit diameter in x-y, turning about z).
+// "propeller" (three blades of unit diameter in x-y, turning about z), "globe" (a smooth
+// sphere of unit diameter mapped for a world texture) and "cloud" (puffs on a shell just
+// outside the globe, to turn around it).
 #include <optional>
 #include <string_view>
 

@@ -214,6 +214,38 @@ vec4 emblem(vec2 p) {
   return {colour, std::max(metal, cover(inner, emblem_size))};
 }
 
+// A made-up world map, longitude across, latitude up: seas, green lowlands, brown uplands and
+// ice at the poles. Its noise wraps across, so the seam does not show.
+image_data earth_map() {
+  constexpr int width = 512, height = 256;
+  constexpr float sea_level = 0.5f, upland = 0.62f, ice_latitude = 0.82f;
+  image_data img{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      vec2 uv((static_cast<float>(x) + 0.5f) / width, (static_cast<float>(y) + 0.5f) / height);
+      float land = fractal_noise(uv, 4, 21);
+      float detail = fractal_noise(uv, 16, 3);
+      float lat = std::abs(uv.y * 2 - 1);
+      vec3 c;
+      if (lat + (detail - 0.5f) * 0.1f > ice_latitude) {
+        c = vec3(0.92f, 0.95f, 0.98f);
+      } else if (land < sea_level) {
+        float depth = (sea_level - land) / sea_level;
+        c = glm::mix(vec3(0.12f, 0.42f, 0.7f), vec3(0.04f, 0.16f, 0.42f),
+                     std::min(depth * 3, 1.0f));
+      } else {
+        float h = std::min((land - sea_level) / (upland - sea_level), 1.0f);
+        c = glm::mix(vec3(0.25f, 0.55f, 0.22f), vec3(0.55f, 0.45f, 0.28f), h);
+        c *= 0.85f + 0.3f * detail;
+      }
+      for (int k = 0; k < 3; ++k)
+        img.rgba[(static_cast<std::size_t>(y) * width + x) * 4 + k] =
+            static_cast<std::uint8_t>(std::lround(clamp(c[k], 0.0f, 1.0f) * 255));
+      img.rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3] = 255;
+    }
+  return img;
+}
+
 }  // namespace
 
 image_data generate_texture(std::string_view name) {
@@ -239,6 +271,7 @@ image_data generate_texture(std::string_view name) {
       float shade = 0.75f + 0.25f * n;
       return vec4(shade, shade, shade, a);
     });
+  if (name == "earth") return earth_map();
   if (name == "noise")
     return paint(noise_size, [](vec2 p) {
       float n = fractal_noise(p * 0.5f + 0.5f, 8, 5);
