@@ -44,7 +44,7 @@ std::string usage_text() {
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
          "                [--host desktop|demo] [--side-a N] [--side-b M]\n"
          "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
-         "                [--fullscreen] [--screenshot FILE --at S]\n"
+         "                [--fullscreen] [--fps] [--screenshot FILE --at S]\n"
          "                [--record FILE] [--mouse-touch] [--config-dir DIR]\n"
          "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n"
          "       airfight [--config-dir DIR] settings\n";
@@ -140,6 +140,8 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!path(o.record_file)) return r;
     } else if (a == "--mouse-touch") {
       o.mouse_touch = true;
+    } else if (a == "--fps") {
+      o.fps = true;
     } else if (a == "--config-dir") {
       if (!path(o.config_dir)) return r;
     } else if (a == "--host") {

@@ -20,6 +20,7 @@
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
+#include "presentation/FPSCounter.h"
 
 namespace af {
 
@@ -120,6 +121,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
     world_->add_system(std::move(script));
   }
   apply_launch_parameters(options);
+  FPSCounter::shown = options.fps;
   if (options.autopilot) autopilot::attach(*world_);
   skirmish::side_a_count = options.side_a;
   skirmish::side_b_count = options.side_b;

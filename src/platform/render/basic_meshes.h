@@ -2,7 +2,8 @@
 // The shapes every scene can name without a recipe: "box" (unit cube), "sphere" (unit
 // diameter), "quad" (unit square in x-y, both faces), "flame" (engine or muzzle flame: base at
 // the origin, tip at z = 1, white-hot core to a fading tail for additive drawing) and
-// "propeller" (three blades of unit diameter in x-y, turning about z).
+// "propeller" (three blades of unit diameter in x-y, turning about z) and "arrow" (unit
+// length from the origin along z, for direction pointers).
 #include <optional>
 #include <string_view>
 

@@ -2,8 +2,8 @@
 // Pictures made in code, by the names particles, trails and the overlay use: "white" (1 x 1),
 // "particle_soft" (a round soft dot), "particle_spark" (a hot point with a glow), "smoke" (a
 // ragged puff), "noise" (a tiling grey detail texture for the land) and the overlay's "ui/..."
-// pictures (buttons, bars, panels, icons). White where the tint should show, the shape in
-// alpha; rows bottom to top. An unknown name gives a 0 x 0 image.
+// pictures (buttons, bars, panels, icons, the boundary warning). White where the tint shows, the
+// shape in alpha; rows bottom to top. An unknown name gives a 0 x 0 image.
 #include <cstdint>
 #include <string_view>
 #include <vector>

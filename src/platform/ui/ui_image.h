@@ -17,12 +17,15 @@ class ui_image : public typed_component<ui_image> {
   vec4 rect{0, 0, 0, 0};
   vec4 colour{1, 1, 1, 1};
   bool screen_pixels = false;
+  // Only shows (a screen effect): clicks go to what lies below it.
+  bool click_through = false;
 
   static void describe(describer<ui_image>& d) {
     d.field("texture", &ui_image::texture)
         .field("rect", &ui_image::rect)
         .field("colour", &ui_image::colour, between(0, 1))
-        .field("screen_pixels", &ui_image::screen_pixels);
+        .field("screen_pixels", &ui_image::screen_pixels)
+        .field("click_through", &ui_image::click_through);
   }
 
   // The rectangle alone, shown or hidden: the battle controls test hidden buttons' rectangles.

@@ -13,7 +13,7 @@ void collect_topmost(const scene_object& o, vec2 point, ui_image*& best) {
   for (auto& c : o.components()) {
     if (&c->type() != &component_type_of<ui_image>() || !c->enabled()) continue;
     auto* image = static_cast<ui_image*>(c.get());
-    if (!image->hit_test(point)) continue;
+    if (image->click_through || !image->hit_test(point)) continue;
     // Later-created objects lie on top; on one object, the later picture.
     if (!best || best->object().serial() <= o.serial()) best = image;
   }
