@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/render/renderer.h"
+#include "platform/ui/timed_message.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
 #include "presentation/FPSCounter.h"
@@ -103,6 +104,20 @@ TEST(mask_effect_test, starts_dark_fades_in_two_thirds_of_a_second_and_reverses_
   t.step(1);
   EXPECT_EQ(r->colour.a, 0);
   EXPECT_EQ(r->colour.r, 0);
+}
+
+TEST(mask_effect_test, the_battle_wiring_brightens_it_after_its_delay) {
+  test_world t;
+  scene_object* mask = t.w.create_object("mask");
+  auto* picture = mask->add_component<ui_image>();
+  mask->add_component<mask_effect>();
+  auto* wiring = mask->add_component<timed_message>();
+  wiring->method = "bright";
+  wiring->delay = 0.2f;
+  t.step(0.2);
+  EXPECT_EQ(picture->colour.a, 1) << "dark until the call";
+  t.step(0.7);
+  EXPECT_EQ(picture->colour.a, 0);
 }
 
 TEST(cam_effect_test, wanders_within_0_099_of_its_start_and_keeps_moving) {
