@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       flag_case{"mouse_touch",
                                 {"--mouse-touch"},
                                 [](const launch_options& o) { return o.mouse_touch; }},
+                      flag_case{"fps", {"--fps"}, [](const launch_options& o) { return o.fps; }},
                       flag_case{"settings",
                                 {"--config-dir", "/c", "settings"},
                                 [](const launch_options& o) {
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {},
                                 [](const launch_options& o) {
                                   return !o.mouse_touch && o.record_file.empty() &&
-                                         !o.settings_command;
+                                         !o.settings_command && !o.fps;
                                 }}),
     [](const auto& info) { return info.param.name; });
 
