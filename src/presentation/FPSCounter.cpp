@@ -13,7 +13,8 @@ void FPSCounter::describe(describer<FPSCounter>& d) {
       .field("accum", &FPSCounter::accum)
       .field("frames", &FPSCounter::frames)
       .field("timeleft", &FPSCounter::timeleft)
-      .field("fps", &FPSCounter::fps);
+      .field("fps", &FPSCounter::fps)
+      .field("gotIntervals", &FPSCounter::gotIntervals);
 }
 
 void FPSCounter::start() {
