@@ -46,7 +46,7 @@ std::string usage_text() {
          "                [--host desktop|demo] [--language zh|en] [--ad-server URL]\n"
          "                [--real-time] [--side-a N] [--side-b M]\n"
          "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
-         "                [--fullscreen] [--screenshot FILE --at S]\n"
+         "                [--fullscreen] [--fps] [--screenshot FILE --at S]\n"
          "                [--record FILE] [--mouse-touch] [--config-dir DIR]\n"
          "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n"
          "       airfight [--config-dir DIR] settings\n";
@@ -144,6 +144,8 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!path(o.record_file)) return r;
     } else if (a == "--mouse-touch") {
       o.mouse_touch = true;
+    } else if (a == "--fps") {
+      o.fps = true;
     } else if (a == "--config-dir") {
       if (!path(o.config_dir)) return r;
     } else if (a == "--ad-server") {

@@ -33,6 +33,7 @@ struct launch_options {
   std::string input_script;
   std::string record_file;        // writes an input script that replays this run
   bool mouse_touch = false;       // the mouse acts as one touch
+  bool fps = false;               // shows the frame-rate readout
   std::string config_dir;         // empty: $XDG_CONFIG_HOME/airfight or ~/.config/airfight
   bool settings_command = false;  // "airfight settings": print the settings in force
   int side_a = 4;                 // skirmish sides

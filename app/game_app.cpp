@@ -23,6 +23,7 @@
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
+#include "presentation/FPSCounter.h"
 #include "platform/web/web_service.h"
 #include "services/qxuniad.h"
 
@@ -129,6 +130,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
     world_->add_system(std::move(script));
   }
   apply_launch_parameters(options);
+  FPSCounter::shown = options.fps;
   if (options.autopilot) autopilot::attach(*world_);
   qxuniad::ad_server_setting = options.ad_server;
   skirmish::side_a_count = options.side_a;

@@ -32,6 +32,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/trail_renderer.h"
+#include "platform/ui/timed_message.h"
 #include "platform/ui/ui_activate_button.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_focus.h"
@@ -39,11 +40,17 @@
 #include "platform/ui/ui_label.h"
 #include "presentation/back_manager.h"
 #include "presentation/back_plane_rot.h"
+#include "presentation/FPSCounter.h"
 #include "presentation/back_rot.h"
+#include "presentation/bianjie.h"
+#include "presentation/cam_effect.h"
 #include "presentation/cam_sys.h"
 #include "presentation/earth_cloud.h"
 #include "presentation/earth_rot.h"
+#include "presentation/dir_mark.h"
 #include "presentation/luoxuanjiang.h"
+#include "presentation/mark_sys.h"
+#include "presentation/mask_effect.h"
 #include "presentation/smork_trail.h"
 #include "presentation/sniper_scope.h"
 #include "presentation/weiyan_con.h"
@@ -88,6 +95,13 @@ void register_components() {
   component_type_of<smork_trail>();
   component_type_of<cam_sys>();
   component_type_of<sniper_scope>();
+  component_type_of<mark_sys>();
+  component_type_of<dir_mark>();
+  component_type_of<cam_effect>();
+  component_type_of<mask_effect>();
+  component_type_of<bianjie>();
+  component_type_of<FPSCounter>();
+  component_type_of<timed_message>();
   component_type_of<rigid_body>();
   component_type_of<camera>();
   component_type_of<ui_image>();

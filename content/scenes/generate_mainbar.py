@@ -426,8 +426,10 @@ def scene():
     return {"objects": [
         {"name": "main_camera", "tag": "MainCamera", "position": [0, 3.4, -15],
          "rotation": [8, 0, 0],
+         # A hand-held drift keeps the hangar alive.
          "components": [{"type": "camera", "field_of_view": 50, "near_clip": 0.3,
-                         "far_clip": 500}]},
+                         "far_clip": 500},
+                        {"type": "cam_effect"}]},
         # The display aircraft turns and sways with its stand.
         {"name": "stand", "position": [0, 1, 0],
          "components": [{"type": "back_rot"}, {"type": "back_plane_rot"}]},
@@ -438,6 +440,10 @@ def scene():
             "plane_org": "@/stand"}]},
         menu,
         advert(),
+        {"name": "fps_counter", "components": [
+            {"type": "ui_label", "text": "", "position": [1215, 700], "font_size": 22,
+             "colour": [1, 1, 0.6, 1]},
+            {"type": "FPSCounter", "updateInterval": 1}]},
     ]}
 
 

@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       flag_case{"mouse_touch",
                                 {"--mouse-touch"},
                                 [](const launch_options& o) { return o.mouse_touch; }},
+                      flag_case{"fps", {"--fps"}, [](const launch_options& o) { return o.fps; }},
                       flag_case{"settings",
                                 {"--config-dir", "/c", "settings"},
                                 [](const launch_options& o) {
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {},
                                 [](const launch_options& o) {
                                   return !o.mouse_touch && o.record_file.empty() &&
-                                         !o.settings_command && o.language.empty();
+                                         !o.settings_command && o.language.empty() && !o.fps;
                                 }}),
     [](const auto& info) { return info.param.name; });
 

@@ -21,6 +21,7 @@ std::string file_text(const std::filesystem::path& p) {
 }
 
 // The first battle is back in the menu well before 40 s; each click waits for the one before.
+// The run ends a few seconds into the second battle, before it can pay anything.
 constexpr const char* journey = R"(# first sortie
 3   click /menu/start/start
 3.1 click mission_button
@@ -45,7 +46,7 @@ constexpr const char* journey = R"(# first sortie
 TEST(menu_journey, a_win_buys_nothing_the_shop_credits_then_aircraft_1_flies_upgraded) {
   auto dir = fresh_dir("menu-journey");
   std::ofstream(dir / "journey.txt") << journey;
-  run_result r = run_airfight("--headless --scene mainbar --autopilot --seconds 50 --data-dir " +
+  run_result r = run_airfight("--headless --scene mainbar --autopilot --seconds 45 --data-dir " +
                               dir.string() + " --log " + (dir / "log.txt").string() +
                               " --input-script " + (dir / "journey.txt").string());
   ASSERT_EQ(r.exit_code, 0) << r.out;

@@ -19,6 +19,7 @@
 #include "platform/core/world.h"
 #include "platform/render/trail_renderer.h"
 #include "platform/store/progress_store.h"
+#include "presentation/bianjie.h"
 
 namespace af {
 
@@ -85,6 +86,7 @@ void born_enemy::describe(describer<born_enemy>& d) {
       .field("player_all", &born_enemy::player_all)
       .field("plane_org", &born_enemy::plane_org)
       .field("islastwave", &born_enemy::islastwave)
+      .field("bianjie", &born_enemy::bianjie)
       .method("born_first_wave", &born_enemy::born_first_wave)
       .method("born_last_wave", &born_enemy::born_last_wave)
       .method("born_enemy1", &born_enemy::born_enemy1);
@@ -106,6 +108,7 @@ scene_object* born_enemy::born_player() {
   auto* flight = plane->get_component<plane_sys>();
   if (flight) flight->setup_main_player();
   if (auto* pilot = plane->get_component<ai_sys>()) pilot->set_enabled(false);
+  if (bianjie) bianjie->player = plane;
   if (flight) {
     char line[96];
     std::snprintf(line, sizeof line, "player aircraft %d, machine gun damage %g", loading::plane_id,

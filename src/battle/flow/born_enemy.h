@@ -1,8 +1,6 @@
 #pragma once
 // The spawner: the player's aircraft with its bought upgrades, the enemy waves with the stage
 // boss last in a boss mission, and the frozen, silent aircraft the hangar shows.
-//
-// The boundary warning's reference (`bianjie`) joins when that warning exists.
 #include <vector>
 
 #include "platform/core/component.h"
@@ -12,6 +10,7 @@
 namespace af {
 
 class plane_sys;
+class bianjie;
 class scene_object;
 
 class born_enemy : public typed_component<born_enemy> {
@@ -24,6 +23,7 @@ class born_enemy : public typed_component<born_enemy> {
   std::vector<object_ref> player_all;  // templates by plane_id
   object_ref plane_org;                // the hangar's anchor
   bool islastwave = false;
+  ref<af::bianjie> bianjie;  // the boundary warning, told of the player's aircraft
 
   static void describe(describer<born_enemy>& d);
   void start() override;

@@ -132,6 +132,17 @@ mesh_data cloud() {
   return m;
 }
 
+// Pointing along z from the origin: a square shaft and a four-sided head.
+mesh_data arrow() {
+  constexpr int sides = 4;
+  constexpr float shaft = 0.08f, head = 0.22f, neck = 0.55f;
+  mesh_data m;
+  mesh_builder(m).loft(
+      {ring(0, shaft, sides), ring(neck, shaft, sides), ring(neck, head, sides), {vec3(0, 0, 1)}},
+      {vec4(1), vec4(1), vec4(1)});
+  return m;
+}
+
 }  // namespace
 
 std::optional<mesh_data> basic_mesh(std::string_view name) {
@@ -142,6 +153,7 @@ std::optional<mesh_data> basic_mesh(std::string_view name) {
   if (name == "propeller") return propeller();
   if (name == "globe") return globe();
   if (name == "cloud") return cloud();
+  if (name == "arrow") return arrow();
   return std::nullopt;
 }
 

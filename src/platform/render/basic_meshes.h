@@ -3,8 +3,9 @@
 // diameter), "quad" (unit square in x-y, both faces), "flame" (engine or muzzle flame: base at
 // the origin, tip at z = 1, white-hot core to a fading tail for additive drawing) and
 // "propeller" (three blades of unit diameter in x-y, turning about z), "globe" (a smooth
-// sphere of unit diameter mapped for a world texture) and "cloud" (puffs on a shell just
-// outside the globe, to turn around it).
+// sphere of unit diameter mapped for a world texture), "cloud" (puffs on a shell just outside
+// the globe, to turn around it) and "arrow" (unit length from the origin along z, for
+// direction pointers).
 #include <optional>
 #include <string_view>
 

@@ -116,6 +116,7 @@ void draw_list_builder::build(const world& w, const interpolation& motion, vec2 
   view_state& v = out.view;
   v = view_state{};
   v.screen = screen;
+  eye_object_ = nullptr;
   set_environment(w, v);
   scene_object* eye_object = w.find_with_tag(camera::main_tag);
   const camera* cam = eye_object ? eye_object->get_component<camera>() : nullptr;
@@ -123,6 +124,9 @@ void draw_list_builder::build(const world& w, const interpolation& motion, vec2 
   if (v.has_camera) {
     vec3 offset = cam->follow ? motion.offset(*cam->follow, alpha) : vec3(0);
     v.eye = eye_object->position() + offset;
+    // What hangs under the camera (markers, pointers) is drawn where the camera is.
+    eye_object_ = eye_object;
+    eye_offset_ = offset;
     mat4 pose = glm::translate(mat4(1), v.eye) * glm::mat4_cast(eye_object->rotation());
     v.view = glm::inverse(pose);
     v.projection = glm::perspectiveLH_NO(glm::radians(cam->field_of_view), screen.x / screen.y,
@@ -142,6 +146,7 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
                               const interpolation& motion, draw_list& out) {
   if (!o.active_self() || o.destroyed()) return;
   if (vec3 own = motion.offset(o, alpha); own != vec3(0)) offset = own;
+  if (&o == eye_object_) offset = eye_offset_;
   const bool in_3d = out.view.has_camera;
   for (const auto& c : o.components()) {
     if (!c->enabled()) continue;

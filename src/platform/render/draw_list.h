@@ -140,6 +140,8 @@ class draw_list_builder {
   void visit(const scene_object& o, vec3 offset, float alpha, const interpolation& motion,
              draw_list& out);
   void add_trail(const trail_renderer& t, vec3 head, draw_list& out) const;
+  const scene_object* eye_object_ = nullptr;
+  vec3 eye_offset_{0};
   void add_particles(const particle_emitter& e, draw_list& out);
   void finish_meshes(draw_list& out);
   void finish_particles(draw_list& out);

@@ -361,6 +361,12 @@ image_data generate_texture(std::string_view name) {
       return union_of({segment(p, {-0.38f, -0.38f}, {0.38f, 0.38f}, 0.07f),
                        segment(p, {-0.38f, 0.38f}, {0.38f, -0.38f}, 0.07f)});
     });
+  if (name == "ui/edge_glow")  // clear in the middle, dense towards every edge
+    return paint(icon_size, [](vec2 p) {
+      float edge = std::max(std::abs(p.x), std::abs(p.y));
+      float a = clamp((edge - 0.55f) / 0.45f, 0.0f, 1.0f);
+      return white(a * a);
+    });
   return {};
 }
 

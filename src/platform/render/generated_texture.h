@@ -3,8 +3,8 @@
 // "particle_soft" (a round soft dot), "particle_spark" (a hot point with a glow), "smoke" (a
 // ragged puff), "noise" (a tiling grey detail texture for the land), "earth" (a made-up world map
 // for the menu's globe, 2 : 1) and the overlay's "ui/..." pictures (buttons, bars, panels, icons,
-// key caps, the sniper sight, the emblem). White where the tint should show, the shape in alpha;
-// rows bottom to top. An unknown name gives a 0 x 0 image.
+// key caps, the sniper sight, the emblem, the boundary warning). White where the tint should
+// show, the shape in alpha; rows bottom to top. An unknown name gives a 0 x 0 image.
 #include <cstdint>
 #include <string_view>
 #include <vector>

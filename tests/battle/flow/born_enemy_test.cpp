@@ -18,6 +18,7 @@
 #include "frontend/store_keys.h"
 #include "platform/audio/audio_source.h"
 #include "platform/render/trail_renderer.h"
+#include "presentation/bianjie.h"
 #include "test_world.h"
 
 namespace af {
@@ -215,6 +216,18 @@ TEST_F(born_enemy_test, the_player_flies_with_the_bought_upgrades_of_its_own_pla
   EXPECT_FALSE(plane->get_component<ai_sys>()->enabled());
   EXPECT_EQ(plane->position(), vec3(0, 140, -100));
   EXPECT_EQ(plane->parent(), nullptr);
+}
+
+TEST_F(born_enemy_test, the_boundary_warning_learns_of_the_new_player_aircraft) {
+  upgrade_template tmpl;
+  spawner->player_all = {tmpl.root.get()};
+  loading::plane_id = 0;
+  scene_object* plane = spawner->born_player();
+  ASSERT_NE(plane, nullptr) << "none set: nothing to tell";
+  auto* warning = t.w.create_object("warning")->add_component<bianjie>();
+  spawner->bianjie = warning;
+  plane = spawner->born_player();
+  EXPECT_EQ(warning->player.get(), plane);
 }
 
 struct armour_case {

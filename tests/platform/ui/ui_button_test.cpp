@@ -70,6 +70,16 @@ TEST_F(ui_button_test, click_calls_the_handler_with_its_argument_and_notifies_th
   EXPECT_THAT(click_log::clicks, ElementsAre("buy"));
 }
 
+TEST_F(ui_button_test, a_picture_on_top_takes_the_click_unless_it_only_shows) {
+  button("pause", {0, 0, 10, 10});
+  ui_image* cover = picture("warning", {0, 0, 1280, 720});
+  mouse_click({5, 5});
+  EXPECT_THAT(click_log::clicks, IsEmpty()) << "a plain picture on top catches it";
+  cover->clickable = false;
+  mouse_click({5, 5});
+  EXPECT_THAT(click_log::clicks, ElementsAre("pause"));
+}
+
 TEST_F(ui_button_test, handler_without_argument_goes_to_the_own_object_when_no_target) {
   ui_button* b = button("self", {0, 0, 10, 10});
   auto* own = b->object().add_component<probe>();
