@@ -32,7 +32,7 @@ constexpr int min_shown_width = 700;
 constexpr int only_first_redraws = 3;
 constexpr std::size_t max_list_bytes = std::size_t{1} << 20;
 constexpr std::size_t logged_reply_bytes = 400;
-// Desktop builds ask for the adverts the Windows player would.
+// Desktop builds ask for the Android adverts: the server lists no desktop platform.
 constexpr const char* desktop_platform = "android";
 
 bool contains(const std::vector<int>& ids, int id) {
