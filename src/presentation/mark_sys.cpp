@@ -23,12 +23,10 @@ void mark_sys::describe(describer<mark_sys>& d) {
       .field("view_position", &mark_sys::view_position)
       .field("target_point_all", &mark_sys::target_point_all)
       .field("enemy_name_all", &mark_sys::enemy_name_all)
-      .field("enemy_name_textmesh", &mark_sys::enemy_name_textmesh)
       .field("player", &mark_sys::player)
       .field("player_view_position", &mark_sys::player_view_position)
       .field("player_target_point_all", &mark_sys::player_target_point_all)
       .field("player_name_all", &mark_sys::player_name_all)
-      .field("player_name_textmesh", &mark_sys::player_name_textmesh)
       .field("plane_info", &mark_sys::plane_info)
       .method("find_enemy", &mark_sys::find_enemy)
       .method("find_player", &mark_sys::find_player);

@@ -35,6 +35,7 @@ class mark_sys : public typed_component<mark_sys> {
   std::vector<vec3> view_position;
   std::vector<object_ref> target_point_all;
   std::vector<std::string> enemy_name_all;
+  // Filled from the markers at start; not editor fields (lists hold objects, not components).
   std::vector<ref<text_mesh>> enemy_name_textmesh;
   std::vector<object_ref> player;
   std::vector<vec3> player_view_position;
