@@ -130,6 +130,8 @@ struct advert_test : ::testing::Test {
     });
   }
   ~advert_test() override {
+    // A held handler reads the fixture's strings: end it before they go.
+    server.stop();
     qxuniad::forget_run();
     runtime_textures::clear();
   }
