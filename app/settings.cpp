@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/core/json_excerpt.h"
 #include "platform/input/input_service.h"
 
 namespace af {
@@ -19,7 +20,6 @@ constexpr float max_volume = 1;
 constexpr int min_window_width = 320;
 constexpr int min_window_height = 240;
 constexpr int max_window_side = 16384;
-constexpr std::size_t excerpt_length = 40;
 
 using json = nlohmann::ordered_json;
 
@@ -45,13 +45,6 @@ const std::vector<std::string>& named_keyboard_keys() {
 }
 
 namespace {
-// A short, printable excerpt of a bad value.
-std::string excerpt(const json& v) {
-  std::string text = v.dump(-1, ' ', true, json::error_handler_t::replace);
-  if (text.size() > excerpt_length) text = text.substr(0, excerpt_length) + "...";
-  return text;
-}
-
 class reader {
  public:
   reader(const std::string& origin, std::vector<std::string>& errors)
@@ -75,7 +68,7 @@ class reader {
     if (!ok) {
       std::ostringstream range;
       range << (whole ? "expected a whole number from " : "expected a number from ") << lo << " to "
-            << hi << ", got " << excerpt(v);
+            << hi << ", got " << json_excerpt(v);
       std::ostringstream used;
       used << out;
       bad(entry, range.str(), used.str());
@@ -88,7 +81,7 @@ class reader {
     if (!section.contains(key)) return;
     const json& v = section[key];
     if (!v.is_boolean()) {
-      bad(entry, "expected true or false, got " + excerpt(v), out ? "true" : "false");
+      bad(entry, "expected true or false, got " + json_excerpt(v), out ? "true" : "false");
       return;
     }
     out = v.get<bool>();
@@ -98,7 +91,7 @@ class reader {
     if (!section.contains(key)) return;
     const json& v = section[key];
     if (!v.is_string() || v.get<std::string>().empty()) {
-      bad(entry, "expected a non-empty string, got " + excerpt(v), json(out).dump());
+      bad(entry, "expected a non-empty string, got " + json_excerpt(v), json(out).dump());
       return;
     }
     out = v.get<std::string>();
@@ -109,8 +102,8 @@ class reader {
     static const json empty = json::object();
     if (!root.contains(key)) return empty;
     if (!root[key].is_object()) {
-      errors_.push_back(origin_ + ": " + key + ": expected an object, got " + excerpt(root[key]) +
-                        "; using the defaults of its entries");
+      errors_.push_back(origin_ + ": " + key + ": expected an object, got " +
+                        json_excerpt(root[key]) + "; using the defaults of its entries");
       return empty;
     }
     return root[key];
@@ -138,14 +131,14 @@ std::optional<std::vector<std::string>> read_keys(const json& v, std::string& wh
   else if (v.is_array() && !v.empty())
     items.assign(v.begin(), v.end());
   else {
-    why = "expected a key name or a list of them, got " + excerpt(v);
+    why = "expected a key name or a list of them, got " + json_excerpt(v);
     return std::nullopt;
   }
   std::vector<std::string> keys;
   for (const json& item : items) {
     auto name = item.is_string() ? keyboard_key_name(item.get<std::string>()) : std::nullopt;
     if (!name) {
-      why = "not a keyboard key: " + excerpt(item);
+      why = "not a keyboard key: " + json_excerpt(item);
       return std::nullopt;
     }
     keys.push_back(*name);

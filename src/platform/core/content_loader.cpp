@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/json_excerpt.h"
+#include "platform/core/json_excerpt.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 
@@ -22,19 +24,11 @@ constexpr int max_object_depth = 64;
 // Deeper JSON than this cannot be a content file (objects take two levels each).
 constexpr std::size_t max_json_depth = 4 * max_object_depth;
 constexpr std::size_t max_file_bytes = 16 << 20;
-constexpr std::size_t max_excerpt_chars = 40;
 constexpr std::size_t max_where_chars = 200;  // the innermost part of a deep path
 
 constexpr std::array object_keys = {"name",       "template", "tag",   "active",
                                     "position",   "rotation", "scale", "survive_scene_load",
                                     "components", "children"};
-
-// A value as the message quotes it: JSON text, escaped, cut short.
-std::string excerpt(const json& v) {
-  std::string s = v.dump(-1, ' ', true, json::error_handler_t::replace);
-  if (s.size() > max_excerpt_chars) s = s.substr(0, max_excerpt_chars) + "...";
-  return s;
-}
 
 std::string number_text(double x) {
   constexpr double exact_whole = 1e15;  // whole numbers below this print digit for digit
@@ -193,7 +187,7 @@ class builder {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
       fail("", "expected an object with an \"objects\" array");
     for (const auto& [key, value] : doc.items())
-      if (key != "objects") fail("", "unknown key " + excerpt(key));
+      if (key != "objects") fail("", "unknown key " + json_excerpt(key));
     const json& objects = doc["objects"];
     for (std::size_t i = 0; i < objects.size(); ++i)
       tops_.push_back(build_object(objects[i], nullptr, "", i, 1));
@@ -209,7 +203,7 @@ class builder {
   scene_object* build_object(const json& j, scene_object* parent, const std::string& parent_path,
                              std::size_t index, int depth) {
     std::string at = parent_path + "/[" + std::to_string(index) + "]";
-    if (!j.is_object()) fail(at, "expected an object description, not " + excerpt(j));
+    if (!j.is_object()) fail(at, "expected an object description, not " + json_excerpt(j));
     if (depth > max_object_depth)
       fail(at, "children nested deeper than " + std::to_string(max_object_depth) + " levels");
     std::string tmpl = j.contains("template") ? text(j["template"], at + ".template") : "";
@@ -218,7 +212,7 @@ class builder {
     std::string path = parent_path + "/" + name;
     for (const auto& [key, value] : j.items())
       if (std::find(object_keys.begin(), object_keys.end(), key) == object_keys.end())
-        fail(path, "unknown key " + excerpt(key));
+        fail(path, "unknown key " + json_excerpt(key));
     scene_object* o =
         j.contains("template") ? place(tmpl, name, parent, path) : make_(name, parent);
     if (j.contains("tag")) o->set_tag(text(j["tag"], path + ".tag"));
@@ -252,7 +246,7 @@ class builder {
       fail(where,
            "an object name is not empty, \".\" or \"..\" and has no /, # or control "
            "characters, not " +
-               excerpt(v));
+               json_excerpt(v));
     return name;
   }
 
@@ -271,11 +265,11 @@ class builder {
 
   void build_component(scene_object& o, const json& j, const std::string& path, std::size_t index) {
     std::string at = path + "#[" + std::to_string(index) + "]";
-    if (!j.is_object()) fail(at, "expected a component description, not " + excerpt(j));
+    if (!j.is_object()) fail(at, "expected a component description, not " + json_excerpt(j));
     if (!j.contains("type") || !j["type"].is_string()) fail(path, "component without a \"type\"");
     std::string kind = j["type"];
     const component_type* t = component_type::find(kind);
-    if (!t) fail(path, "unknown component type " + excerpt(kind));
+    if (!t) fail(path, "unknown component type " + json_excerpt(kind));
     std::unique_ptr<component> made = t->create();
     if (j.contains("enabled"))
       made->set_enabled(boolean(j["enabled"], path + "#" + kind + ".enabled"));
@@ -366,11 +360,11 @@ class builder {
   }
 
   const json& list(const json& v, const std::string& where) const {
-    if (!v.is_array()) fail(where, "expected a list, not " + excerpt(v));
+    if (!v.is_array()) fail(where, "expected a list, not " + json_excerpt(v));
     return v;
   }
   bool boolean(const json& v, const std::string& where) const {
-    if (!v.is_boolean()) fail(where, "expected true or false, not " + excerpt(v));
+    if (!v.is_boolean()) fail(where, "expected true or false, not " + json_excerpt(v));
     return v.get<bool>();
   }
 
@@ -382,27 +376,27 @@ class builder {
   int integer(const json& v, const std::string& where, const field_limits& limits) const {
     constexpr double type_min = std::numeric_limits<int>::min();
     constexpr double type_max = std::numeric_limits<int>::max();
-    if (!v.is_number()) fail(where, "expected an integer, not " + excerpt(v));
+    if (!v.is_number()) fail(where, "expected an integer, not " + json_excerpt(v));
     double lo = std::max(limits.min, type_min), hi = std::min(limits.max, type_max);
     double x = v.get<double>();
     if (x < lo || x > hi)
-      fail(where,
-           "expected an integer " + range_text(lo, hi, type_min, type_max) + ", not " + excerpt(v));
-    if (!v.is_number_integer()) fail(where, "expected an integer, not " + excerpt(v));
+      fail(where, "expected an integer " + range_text(lo, hi, type_min, type_max) + ", not " +
+                      json_excerpt(v));
+    if (!v.is_number_integer()) fail(where, "expected an integer, not " + json_excerpt(v));
     return static_cast<int>(v.get<std::int64_t>());
   }
   float number(const json& v, const std::string& where, const field_limits& limits) const {
     constexpr double type_max = std::numeric_limits<float>::max();
-    if (!v.is_number()) fail(where, "expected a number, not " + excerpt(v));
+    if (!v.is_number()) fail(where, "expected a number, not " + json_excerpt(v));
     double lo = std::max(limits.min, -type_max), hi = std::min(limits.max, type_max);
     double x = v.get<double>();
     if (!(x >= lo && x <= hi))
-      fail(where,
-           "expected a number " + range_text(lo, hi, -type_max, type_max) + ", not " + excerpt(v));
+      fail(where, "expected a number " + range_text(lo, hi, -type_max, type_max) + ", not " +
+                      json_excerpt(v));
     return static_cast<float>(x);
   }
   std::string text(const json& v, const std::string& where) const {
-    if (!v.is_string()) fail(where, "expected a string, not " + excerpt(v));
+    if (!v.is_string()) fail(where, "expected a string, not " + json_excerpt(v));
     return v.get<std::string>();
   }
   std::string choice(const json& v, const std::string& where, const field_limits& limits) const {
@@ -412,13 +406,13 @@ class builder {
       return s;
     std::string names;
     for (const std::string& c : limits.choices) names += (names.empty() ? "" : ", ") + c;
-    fail(where, "expected one of " + names + ", not " + excerpt(v));
+    fail(where, "expected one of " + names + ", not " + json_excerpt(v));
   }
   template <int N>
   glm::vec<N, float> vector(const json& v, const std::string& where,
                             const field_limits& limits = {}) const {
     if (!v.is_array() || v.size() != N)
-      fail(where, "expected a list of " + std::to_string(N) + " numbers, not " + excerpt(v));
+      fail(where, "expected a list of " + std::to_string(N) + " numbers, not " + json_excerpt(v));
     glm::vec<N, float> out;
     for (int i = 0; i < N; ++i)
       out[i] = number(v[i], where + "[" + std::to_string(i) + "]", limits);
@@ -462,7 +456,7 @@ class builder {
     std::string p = s.substr(2);
     auto slash = p.find('/');
     std::string first = p.substr(0, slash);
-    if (first.empty()) fail(where, "no object name after \"@/\" in " + excerpt(s));
+    if (first.empty()) fail(where, "no object name after \"@/\" in " + json_excerpt(s));
     for (scene_object* top : tops_)
       if (top->name() == first) {
         scene_object* o = slash == std::string::npos ? top : top->find_child(p.substr(slash + 1));
@@ -475,7 +469,8 @@ class builder {
                                               const std::string& where) {
     if (v.is_null()) return {nullptr, nullptr};
     if (!v.is_string())
-      fail(where, "expected a reference (\"@path\" or \"$template\") or null, not " + excerpt(v));
+      fail(where,
+           "expected a reference (\"@path\" or \"$template\") or null, not " + json_excerpt(v));
     std::string s = v;
     std::string kind;
     bool has_kind = false;
@@ -485,18 +480,18 @@ class builder {
       has_kind = true;
     }
     const component_type* t = has_kind ? component_type::find(kind) : f.target;
-    if (has_kind && !t) fail(where, "unknown component type " + excerpt(kind));
+    if (has_kind && !t) fail(where, "unknown component type " + json_excerpt(kind));
     scene_object* o = nullptr;
     if (s.starts_with('$'))
       o = template_object(s.substr(1), where);
     else if (s.starts_with('@'))
       o = path_object(s, holder, where);
     else
-      fail(where, "references start with @ or $, not " + excerpt(v));
-    if (!o) fail(where, "no object at " + excerpt(s));
+      fail(where, "references start with @ or $, not " + json_excerpt(v));
+    if (!o) fail(where, "no object at " + json_excerpt(s));
     if (!t) return {o, nullptr};
     component* c = o->get_component(*t);
-    if (!c) fail(where, "no " + t->name + " on " + excerpt(s));
+    if (!c) fail(where, "no " + t->name + " on " + json_excerpt(s));
     if (f.kind == field_kind::object) return {o, nullptr};
     if (&c->type() != f.target)
       fail(where, "expected a " + f.target->name + ", found " + c->type().name);
