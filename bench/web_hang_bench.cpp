@@ -74,6 +74,9 @@ void menu_frames_while_the_advert_request_hangs(benchmark::State& state) {
     }
     const std::size_t hanging = w.system<web_service>()->transfers();
     if (hanging != (hang ? 1u : 0u)) state.SkipWithError("the request should still hang");
+    // Which frame, so a spike can be traced to what the menu did then.
+    const auto worst = std::max_element(ms.begin(), ms.end()) - ms.begin();
+    state.counters["longest_frame_index"] = static_cast<double>(worst);
     std::sort(ms.begin(), ms.end());
     state.counters["median_frame_ms"] = ms[ms.size() / 2];
     state.counters["longest_frame_ms"] = ms.back();

@@ -313,6 +313,7 @@ void world::load_scene_now(const std::string& name) {
   check_content_name("scene", name);
   clear_scene();
   scene_name_ = name;
+  ++scene_loads_;
   begin_build();
   try {
     content_loader::load(

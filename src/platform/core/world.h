@@ -12,6 +12,7 @@
 //   7. late_update
 //   8. end-of-frame release of destroyed objects, then a requested scene load
 //   9. systems' after_frame (drawing)
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -110,6 +111,8 @@ class world {
   void load_scene(std::string name);  // takes effect at the end of this frame
   void load_scene_now(const std::string& name);
   const std::string& scene_name() const { return scene_name_; }
+  // Counts scene loads, so a reload of the same scene is seen as new.
+  std::uint64_t scene_loads() const { return scene_loads_; }
   const std::string& pending_scene() const { return pending_scene_; }
   // Stored template by name, loaded on first use; throws content_error when broken.
   scene_object& template_named(const std::string& name);
@@ -209,6 +212,7 @@ class world {
   double fixed_accumulator_ = 0;
   std::uint64_t frame_ = 0;
   std::string scene_name_;
+  std::uint64_t scene_loads_ = 0;
   std::string pending_scene_;
   // Stored templates live outside the scene: each tree's objects, its root first.
   std::map<std::string, std::vector<std::unique_ptr<scene_object>>, std::less<>> templates_;

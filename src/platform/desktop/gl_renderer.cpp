@@ -112,6 +112,8 @@ struct gl_renderer::state {
   draw_list list;
   frame_stats stats;
   bool screenshot_taken = false;
+  std::uint64_t prepared_scene = 0;
+  scene_assets assets;
 
   std::map<std::string, gpu_mesh, std::less<>> gpu_meshes;  // vao 0: the mesh does not exist
   std::unordered_map<std::uint64_t, gpu_mesh> terrains;     // by object serial
@@ -146,6 +148,8 @@ struct gl_renderer::state {
   void draw_world_text(const mat4& view_projection);
   void draw_overlay();
   void upload_glyphs();
+  void prepare_scene(const world& w, vec2 screen);
+  void warm_overlay_pictures();
   void save_screenshot(const std::filesystem::path& file);
 };
 
@@ -529,10 +533,51 @@ void gl_renderer::state::draw_overlay() {
   }
 }
 
+// Pictures, meshes and glyphs of everything in a new scene, shown or hidden, are made and
+// uploaded in the scene's first frame: a panel that opens later then costs no more than its
+// drawing. A software driver also compiles its pixel code per texture state at the first draw
+// with it, so every picture is drawn once, out of sight.
+void gl_renderer::state::prepare_scene(const world& w, vec2 screen) {
+  draw_list_builder::collect_assets(w, screen, assets);
+  for (std::string_view m : assets.meshes) mesh_named(m);
+  for (std::string_view t : assets.textures) texture_named(t);
+  for (const text_item& t : assets.texts) {
+    int raster = glyph_atlas::rounded_size(t.size);
+    for (char32_t c : decode_utf8(t.text)) atlas.find(c, raster);
+  }
+  upload_glyphs();
+  warm_overlay_pictures();
+}
+
+void gl_renderer::state::warm_overlay_pictures() {
+  overlay_vertices.assign(3, overlay_vertex{});  // one triangle of no area
+  overlay.use();
+  overlay.set("u_matrix", mat4(1));
+  overlay.set("u_picture", 0);
+  overlay.set("u_glyphs", 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, glyphs);
+  glActiveTexture(GL_TEXTURE0);
+  stream(GL_ARRAY_BUFFER, overlay_buffer, overlay_vertices);
+  glBindVertexArray(overlay_vao);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  for (const auto& [name, t] : textures) {
+    if (!t) continue;
+    glBindTexture(GL_TEXTURE_2D, t);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+}
+
 void gl_renderer::state::draw(world& w) {
   auto started = clock_type::now();
   ivec2 size = context->drawable_size();
   vec2 screen(std::max(size.x, 1), std::max(size.y, 1));
+  if (w.scene_loads() != prepared_scene) {
+    prepared_scene = w.scene_loads();
+    prepare_scene(w, screen);
+  }
   builder.build(w, motion, screen, list);
   stats = {};
   stats.build_seconds = seconds_since(started);

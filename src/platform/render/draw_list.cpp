@@ -95,6 +95,40 @@ void draw_list::clear() {
   overlay.clear();
 }
 
+void scene_assets::clear() {
+  textures.clear();
+  meshes.clear();
+  texts.clear();
+}
+
+namespace {
+void collect_object_assets(const scene_object& o, const text_table& texts, vec2 screen,
+                           scene_assets& out) {
+  if (o.destroyed()) return;
+  for (const auto& c : o.components()) {
+    if (is<renderer>(*c)) {
+      auto& r = static_cast<const renderer&>(*c);
+      if (r.mesh != terrain_mesh_name) out.meshes.push_back(r.mesh);
+      if (!r.texture.empty()) out.textures.push_back(r.texture);
+    } else if (is<ui_image>(*c)) {
+      auto& image = static_cast<const ui_image&>(*c);
+      if (!image.texture.empty()) out.textures.push_back(image.texture);
+    } else if (is<ui_label>(*c)) {
+      auto& label = static_cast<const ui_label&>(*c);
+      if (!label.text.empty())
+        out.texts.push_back({texts.shown(label.text), vec3(0),
+                             label.font_size * overlay_scale(screen), label.colour});
+    }
+  }
+  for (const scene_object* ch : o.children()) collect_object_assets(*ch, texts, screen, out);
+}
+}  // namespace
+
+void draw_list_builder::collect_assets(const world& w, vec2 screen, scene_assets& out) {
+  out.clear();
+  for (const scene_object* r : w.roots()) collect_object_assets(*r, w.texts, screen, out);
+}
+
 std::uint32_t draw_list_builder::name_id(std::string_view name) {
   auto it = names_.find(name);
   if (it != names_.end()) return it->second;

@@ -116,11 +116,23 @@ struct draw_list {
   void clear();
 };
 
+// What a scene may show later, hidden objects included, so the back end can prepare it while
+// the scene loads rather than in the frame where a panel first opens.
+struct scene_assets {
+  std::vector<std::string_view> textures;
+  std::vector<std::string_view> meshes;
+  std::vector<text_item> texts;  // overlay texts at their size on this screen
+
+  void clear();
+};
+
 // Builds `out` (its storage is kept from frame to frame). `screen` is the drawable size in
 // pixels. Reads the world only.
 class draw_list_builder {
  public:
   void build(const world& w, const interpolation& motion, vec2 screen, draw_list& out);
+  // Valid until the world changes.
+  static void collect_assets(const world& w, vec2 screen, scene_assets& out);
 
  private:
   struct pending_mesh {

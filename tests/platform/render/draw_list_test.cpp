@@ -190,6 +190,26 @@ TEST_F(draw_list_test, labels_and_gauges_scale_with_the_screen_height) {
   EXPECT_EQ(l.overlay[1].rect, vec4(225, 900, 60, 24));
 }
 
+TEST_F(draw_list_test, scene_assets_include_what_is_hidden_so_a_panel_opens_without_a_stall) {
+  scene_object* panel = w().create_object("panel");
+  panel->add_component<ui_image>()->texture = "ui/panel";
+  auto* caption = w().create_object("caption")->add_component<ui_label>();
+  caption->text = "开始";
+  caption->font_size = 40;
+  caption->object().set_parent(panel);
+  renderer* r = model("plane", "player_0");
+  r->texture = "noise";
+  r->set_enabled(false);
+  panel->set_active(false);
+  scene_assets assets;
+  draw_list_builder::collect_assets(w(), {1920, 1080}, assets);
+  EXPECT_EQ(assets.textures, (std::vector<std::string_view>{"ui/panel", "noise"}));
+  EXPECT_EQ(assets.meshes, (std::vector<std::string_view>{"player_0"}));
+  ASSERT_EQ(assets.texts.size(), 1u);
+  EXPECT_EQ(assets.texts[0].text, "开始");
+  EXPECT_FLOAT_EQ(assets.texts[0].size, 60);  // as drawn on this screen
+}
+
 TEST_F(draw_list_test, view_projection_puts_points_where_the_camera_says) {
   w().input.set_screen_size(1600, 900);
   eye->set_position({10, 40, -30});
