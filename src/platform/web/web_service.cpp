@@ -197,7 +197,9 @@ void web_service::finish(transfer& t, int result) {
   long status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400) {
+    // An error page often says why; a form's caller may log it. A picture's is never used.
     reply->error = "HTTP status " + std::to_string(status);
+    if (!t.picture) reply->text = std::move(t.body);
     return;
   }
   if (t.picture)

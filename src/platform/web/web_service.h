@@ -22,7 +22,7 @@ struct web_field {
 
 struct web_reply {
   bool done = false;
-  std::string text;    // the body of a form post's reply
+  std::string text;    // the body of a form post's reply, an error page's too
   std::string error;   // empty when the request went well
   image_data picture;  // a downloaded picture, RGBA, the bottom row first
   int width() const { return picture.width; }

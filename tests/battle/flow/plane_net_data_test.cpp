@@ -173,8 +173,8 @@ TEST_F(plane_net_data_test, an_error_page_is_only_logged) {
   });
   server.start();
   make(false, false)->update_url = server.url("/tune");
-  // The web service keeps an error page's body to itself and names the status.
   EXPECT_TRUE(run_until_logged("plane_net_data: HTTP status 500"));
+  EXPECT_TRUE(t.w.log.contains("server trouble")) << "the server's own words are logged too";
 }
 
 TEST_F(plane_net_data_test, a_server_that_is_down_is_only_logged) {

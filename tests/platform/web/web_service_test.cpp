@@ -53,6 +53,18 @@ TEST_F(web_test, a_form_post_sends_its_fields_url_encoded_in_order_and_returns_t
   EXPECT_EQ(type, "application/x-www-form-urlencoded");
 }
 
+TEST_F(web_test, an_error_page_is_kept_beside_its_status) {
+  server.server.Post("/form", [](const httplib::Request&, httplib::Response& a) {
+    a.status = 503;
+    a.set_content("down for maintenance", "text/plain");
+  });
+  server.start();
+  web_request r = web->post_form(server.url("/form"), {}, 100);
+  run_until_done(r);
+  EXPECT_EQ(r.reply().error, "HTTP status 503");
+  EXPECT_EQ(r.reply().text, "down for maintenance");
+}
+
 TEST_F(web_test, a_picture_arrives_as_rgba_with_its_bottom_row_first) {
   server.server.Get("/p.pnm", [](const httplib::Request&, httplib::Response& a) {
     a.set_content(test::pnm_picture(761, 3), "image/x-portable-pixmap");
@@ -113,6 +125,10 @@ TEST_P(web_failure, ends_with_an_error_and_no_reply) {
   });
   server.server.Post("/missing",
                      [](const httplib::Request&, httplib::Response& a) { a.status = 404; });
+  server.server.Get("/missing", [](const httplib::Request&, httplib::Response& a) {
+    a.status = 404;
+    a.set_content("no such advert", "text/plain");
+  });
   server.start();
   std::string url = server.url(c.path);
   if (std::string(c.path) == "/down") {
@@ -142,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       failure_case{"redirect_to_a_file", true, "/away", "rotocol"},
                       failure_case{"picture_of_10000_pixels", true, "/huge", "larger than 4096"},
                       failure_case{"not_a_picture", true, "/garbage", "not a picture"},
-                      failure_case{"http_404", false, "/missing", "404"}),
+                      failure_case{"http_404", false, "/missing", "404"},
+                      failure_case{"picture_404_with_a_page", true, "/missing", "404"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A routine waiting for a reply, owned by a component.
