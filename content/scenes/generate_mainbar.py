@@ -143,7 +143,8 @@ def main_menu():
     children = [
         panel("top", [0, 650, 1280, 70], [], active=True, colour=DARK),
         {"name": "coin", "components": [{"type": "ui_image", "texture": "ui/coin",
-                                         "rect": [1000, 660, 50, 50]}]},
+                                         "rect": [1000, 660, 50, 50],
+                                         "colour": [1, 0.84, 0.3, 1]}]},
         label("money", "0", [1140, 685], 34, GOLD),
         label("plane_name", "", [640, 610], 44, GOLD),
         button("pre", [400, 300, 80, 80], "<", [call("ui_pre")], 44),
@@ -383,7 +384,8 @@ def scenery():
              "components": [{"type": "renderer", "mesh": "globe", "texture": "earth"},
                             {"type": "earth_rot"}],
              "children": [{"name": "clouds", "components": [
-                 {"type": "renderer", "mesh": "cloud", "colour": [1, 1, 1, 1]},
+                 {"type": "renderer", "mesh": "cloud", "texture": "clouds",
+                  "colour": [1, 1, 1, 1]},
                  {"type": "earth_cloud"}]}]}
     return [globe,
             {"name": "reflection_probe", "components": [{"type": "reflection_probe"}]},

@@ -366,13 +366,19 @@ void gl_renderer::state::draw_meshes(const mat4& view_projection) {
 
   mesh.set("u_land_edge", vec4(0));
   glBindTexture(GL_TEXTURE_2D, white);
-  bool glowing = false;
+  mesh_pipeline current = mesh_pipeline::lit;
   GLuint bound = white;
   for (const mesh_run& run : list.runs) {
     const gpu_mesh* g = mesh_named(run.mesh);
     if (!g) continue;
-    if (run.pipeline == mesh_pipeline::glow && !glowing) {
-      glowing = true;
+    if (run.pipeline == mesh_pipeline::blended && current == mesh_pipeline::lit) {
+      current = mesh_pipeline::blended;
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    }
+    if (run.pipeline == mesh_pipeline::glow && current != mesh_pipeline::glow) {
+      current = mesh_pipeline::glow;
       mesh.set("u_glow", 1);
       glEnable(GL_BLEND);
       glBlendFunc(GL_ONE, GL_ONE);

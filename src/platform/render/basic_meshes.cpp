@@ -79,9 +79,9 @@ mesh_data propeller() {
   return m;
 }
 
-// A smooth sphere of unit diameter carrying a map: longitude along u (the seam on +x),
+// A smooth sphere of the given radius carrying a map: longitude along u (the seam on +x),
 // latitude along v, the poles on y.
-mesh_data globe() {
+mesh_data mapped_sphere(float radius) {
   constexpr int slices = 48, stacks = 24;
   mesh_data m;
   for (int j = 0; j <= stacks; ++j) {
@@ -89,7 +89,7 @@ mesh_data globe() {
     for (int i = 0; i <= slices; ++i) {
       float u = static_cast<float>(i) / slices, lon = 2 * pi * u;
       vec3 n(std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon));
-      m.vertices.push_back({n * 0.5f, n, vec4(1), {u, v}});
+      m.vertices.push_back({n * radius, n, vec4(1), {u, v}});
     }
   }
   for (int j = 0; j < stacks; ++j)
@@ -101,36 +101,8 @@ mesh_data globe() {
   return m;
 }
 
-// Flattened puffs lying on a shell a little above the globe's surface, spread evenly by a
-// golden-angle spiral; a fixed hash leaves about a third of the places clear.
-mesh_data cloud() {
-  constexpr int spots = 160;
-  constexpr float shell = 0.53f, golden = 2.39996323f;
-  mesh_data m;
-  for (int k = 0; k < spots; ++k) {
-    auto h = static_cast<std::uint32_t>(k) * 2654435761u;
-    if (((h >> 16) & 0xffu) < 90) continue;
-    float y = 1 - 2 * (static_cast<float>(k) + 0.5f) / spots;
-    float r = std::sqrt(1 - y * y), a = golden * static_cast<float>(k);
-    vec3 n(r * std::cos(a), y, r * std::sin(a));
-    vec3 axis = glm::cross(vec3(0, 1, 0), n);
-    float tilt = std::acos(clamp(n.y, -1.0f, 1.0f));
-    quat turn = glm::length(axis) > 1e-4f
-                    ? glm::angleAxis(tilt, glm::normalize(axis)) * glm::angleAxis(a, vec3(0, 1, 0))
-                    : glm::angleAxis(a, vec3(0, 1, 0));
-    float size = 0.03f + 0.025f * static_cast<float>((h >> 8) & 0xffu) / 255.0f;
-    mesh_data puff;
-    mesh_builder(puff).ellipsoid(vec3(0), vec3(size * 1.4f, size * 0.3f, size), 8, 4, vec4(1));
-    auto base = static_cast<std::uint32_t>(m.vertices.size());
-    for (mesh_vertex v : puff.vertices) {
-      v.position = turn * v.position + n * shell;
-      v.normal = turn * v.normal;
-      m.vertices.push_back(v);
-    }
-    for (std::uint32_t i : puff.indices) m.indices.push_back(base + i);
-  }
-  return m;
-}
+// The globe has unit diameter; its cloud shell floats a little above the surface.
+constexpr float globe_radius = 0.5f, cloud_shell_radius = 0.515f;
 
 // Pointing along z from the origin: a square shaft and a four-sided head.
 mesh_data arrow() {
@@ -151,8 +123,8 @@ std::optional<mesh_data> basic_mesh(std::string_view name) {
   if (name == "quad") return quad();
   if (name == "flame") return flame();
   if (name == "propeller") return propeller();
-  if (name == "globe") return globe();
-  if (name == "cloud") return cloud();
+  if (name == "globe") return mapped_sphere(globe_radius);
+  if (name == "cloud") return mapped_sphere(cloud_shell_radius);
   if (name == "arrow") return arrow();
   return std::nullopt;
 }

@@ -23,6 +23,7 @@ namespace af {
 namespace {
 constexpr const char* terrain_mesh_name = "terrain";
 constexpr const char* glow_mesh_name = "flame";
+constexpr const char* blended_mesh_name = "cloud";
 // Particles faster than this draw as streaks as long as this many seconds of their flight.
 constexpr float streak_speed = 60.0f;
 constexpr float streak_seconds = 0.025f;
@@ -193,7 +194,9 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
           out.terrains.push_back({land, o.serial(), r.texture, inst});
         continue;
       }
-      auto pipe = r.mesh == glow_mesh_name ? mesh_pipeline::glow : mesh_pipeline::lit;
+      auto pipe = r.mesh == glow_mesh_name      ? mesh_pipeline::glow
+                  : r.mesh == blended_mesh_name ? mesh_pipeline::blended
+                                                : mesh_pipeline::lit;
       std::uint64_t key = (std::uint64_t(pipe) << pipeline_shift) |
                           (std::uint64_t(name_id(r.texture)) << texture_shift) | name_id(r.mesh);
       meshes_.push_back(

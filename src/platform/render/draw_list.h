@@ -22,8 +22,9 @@ class particle_emitter;
 class text_table;
 
 enum class mesh_pipeline : std::uint8_t {
-  lit,   // lit by the sun, fogged, opaque
-  glow,  // unlit and added to what lies behind (flames, muzzle flashes)
+  lit,      // lit by the sun, fogged, opaque
+  blended,  // lit like those, laid over what lies behind by its alpha (clouds)
+  glow,     // unlit and added to what lies behind (flames, muzzle flashes)
 };
 
 enum class particle_material : std::uint8_t {
@@ -105,7 +106,7 @@ struct overlay_item {
 struct draw_list {
   view_state view;
   std::vector<mesh_instance> instances;
-  std::vector<mesh_run> runs;  // opaque lit runs first, then glow
+  std::vector<mesh_run> runs;  // opaque lit runs first, then blended, then glow
   std::vector<terrain_item> terrains;
   std::vector<particle_instance> particles;
   std::vector<particle_run> particle_runs;  // smoke, then light

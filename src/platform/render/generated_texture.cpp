@@ -214,6 +214,24 @@ vec4 emblem(vec2 p) {
   return {colour, std::max(metal, cover(inner, emblem_size))};
 }
 
+// The globe's weather: white, opaque where the noise piles up, clear between; wraps across like
+// the map, thinner towards the poles.
+image_data clouds_map() {
+  constexpr int width = 512, height = 256;
+  image_data img{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      vec2 uv((static_cast<float>(x) + 0.5f) / width, (static_cast<float>(y) + 0.5f) / height);
+      float lat = std::abs(uv.y * 2 - 1);
+      float n = fractal_noise(uv, 6, 41) * 0.7f + fractal_noise(uv, 24, 9) * 0.3f;
+      float a = glm::smoothstep(0.46f, 0.66f, n - lat * lat * 0.15f) * 0.92f;
+      auto* px = &img.rgba[(std::size_t{static_cast<unsigned>(y)} * width + x) * 4];
+      px[0] = px[1] = px[2] = 250;
+      px[3] = static_cast<std::uint8_t>(a * 255 + 0.5f);
+    }
+  return img;
+}
+
 // A made-up world map, longitude across, latitude up: seas, green lowlands, brown uplands and
 // ice at the poles. Its noise wraps across, so the seam does not show.
 image_data earth_map() {
@@ -272,6 +290,7 @@ image_data generate_texture(std::string_view name) {
       return vec4(shade, shade, shade, a);
     });
   if (name == "earth") return earth_map();
+  if (name == "clouds") return clouds_map();
   if (name == "noise")
     return paint(noise_size, [](vec2 p) {
       float n = fractal_noise(p * 0.5f + 0.5f, 8, 5);

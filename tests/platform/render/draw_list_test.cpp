@@ -83,19 +83,22 @@ INSTANTIATE_TEST_SUITE_P(cases, draw_list_hidden,
 TEST_F(draw_list_test, one_mesh_is_one_run_and_runs_go_by_pipeline_texture_and_mesh) {
   model("a", "plane_fighter", {0, 0, 10});
   model("flame", "flame");
+  model("clouds", "cloud");
   model("b", "plane_fighter", {5, 0, 10});
   model("crate", "box")->texture = "wood";
   model("c", "plane_fighter", {-5, 0, 10});
   const draw_list& l = build();
-  ASSERT_EQ(l.runs.size(), 3u);
+  ASSERT_EQ(l.runs.size(), 4u);
   EXPECT_EQ(l.runs[0].mesh, "plane_fighter");
   EXPECT_EQ(l.runs[0].count, 3u);
   // In creation order within the run.
   EXPECT_FLOAT_EQ(l.instances[l.runs[0].first + 1].model[3].x, 5);
   EXPECT_EQ(l.runs[1].mesh, "box");
   EXPECT_EQ(l.runs[1].texture, "wood");
-  EXPECT_EQ(l.runs[2].pipeline, mesh_pipeline::glow);  // added light comes after the opaque
-  EXPECT_EQ(l.instances.size(), 5u);
+  // See-through over the opaque, then added light over both.
+  EXPECT_EQ(l.runs[2].pipeline, mesh_pipeline::blended);
+  EXPECT_EQ(l.runs[3].pipeline, mesh_pipeline::glow);
+  EXPECT_EQ(l.instances.size(), 6u);
 }
 
 TEST_F(draw_list_test, terrain_is_drawn_once_from_its_grid_not_as_a_mesh_run) {
