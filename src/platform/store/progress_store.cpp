@@ -591,6 +591,12 @@ void progress_store::checkpoint() {
   // A busy checkpoint copied what it could; the rest waits for the next.
   if (rc != SQLITE_OK && !is_busy_code(rc)) impl_->report("cannot checkpoint");
   impl_->force_checkpoint = wal_pages >= large_wal_pages && copied < wal_pages;
+  // The first write after a complete checkpoint starts the WAL over and syncs its header, which
+  // takes milliseconds: that write is this one, of the format mark the file holds already.
+  if (rc == SQLITE_OK && wal_pages > 0 && copied == wal_pages &&
+      run(impl_->db.get(), "PRAGMA user_version = " + std::to_string(our_format),
+          "starting the WAL over"))
+    impl_->report("cannot start the WAL over");
 }
 
 progress_store::transaction::transaction(progress_store& store) : store_(store) {
