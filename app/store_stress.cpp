@@ -371,8 +371,11 @@ int check(const launch_options& options, const fs::path& journal_file) {
     key_values before;
     for (const auto& [key, ignored] : last.values) before[key] = value_of(journal->expected, key);
     if (!landed && !holds(found, before)) {
+      const std::string mission(store_key::mission);
+      const bool first_win = value_of(last.values, mission) != value_of(before, mission);
       std::fprintf(stderr,
-                   "store-stress check: VIOLATION: the last change landed in part (%s):%s\n",
+                   "store-stress check: VIOLATION: the last change landed in part%s (%s):%s\n",
+                   first_win ? ", a first win's unlock and its coins apart" : "",
                    change_line(last).c_str(), differences(found, journal->expected).c_str());
       return violation;
     }
