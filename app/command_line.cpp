@@ -49,6 +49,7 @@ std::string usage_text() {
          "                [--fullscreen] [--fps] [--screenshot FILE --at S]\n"
          "                [--record FILE] [--mouse-touch] [--config-dir DIR]\n"
          "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n"
+         "       airfight [--data-dir DIR] [--seed N] store-stress run|check JOURNAL\n"
          "       airfight [--config-dir DIR] settings\n";
 }
 
@@ -78,6 +79,12 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       bool ok = (c.size() == 1 && c[0] == "list") || (c.size() == 2 && c[0] == "get") ||
                 (c.size() == 3 && c[0] == "set");
       if (!ok) r.error = "store: expected 'list', 'get KEY' or 'set KEY VALUE'";
+      return r;
+    } else if (a == "store-stress") {
+      o.store_stress.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+      const auto& c = o.store_stress;
+      if (c.size() != 2 || (c[0] != "run" && c[0] != "check") || c[1].empty())
+        r.error = "store-stress: expected 'run JOURNAL' or 'check JOURNAL'";
       return r;
     } else if (a == "settings") {
       o.settings_command = true;

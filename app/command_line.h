@@ -40,6 +40,8 @@ struct launch_options {
   int side_b = 4;
   // "airfight store list|get KEY|set KEY VALUE"
   std::vector<std::string> store_command;
+  // "airfight store-stress run|check JOURNAL"
+  std::vector<std::string> store_stress;
 };
 
 struct parse_result {

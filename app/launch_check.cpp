@@ -42,7 +42,7 @@ std::string launch_check(const launch_options& o) {
   const fs::path data = data_dir_for(o);
   if (fs::exists(data, ec) && !fs::is_directory(data, ec))
     return "--data-dir: not a directory: " + text_excerpt(data.string(), path_excerpt_bytes);
-  if (!o.store_command.empty()) return {};
+  if (!o.store_command.empty() || !o.store_stress.empty()) return {};
   const fs::path content = content_dir_for(o);
   if (!fs::is_directory(content, ec))
     return "--content-dir: no such directory: " +

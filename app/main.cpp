@@ -11,6 +11,7 @@
 #include "platform/input/input_script.h"
 #include "settings_command.h"
 #include "store_command.h"
+#include "store_stress.h"
 
 namespace {
 // A recording replayed as an input script starts as the recorded run did: the flags of its
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!parsed.options.store_command.empty()) return af::run_store_command(parsed.options);
+  if (!parsed.options.store_stress.empty()) return af::run_store_stress(parsed.options);
   if (parsed.options.settings_command) return af::run_settings_command(parsed.options);
   try {
     af::game_app app(parsed.options);

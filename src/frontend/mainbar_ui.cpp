@@ -467,17 +467,12 @@ void mainbar_ui::ui_buy() {
                         (price ? ")" : ", no price in the scene)"));
     return;
   }
-  if (store.get_int(store_key::money) < *price) {
+  if (!buy_with_money(store, *price, store_key::plane_id, plane_id)) {
     world().audio.play_clip_at_point(no_sound, vec3(0));
     world().log.info("notenough");
     ui_openshop();
     return;
   }
-  // The charge and the ownership land together or not at all.
-  progress_store::transaction purchase(store);
-  store.set_int(store_key::money, store.get_int(store_key::money) - *price);
-  store.set_int(store_key::plane_id, plane_id);
-  purchase.commit();
   show_money();
   world().audio.play_clip_at_point(buy_sound, vec3(0));
   refresh_plane();
@@ -498,15 +493,11 @@ void mainbar_ui::ui_upgrade(int id) {
     return;
   }
   const int cost = truncate_to_int(upgrade_cost(*price, level));
-  if (store.get_int(store_key::money) < cost) {
+  if (!buy_with_money(store, cost, key, level + 1)) {
     world().log.info("notenough");
     ui_openshop();
     return;
   }
-  progress_store::transaction purchase(store);
-  store.set_int(store_key::money, store.get_int(store_key::money) - cost);
-  store.set_int(key, level + 1);
-  purchase.commit();
   refresh_plane();
   show_money();
 }

@@ -6,14 +6,12 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
+#include "battle/flow/battle_reward.h"
 #include "battle/flow/born_enemy.h"
 #include "battle/flow/loading.h"
-#include "frontend/coin_balance.h"
-#include "frontend/store_keys.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
-#include "platform/store/progress_store.h"
 #include "platform/ui/ui_label.h"
 #include "presentation/cam_sys.h"
 #include "services/AndroidTool.h"
@@ -35,15 +33,6 @@ constexpr float late_base = 6;
 constexpr float boss_per_stage = 0.4f;
 constexpr float boss_base = 2;
 constexpr float first_wave_share = 0.35f;
-
-// Rewards.
-constexpr int replay_per_stage = 100;
-constexpr int replay_base = 50;
-constexpr int boss2_per_stage = 5000;
-constexpr int boss1_per_stage = 3000;
-constexpr int first_win_per_mission = 50;
-constexpr int first_win_base = 600;
-constexpr int defeat_per_kill = 9;
 
 // Score screen timing, in game time: 8 seconds from the end of the battle to the hand-over.
 constexpr float result_seconds = 2;
@@ -280,27 +269,9 @@ routine ingame_ui::show_score(bool win) {
   loading::go_to(world(), menu_scene);
 }
 
-// The unlock of a first win and the coins land in the store together or not at all.
 int ingame_ui::pay_reward(bool win) {
-  progress_store& store = *world().store;
-  progress_store::transaction together(store);
-  const int paid = win ? win_reward() : saturated(std::int64_t{defeat_per_kill} * enemy_killed);
-  credit_money(store, paid);
-  together.commit();
-  return paid;
-}
-
-// A first win (the mission not yet below the progress counter) raises the counter first.
-int ingame_ui::win_reward() {
-  progress_store& store = *world().store;
-  const std::int64_t stage = loading::select_stage;
-  const int progress = store.get_int(store_key::mission);
-  if (loading::select_mission < progress) return saturated(replay_per_stage * stage + replay_base);
-  const int raised = saturating_add(progress, 1);
-  store.set_int(store_key::mission, raised);
-  if (loading::bosstype == 2) return saturated(boss2_per_stage * (stage + 1));
-  if (loading::bosstype == 1) return saturated(boss1_per_stage * (stage + 1));
-  return saturated(std::int64_t{first_win_per_mission} * raised + first_win_base);
+  return pay_battle_reward(*world().store, {win, loading::select_stage, loading::select_mission,
+                                            loading::bosstype, enemy_killed});
 }
 
 void ingame_ui::play(const std::string& clip) { world().audio.play_clip_at_point(clip, vec3(0)); }

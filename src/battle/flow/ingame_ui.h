@@ -83,7 +83,6 @@ class ingame_ui : public typed_component<ingame_ui> {
   void wave_and_end_rules();
   void gauges();
   int pay_reward(bool win);
-  int win_reward();
   void play(const std::string& clip);
   void interstitial();
 };

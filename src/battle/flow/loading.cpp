@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio_service.h"
 #include "platform/core/world.h"
+#include "platform/store/progress_store.h"
 
 namespace af {
 
@@ -20,7 +21,12 @@ void loading::go_to(af::world& w, const std::string& scene) {
   w.load_scene("loading");
 }
 
-void loading::start() { start_routine(hand_over()); }
+// The hand-over shows for seconds: the store's checkpoint pause goes unseen here, and no write
+// in the battle or the menu waits for one.
+void loading::start() {
+  if (world().store) world().store->checkpoint();
+  start_routine(hand_over());
+}
 
 routine loading::hand_over() {
   // The battle lowers the listener volume; every other scene plays at full volume.

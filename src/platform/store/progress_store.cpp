@@ -36,6 +36,11 @@ constexpr int busy_timeout_ms = 3000;
 constexpr auto open_retry_limit = std::chrono::seconds(5);
 constexpr auto open_retry_pause = std::chrono::milliseconds(20);
 constexpr const char* in_memory_name = ":memory:";
+// Checkpoints run at scene loads. A WAL left at this many pages (4 KiB each) after one, because
+// another process was reading, is emptied at the next; a run that never loads a scene copies
+// its WAL in the write that reaches twice this, and the file shrinks back to this size.
+constexpr int large_wal_pages = 1024;
+constexpr int large_wal_bytes = large_wal_pages * 4096;
 
 // Marks the file as this game's store ("AIRF"), and the layout of its one table.
 constexpr std::uint32_t our_application_id = 0x41495246;
@@ -272,6 +277,11 @@ std::optional<fault> configure(sqlite3* db) {
   if (auto f = inspect(db, found)) return f;
   if (auto f = run_when_free(db, "PRAGMA journal_mode=WAL", "switching to WAL")) return f;
   if (auto f = run(db, "PRAGMA synchronous=NORMAL", "setting synchronous")) return f;
+  if (auto f = run(db,
+                   "PRAGMA wal_autocheckpoint=" + std::to_string(2 * large_wal_pages) +
+                       "; PRAGMA journal_size_limit=" + std::to_string(large_wal_bytes),
+                   "setting the checkpoints"))
+    return f;
   if (found != origin::ours)
     if (auto f = mark_as_ours(db)) return f;
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -326,6 +336,7 @@ struct progress_store::impl {
   log_service* log = &own_log;
   range_rule ranges = nullptr;
   bool failed = false;
+  bool force_checkpoint = false;
   // Writes the file refused (disk full...). Reads still see them, and the next write the file
   // takes brings them along in its transaction.
   entries unsaved;
@@ -571,6 +582,22 @@ std::vector<progress_store::entry> progress_store::list() const { return impl_->
 void progress_store::set_range_rule(range_rule rule) { impl_->ranges = rule; }
 
 bool progress_store::failed() const { return impl_->failed; }
+
+void progress_store::checkpoint() {
+  const int mode = impl_->force_checkpoint ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
+  int wal_pages = 0;
+  int copied = 0;
+  const int rc = sqlite3_wal_checkpoint_v2(impl_->db.get(), nullptr, mode, &wal_pages, &copied);
+  // A busy checkpoint copied what it could; the rest waits for the next.
+  if (rc != SQLITE_OK && !is_busy_code(rc)) impl_->report("cannot checkpoint");
+  impl_->force_checkpoint = wal_pages >= large_wal_pages && copied < wal_pages;
+  // The first write after a complete checkpoint starts the WAL over and syncs its header, which
+  // takes milliseconds: that write is this one, of the format mark the file holds already.
+  if (rc == SQLITE_OK && wal_pages > 0 && copied == wal_pages &&
+      run(impl_->db.get(), "PRAGMA user_version = " + std::to_string(our_format),
+          "starting the WAL over"))
+    impl_->report("cannot start the WAL over");
+}
 
 progress_store::transaction::transaction(progress_store& store) : store_(store) {
   assert(!store_.impl_->batch && "one transaction at a time");

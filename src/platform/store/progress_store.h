@@ -66,6 +66,12 @@ class progress_store {
   // True once a read or write of the file has failed since opening.
   bool failed() const;
 
+  // Writes go to the WAL and never copy it into the file themselves, so that none waits for a
+  // checkpoint in a battle; this copies it, for a moment where a pause goes unseen (a scene
+  // load). It never waits for other processes reading the file, unless a checkpoint before it
+  // left a large WAL behind: then it waits for them and empties the WAL.
+  void checkpoint();
+
   // Writes made while a transaction is open land in the file together when it commits, or not at
   // all: one destroyed uncommitted, or a process killed before the commit, leaves the file as it
   // was. Reads see the transaction's writes at once. One transaction at a time.

@@ -594,8 +594,8 @@ int last_reported_before_kill(const fs::path& file, int kill_after) {
 }
 
 TEST(progress_store_file, a_killed_writer_loses_no_committed_write) {
-  // Kill points before and after the first automatic checkpoint of the write-ahead log.
-  for (int kill_after : {100, 400, 1500}) {
+  // Kill points before and after the checkpoint a WAL that no scene load emptied gets.
+  for (int kill_after : {100, 1500, 2500}) {
     SCOPED_TRACE(kill_after);
     const temp_dir dir;
     const int last = last_reported_before_kill(dir.file(), kill_after);
@@ -608,6 +608,55 @@ TEST(progress_store_file, a_killed_writer_loses_no_committed_write) {
     EXPECT_TRUE(log.captured.empty());
     for (int i = 0; i <= last; ++i) ASSERT_EQ(store->get_int("k" + std::to_string(i)), value_of(i));
   }
+}
+
+std::uintmax_t wal_size(const fs::path& file) { return fs::file_size(with_suffix(file, "-wal")); }
+
+std::string burst_key(int n) { return "lv" + std::to_string(n % 16) + "mg"; }
+
+void write_burst(progress_store& store, int writes) {
+  for (int n = 0; n < writes; ++n) ASSERT_TRUE(store.set_int(burst_key(n), n));
+}
+
+TEST(progress_store_file, checkpoints_between_bursts_of_writes_keep_the_wal_from_growing) {
+  const temp_dir dir;
+  log_service log;
+  const auto store = progress_store::open(dir.file(), log);
+  constexpr int writes_per_scene = 200;
+  write_burst(*store, writes_per_scene);
+  store->checkpoint();
+  const auto after_one = wal_size(dir.file());
+  for (int scene = 0; scene < 5; ++scene) {
+    write_burst(*store, writes_per_scene);
+    store->checkpoint();
+  }
+  EXPECT_LE(wal_size(dir.file()), after_one);
+  EXPECT_FALSE(store->failed());
+  EXPECT_EQ(progress_store::open(dir.file(), log)->get_int(burst_key(writes_per_scene - 1)),
+            writes_per_scene - 1);
+}
+
+TEST(progress_store_file, a_wal_a_reader_kept_large_is_emptied_at_the_next_checkpoint) {
+  const temp_dir dir;
+  log_service log;
+  const auto store = progress_store::open(dir.file(), log);
+  store->set_int("money", 1);
+  // Another process in the middle of a read holds the WAL's pages from being copied.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file().c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM progress", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  constexpr int more_than_a_large_wal = 1100;  // pages, about one per write
+  write_burst(*store, more_than_a_large_wal);
+  store->checkpoint();
+  EXPECT_GT(wal_size(dir.file()), std::uintmax_t{more_than_a_large_wal} * 4096);
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+  store->checkpoint();
+  EXPECT_EQ(wal_size(dir.file()), 0u);
+  EXPECT_FALSE(store->failed());
+  EXPECT_EQ(progress_store::open(dir.file(), log)->get_int(burst_key(more_than_a_large_wal - 1)),
+            more_than_a_large_wal - 1);
 }
 
 class environment_override {
