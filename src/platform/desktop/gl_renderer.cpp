@@ -44,6 +44,12 @@ struct gpu_mesh {
   GLsizei index_count = 0;
 };
 
+void free_mesh(gpu_mesh& m) {
+  glDeleteVertexArrays(1, &m.vao);
+  glDeleteBuffers(1, &m.vertices);
+  glDeleteBuffers(1, &m.indices);
+}
+
 double seconds_since(clock_type::time_point t) {
   return std::chrono::duration<double>(clock_type::now() - t).count();
 }
@@ -116,7 +122,11 @@ struct gl_renderer::state {
   scene_assets assets;
 
   std::map<std::string, gpu_mesh, std::less<>> gpu_meshes;  // vao 0: the mesh does not exist
-  std::unordered_map<std::uint64_t, gpu_mesh> terrains;     // by object serial
+  struct gpu_terrain {
+    gpu_mesh mesh;
+    std::vector<terrain_tile> tiles;
+  };
+  std::unordered_map<std::uint64_t, gpu_terrain> terrains;  // by object serial
   GLuint empty_vao = 0;
   GLuint instance_buffer = 0;
   GLuint particle_vao = 0, corner_buffer = 0, particle_buffer = 0;
@@ -143,6 +153,7 @@ struct gl_renderer::state {
   void set_scene_uniforms(gl_program& p, const mat4& view_projection);
   void draw_sky();
   void draw_meshes(const mat4& view_projection);
+  void draw_tiles_in_view(const std::vector<terrain_tile>& tiles, const mat4& clip_from_land);
   void draw_particles(const mat4& view_projection);
   void draw_trails(const mat4& view_projection);
   void draw_world_text(const mat4& view_projection);
@@ -200,14 +211,9 @@ void gl_renderer::state::init() {
 
 void gl_renderer::state::release() {
   context->make_current();
-  auto free_mesh = [](gpu_mesh& m) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vertices);
-    glDeleteBuffers(1, &m.indices);
-  };
   for (auto& [name, m] : gpu_meshes)
     if (m.vao) free_mesh(m);
-  for (auto& [serial, m] : terrains) free_mesh(m);
+  for (auto& [serial, t] : terrains) free_mesh(t.mesh);
   GLuint vaos[] = {empty_vao, particle_vao, trail_vao, overlay_vao};
   glDeleteVertexArrays(4, vaos);
   GLuint buffers[] = {instance_buffer, corner_buffer, particle_buffer, trail_buffer,
@@ -350,18 +356,20 @@ void gl_renderer::state::draw_meshes(const mat4& view_projection) {
   for (std::size_t i = 0; i < list.terrains.size(); ++i) {
     const terrain_item& land = list.terrains[i];
     auto it = terrains.find(land.serial);
-    if (it == terrains.end())
-      it = terrains.emplace(land.serial, upload(terrain_mesh(*land.land))).first;
+    if (it == terrains.end()) {
+      mesh_data m = terrain_mesh(*land.land);
+      it =
+          terrains.emplace(land.serial, gpu_terrain{upload(m), terrain_tiles(*land.land, m)}).first;
+    }
     const terrain& grid = *land.land;
     vec2 half = vec2(grid.columns - 1, grid.rows - 1) * grid.cell_size * 0.5f *
                 vec2(land.instance.model[0][0], land.instance.model[2][2]);
     mesh.set("u_land_edge", vec4(land.instance.model[3].x, land.instance.model[3].z, half));
     GLuint detail = texture_named(land.texture);
     glBindTexture(GL_TEXTURE_2D, detail ? detail : white);
-    glBindVertexArray(it->second.vao);
+    glBindVertexArray(it->second.mesh.vao);
     bind_instances(terrain_base + static_cast<std::uint32_t>(i));
-    glDrawElementsInstanced(GL_TRIANGLES, it->second.index_count, GL_UNSIGNED_INT, nullptr, 1);
-    ++stats.draw_calls;
+    draw_tiles_in_view(it->second.tiles, view_projection * land.instance.model);
   }
 
   mesh.set("u_land_edge", vec4(0));
@@ -395,6 +403,29 @@ void gl_renderer::state::draw_meshes(const mat4& view_projection) {
     ++stats.draw_calls;
   }
   glDisable(GL_CULL_FACE);
+}
+
+// Blocks in view that follow each other in the index list go in one call.
+void gl_renderer::state::draw_tiles_in_view(const std::vector<terrain_tile>& tiles,
+                                            const mat4& clip_from_land) {
+  std::uint32_t first = 0, count = 0;
+  auto flush = [&] {
+    if (count == 0) return;
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(std::uintptr_t{first} * sizeof(GLuint)),
+                            1);
+    ++stats.draw_calls;
+    count = 0;
+  };
+  for (const terrain_tile& tile : tiles) {
+    if (box_out_of_view(clip_from_land, tile.low, tile.high)) {
+      flush();
+      continue;
+    }
+    if (count == 0) first = tile.first_index;
+    count += tile.index_count;
+  }
+  flush();
 }
 
 void gl_renderer::state::draw_particles(const mat4& view_projection) {
@@ -652,9 +683,7 @@ void gl_renderer::on_object_destroyed(scene_object& o) {
   auto it = s_->terrains.find(o.serial());
   if (it == s_->terrains.end()) return;
   s_->context->make_current();
-  glDeleteVertexArrays(1, &it->second.vao);
-  glDeleteBuffers(1, &it->second.vertices);
-  glDeleteBuffers(1, &it->second.indices);
+  free_mesh(it->second.mesh);
   s_->terrains.erase(it);
 }
 

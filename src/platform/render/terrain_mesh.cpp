@@ -24,6 +24,7 @@ constexpr float forest_from = 0.25f, rock_from = 0.6f, snow_from = 0.8f, blend =
 // Slopes (1 - normal y) where bare rock shows through, fully from the second.
 constexpr float rocky_slope = 0.25f, cliff_slope = 0.45f;
 constexpr float speckle = 0.05f;  // brightness wobble per grid point, so fields are not flat
+constexpr int tile_cells = 16;    // grid cells across a block
 
 float smooth_step(float from, float to, float x) {
   float t = clamp((x - from) / (to - from), 0.0f, 1.0f);
@@ -96,16 +97,55 @@ mesh_data terrain_mesh(const terrain& t) {
                             vec2(static_cast<float>(i), static_cast<float>(j))});
     }
   m.indices.reserve(static_cast<std::size_t>(cols - 1) * (rows - 1) * 6);
-  for (int j = 0; j + 1 < rows; ++j)
-    for (int i = 0; i + 1 < cols; ++i) {
-      auto at = [&](int di, int dj) {
-        return static_cast<std::uint32_t>((j + dj) * cols + i + di);
-      };
-      // Counter-clockwise seen from above.
-      m.indices.insert(m.indices.end(),
-                       {at(0, 0), at(1, 0), at(1, 1), at(0, 0), at(1, 1), at(0, 1)});
-    }
+  for (int tj = 0; tj + 1 < rows; tj += tile_cells)
+    for (int ti = 0; ti + 1 < cols; ti += tile_cells)
+      for (int j = tj; j < std::min(tj + tile_cells, rows - 1); ++j)
+        for (int i = ti; i < std::min(ti + tile_cells, cols - 1); ++i) {
+          auto at = [&](int di, int dj) {
+            return static_cast<std::uint32_t>((j + dj) * cols + i + di);
+          };
+          // Counter-clockwise seen from above.
+          m.indices.insert(m.indices.end(),
+                           {at(0, 0), at(1, 0), at(1, 1), at(0, 0), at(1, 1), at(0, 1)});
+        }
   return m;
+}
+
+std::vector<terrain_tile> terrain_tiles(const terrain& t, const mesh_data& m) {
+  int cols = std::max(t.columns, 2), rows = std::max(t.rows, 2);
+  std::vector<terrain_tile> tiles;
+  std::uint32_t next = 0;
+  for (int tj = 0; tj + 1 < rows; tj += tile_cells)
+    for (int ti = 0; ti + 1 < cols; ti += tile_cells) {
+      int i_end = std::min(ti + tile_cells, cols - 1), j_end = std::min(tj + tile_cells, rows - 1);
+      terrain_tile tile;
+      tile.first_index = next;
+      tile.index_count = static_cast<std::uint32_t>((i_end - ti) * (j_end - tj) * 6);
+      tile.low = tile.high = m.vertices[static_cast<std::size_t>(tj * cols + ti)].position;
+      for (int j = tj; j <= j_end; ++j)
+        for (int i = ti; i <= i_end; ++i) {
+          vec3 p = m.vertices[static_cast<std::size_t>(j * cols + i)].position;
+          tile.low = glm::min(tile.low, p);
+          tile.high = glm::max(tile.high, p);
+        }
+      next += tile.index_count;
+      tiles.push_back(tile);
+    }
+  return tiles;
+}
+
+bool box_out_of_view(const mat4& clip_from_box, vec3 low, vec3 high) {
+  // Bits of the six clip planes each corner lies beyond; out when all corners share one.
+  unsigned beyond_all = 0x3f;
+  for (int c = 0; c < 8; ++c) {
+    vec3 p((c & 1) ? high.x : low.x, (c & 2) ? high.y : low.y, (c & 4) ? high.z : low.z);
+    vec4 q = clip_from_box * vec4(p, 1);
+    unsigned beyond = (q.x < -q.w ? 1u : 0u) | (q.x > q.w ? 2u : 0u) | (q.y < -q.w ? 4u : 0u) |
+                      (q.y > q.w ? 8u : 0u) | (q.z < -q.w ? 16u : 0u) | (q.z > q.w ? 32u : 0u);
+    beyond_all &= beyond;
+    if (!beyond_all) return false;
+  }
+  return true;
 }
 
 }  // namespace af

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <set>
 
 #include "platform/render/mesh_builder.h"
 
@@ -87,6 +89,64 @@ TEST(terrain_mesh_test, flat_land_is_level_green_and_the_same_every_time) {
       std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(mesh_vertex)),
       0);
 }
+
+TEST(terrain_mesh_test, blocks_cover_every_triangle_once_and_bound_their_points) {
+  terrain t;
+  t.columns = 40;  // 39 x 22 cells: blocks of 16, the last of each row and column cut short
+  t.rows = 23;
+  t.cell_size = 10;
+  t.heights.resize(40 * 23);
+  for (std::size_t k = 0; k < t.heights.size(); ++k) t.heights[k] = static_cast<float>(k % 7);
+  mesh_data m = terrain_mesh(t);
+  std::vector<terrain_tile> tiles = terrain_tiles(t, m);
+  ASSERT_EQ(tiles.size(), 3u * 2);
+  std::uint32_t next = 0;
+  std::set<std::array<std::uint32_t, 3>> seen;
+  for (const terrain_tile& tile : tiles) {
+    EXPECT_EQ(tile.first_index, next) << "blocks follow each other";
+    next += tile.index_count;
+    for (std::uint32_t k = tile.first_index; k < tile.first_index + tile.index_count; k += 3) {
+      seen.insert({m.indices[k], m.indices[k + 1], m.indices[k + 2]});
+      for (int c = 0; c < 3; ++c) {
+        vec3 p = m.vertices[m.indices[k + c]].position;
+        EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, tile.low)) &&
+                    glm::all(glm::lessThanEqual(p, tile.high)))
+            << "a point outside its block's bounds";
+      }
+    }
+  }
+  EXPECT_EQ(next, m.indices.size());
+  EXPECT_EQ(seen.size(), m.indices.size() / 3) << "no triangle listed twice";
+}
+
+struct view_case {
+  const char* name;
+  vec3 low, high;
+  bool out;
+};
+
+void PrintTo(const view_case& c, std::ostream* os) { *os << c.name; }
+
+struct box_view_test : ::testing::TestWithParam<view_case> {};
+
+// Looking down +z from the origin, 90 degrees across, from 1 to 1000 units.
+TEST_P(box_view_test, a_box_is_out_only_when_wholly_beyond_one_edge) {
+  const view_case& c = GetParam();
+  mat4 clip = glm::perspectiveLH_NO(glm::radians(90.0f), 1.0f, 1.0f, 1000.0f);
+  EXPECT_EQ(box_out_of_view(clip, c.low, c.high), c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, box_view_test,
+    ::testing::Values(view_case{"ahead", {-5, -5, 50}, {5, 5, 60}, false},
+                      view_case{"behind", {-5, -5, -60}, {5, 5, -50}, true},
+                      view_case{"off_to_the_right", {80, -5, 50}, {90, 5, 60}, true},
+                      view_case{"across_the_right_edge", {40, -5, 50}, {90, 5, 60}, false},
+                      view_case{"beyond_the_far_clip", {-5, -5, 1100}, {5, 5, 1200}, true},
+                      view_case{"around_the_eye", {-50, -50, -50}, {50, 50, 50}, false},
+                      // Corners beyond different edges, none all beyond one: kept, to be safe.
+                      view_case{"spanning_the_view", {-900, -1, 10}, {900, 1, 20}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace af
