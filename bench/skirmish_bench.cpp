@@ -1,6 +1,7 @@
 // Frame cost of a whole fight: computer pilots, weapons, effects and physics together.
 // Each run flies the same seeded battle: a fixed warm-up (the pilots close in and start
-// fighting), then a fixed stretch of frames, each timed; the median frame is the figure.
+// fighting), then a fixed stretch of frames, each timed; the median frame is the figure. The
+// longest frame counts the warm-up too: start-up work shows there.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 
 #include "battle/flow/skirmish.h"
 #include "game_app.h"
+#include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/store/progress_store.h"
-#include "platform/core/world.h"
 
 namespace af {
 namespace {
@@ -28,25 +29,35 @@ void skirmish_frame(benchmark::State& state) {
   skirmish::side_a_count = static_cast<int>(state.range(0));
   skirmish::side_b_count = static_cast<int>(state.range(0));
   w.load_scene_now("skirmish");
-  for (int i = 0; i < warm_up_frames; ++i) w.step(0.02);
-  std::vector<double> frame_us;
-  frame_us.reserve(measured_frames);
-  for (auto _ : state) {
+  double longest_us = 0;
+  auto timed_step = [&] {
     auto started = std::chrono::steady_clock::now();
     w.step(0.02);
-    frame_us.push_back(
+    double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
-            .count());
-  }
+            .count();
+    longest_us = std::max(longest_us, us);
+    return us;
+  };
+  for (int i = 0; i < warm_up_frames; ++i) timed_step();
+  std::vector<double> frame_us;
+  frame_us.reserve(measured_frames);
+  for (auto _ : state) frame_us.push_back(timed_step());
   std::nth_element(frame_us.begin(), frame_us.begin() + frame_us.size() / 2, frame_us.end());
-  state.counters["median_frame_us"] = frame_us[frame_us.size() / 2];
-  state.counters["aircraft"] = static_cast<double>(2 * state.range(0));
+  const double median_us = frame_us[frame_us.size() / 2];
+  const double aircraft = static_cast<double>(2 * state.range(0));
+  state.counters["median_frame_us"] = median_us;
+  state.counters["us_per_aircraft"] = median_us / aircraft;
+  state.counters["longest_frame_us"] = longest_us;
+  state.counters["longest_over_median"] = longest_us / median_us;
+  state.counters["aircraft"] = aircraft;
   state.counters["objects"] = static_cast<double>(w.object_count());
 }
 BENCHMARK(skirmish_frame)
     ->Arg(8)
     ->Arg(50)
     ->Arg(500)
+    ->Arg(1000)
     ->Iterations(measured_frames)
     ->Unit(benchmark::kMicrosecond);
 
