@@ -272,7 +272,8 @@ def figure(value):
 def cells(row):
     v = row["values"]
     stats = [statistics.median(v), min(v), max(v)] if v else [float("nan")] * 3
-    return [row["label"], *map(figure, stats), row["unit"], row["target"], row["result"]]
+    target = row["target"].replace("<=", "≤").replace(">=", "≥")
+    return [row["label"], *map(figure, stats), row["unit"], target, row["result"]]
 
 
 HEADER = ["benchmark", "median", "min", "max", "unit", "target", "result"]
@@ -316,6 +317,7 @@ PLOT_LINES = [  # per aircraft or body, each a row id with the count after it
     ("per_aircraft_{}", 1),
     ("engine_{}", "n"),
     ("collide_{}", "n"),
+    ("instructions_per_aircraft_{}", 1),
 ]
 
 
@@ -325,7 +327,7 @@ def write_plot(table, data_file, png, note):
         return False
     with open(data_file, "w") as f:
         f.write("# aircraft, then median min max of: skirmish frame per aircraft, engine step per "
-                "body, bare Bullet collision only per body (µs)\n")
+                "body, bare Bullet collision only per body (µs), instructions per aircraft\n")
         for n in PLOT_COUNTS:
             fields = [str(n)]
             for pattern, per in PLOT_LINES:
