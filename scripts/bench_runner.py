@@ -74,7 +74,7 @@ def read_rows():
     lines = [l for l in TARGETS.read_text(encoding="utf-8").splitlines() if not l.startswith("#")]
     rows = list(csv.DictReader(lines))
     ids = set()
-    for n, r in enumerate(rows, start=2):
+    for r in rows:
         where = f"{TARGETS.name}: row {r.get('id')!r}"
         if r["id"] in ids:
             fail(f"{where}: the id is used twice")
@@ -108,7 +108,7 @@ def short_name(full_name):
     return GB_SUFFIXES.sub("", full_name)
 
 
-def run_program(program, names, selected, args, out_dir):
+def run_program(program, names, selected, args, out_dir, log_dir):
     reps = 1 if args.quick else SLOW_PROGRAM_REPETITIONS.get(program, REPETITIONS)
     log(f"== {program}: {len(selected)} benchmarks, {reps} runs each")
     json_file = out_dir / f"{program}.json"
@@ -118,10 +118,11 @@ def run_program(program, names, selected, args, out_dir):
         command.append("--benchmark_filter=^(" + "|".join(selected) + ")$")
     if args.quick:
         command.append(f"--benchmark_min_time={QUICK_MIN_TIME}")
-    with open(out_dir / "logs" / f"{program}.log", "w") as console:
+    console_file = log_dir / f"{program}.log"
+    with open(console_file, "w") as console:
         done = subprocess.run(command, stdout=console, stderr=subprocess.STDOUT, cwd=ROOT)
     if done.returncode != 0:
-        fail(f"{program} exited with {done.returncode}; see {out_dir / 'logs' / (program + '.log')}")
+        fail(f"{program} exited with {done.returncode}; see {console_file}")
     return json.loads(json_file.read_text())
 
 
@@ -390,8 +391,10 @@ def main():
     except re.error as e:
         fail(f"filter {args.filter!r}: {e}")
     full = not args.quick and not args.filter
-    out_dir = RESULTS if full else BUILD / "bench-results"
-    (out_dir / "logs").mkdir(parents=True, exist_ok=True)
+    scratch = BUILD / "bench-results"
+    out_dir = RESULTS if full else scratch
+    log_dir = scratch / "logs"  # each program's console output
+    log_dir.mkdir(parents=True, exist_ok=True)
     rows = read_rows()
     build(args.jobs)
     started_load = os.getloadavg()[0]
@@ -402,7 +405,7 @@ def main():
         selected = [n for n in names if pick.search(f"{program}:{short_name(n)}")]
         if selected:
             samples.update(samples_of_program(program, run_program(program, names, selected,
-                                                                   args, out_dir)))
+                                                                   args, out_dir, log_dir)))
     headless_raw = {}
     for name in HEADLESS:
         if pick.search(f"headless:{name}"):
