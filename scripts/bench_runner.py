@@ -324,8 +324,8 @@ PLOT_LINES = [  # per aircraft or body, each a row id with the count after it
 
 def write_plot(table, data_file, png, note):
     by_id = {r["id"]: r["values"] for r in table}
-    if "per_aircraft_16" not in by_id and "collide_16" not in by_id:
-        return False
+    if any(pattern.format(PLOT_COUNTS[0]) not in by_id for pattern, _ in PLOT_LINES):
+        return False  # the axes are scaled by the first count's figures
     with open(data_file, "w") as f:
         f.write("# aircraft, then median min max of: skirmish frame per aircraft, engine step per "
                 "body, bare Bullet collision only per body (µs), instructions per aircraft\n")
