@@ -165,13 +165,18 @@ void bare_bullet_step(benchmark::State& state) {
 BENCHMARK(bare_bullet_step)->Arg(16)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // The floor under any physics step of these bodies: Bullet's collision detection alone
-// (broadphase and narrowphase) with each body moved along its path, no solver, no integration.
+// (broadphase and narrowphase) with each body moved along its path, no solver, no integration;
+// set up as the engine sets up its world (the resting land's bounds left alone, broadphase
+// boxes stretched ahead of the bodies), so no step of the engine's can be cheaper.
 struct bare_collision {
   explicit bare_collision(int n) {
     world w;
     terrain& land = add_land(w);
     plan = flights(w, land, n);
+    bullet.setForceUpdateAllAabbs(false);
+    broadphase.setVelocityPrediction(1);
     ground = std::make_unique<bare_ground>(bullet, land);
+    ground->object.setActivationState(ISLAND_SLEEPING);
     for (const flight& f : plan) {
       auto o = std::make_unique<btCollisionObject>();
       o->setCollisionShape(&hull);

@@ -354,16 +354,19 @@ def quote_in_page(page, text):
                     encoding="utf-8")
 
 
-def machine_note(started_load):
+def source_version():
+    """The commit measured; taken before the run, which rewrites tracked pages."""
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT,
                             capture_output=True, text=True).stdout.strip()
     dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], cwd=ROOT,
                            capture_output=True, text=True).stdout.strip()
-    load = os.getloadavg()[0]
+    return f"commit {commit}{' with local changes' if dirty else ''}"
+
+
+def machine_note(version, started_load):
     day = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
-    return (f"{day}, commit {commit}{' with local changes' if dirty else ''}, "
-            f"{os.cpu_count()} CPUs, load average {started_load:.1f} at the start and "
-            f"{load:.1f} at the end")
+    return (f"{day}, {version}, {os.cpu_count()} CPUs, load average {started_load:.1f} at the "
+            f"start and {os.getloadavg()[0]:.1f} at the end")
 
 
 # --- the run -----------------------------------------------------------------------------------
@@ -396,6 +399,7 @@ def main():
     log_dir = scratch / "logs"  # each program's console output
     log_dir.mkdir(parents=True, exist_ok=True)
     rows = read_rows()
+    version = source_version()
     build(args.jobs)
     started_load = os.getloadavg()[0]
 
@@ -419,7 +423,7 @@ def main():
         (out_dir / "callgrind.json").write_text(json.dumps(raw, indent=1))
 
     table = build_table(rows, samples)
-    note = machine_note(started_load)
+    note = machine_note(version, started_load)
     print(text_table(table))
     print(f"\n{note}")
     missed = [r["label"] for r in table if r["result"] == "FAIL"]
