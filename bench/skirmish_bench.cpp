@@ -1,7 +1,6 @@
 // Frame cost of a whole fight: computer pilots, weapons, effects and physics together.
 // Each run flies the same seeded battle: a fixed warm-up (the pilots close in and start
-// fighting), then a fixed stretch of frames, each timed; the median frame is the figure. The
-// longest frame counts the warm-up too: start-up work shows there.
+// fighting), then a fixed stretch of frames, each timed; the median frame is the figure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,28 +28,20 @@ void skirmish_frame(benchmark::State& state) {
   skirmish::side_a_count = static_cast<int>(state.range(0));
   skirmish::side_b_count = static_cast<int>(state.range(0));
   w.load_scene_now("skirmish");
-  double longest_us = 0;
-  auto timed_step = [&] {
-    auto started = std::chrono::steady_clock::now();
-    w.step(0.02);
-    double us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
-            .count();
-    longest_us = std::max(longest_us, us);
-    return us;
-  };
-  for (int i = 0; i < warm_up_frames; ++i) timed_step();
+  for (int i = 0; i < warm_up_frames; ++i) w.step(0.02);
   std::vector<double> frame_us;
   frame_us.reserve(measured_frames);
-  for (auto _ : state) frame_us.push_back(timed_step());
+  for (auto _ : state) {
+    auto started = std::chrono::steady_clock::now();
+    w.step(0.02);
+    frame_us.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+            .count());
+  }
   std::nth_element(frame_us.begin(), frame_us.begin() + frame_us.size() / 2, frame_us.end());
-  const double median_us = frame_us[frame_us.size() / 2];
-  const double aircraft = static_cast<double>(2 * state.range(0));
-  state.counters["median_frame_us"] = median_us;
-  state.counters["us_per_aircraft"] = median_us / aircraft;
-  state.counters["longest_frame_us"] = longest_us;
-  state.counters["longest_over_median"] = longest_us / median_us;
-  state.counters["aircraft"] = aircraft;
+  state.counters["median_frame_us"] = frame_us[frame_us.size() / 2];
+  state.counters["aircraft"] = static_cast<double>(2 * state.range(0));
+  state.counters["us_per_aircraft"] = frame_us[frame_us.size() / 2] / (2 * state.range(0));
   state.counters["objects"] = static_cast<double>(w.object_count());
 }
 BENCHMARK(skirmish_frame)

@@ -129,10 +129,15 @@ def run_program(program, names, selected, args, out_dir, log_dir):
 def samples_of_program(program, report):
     """{short benchmark name: {metric: [one value per run]}}, with 'error' for a skipped one."""
     found = {}
+    runs = {b["run_name"] for b in report["benchmarks"] if b.get("run_type") == "iteration"}
     for b in report["benchmarks"]:
-        if b.get("run_type") != "iteration":
+        # A case that reports only aggregates gives its median alone.
+        median_only = b["run_name"] not in runs and b.get("aggregate_name") == "median"
+        if b.get("run_type") != "iteration" and not median_only:
             continue
         metrics = found.setdefault(short_name(b["run_name"]), {})
+        if median_only:
+            metrics["median_only"] = True
         if b.get("error_occurred"):
             metrics["error"] = b.get("error_message", "error")
             continue
@@ -141,7 +146,8 @@ def samples_of_program(program, report):
         for key, value in b.items():
             if isinstance(value, (int, float)) and not isinstance(value, bool) and key not in (
                     "family_index", "per_family_instance_index", "repetitions",
-                    "repetition_index", "threads", "iterations", "real_time", "cpu_time"):
+                    "repetition_index", "threads", "iterations", "real_time", "cpu_time",
+                    "aggregate_unit"):
                 metrics.setdefault(key, []).append(value)
     return {f"{program}:{name}": m for name, m in found.items()}
 
@@ -232,8 +238,9 @@ def judge(values, target):
     return "pass" if ok else "FAIL"
 
 
-def build_table(rows, samples):
-    table, values_of = [], {}
+def build_table(rows, samples, pick):
+    """The table's rows, and the ids of rows the filter asked for that nothing measured."""
+    table, values_of, missing = [], {}, []
     named = {r["source"] for r in rows}
     for source, metrics in samples.items():
         if source not in named and not source.startswith(("headless:", "callgrind:")):
@@ -249,7 +256,9 @@ def build_table(rows, samples):
         else:
             metrics = samples.get(r["source"])
             if metrics is None:
-                continue  # not run (a filter)
+                if pick.search(r["source"]):
+                    missing.append(r["id"])
+                continue
             if "error" in metrics:
                 table.append({**r, "values": [], "result": "skip: " + metrics["error"]})
                 continue
@@ -257,8 +266,9 @@ def build_table(rows, samples):
                 fail(f"{TARGETS.name}: row {r['id']!r}: {r['source']} has no {r['metric']!r}")
             values = convert(metrics[r["metric"]], r["metric"], r["unit"])
         values_of[r["id"]] = values
-        table.append({**r, "values": values, "result": judge(values, r["target"])})
-    return table
+        table.append({**r, "values": values, "result": judge(values, r["target"]),
+                      "median_only": r["source"] != "ratio" and "median_only" in metrics})
+    return table, missing
 
 
 def figure(value):
@@ -270,9 +280,18 @@ def figure(value):
     return f"{value:.3f}"
 
 
-def cells(row):
+def statistics_of(row):
+    """Median, min and max of a row's runs; NaN where not known."""
     v = row["values"]
-    stats = [statistics.median(v), min(v), max(v)] if v else [float("nan")] * 3
+    if not v:
+        return [float("nan")] * 3
+    if row.get("median_only"):
+        return [v[0], float("nan"), float("nan")]
+    return [statistics.median(v), min(v), max(v)]
+
+
+def cells(row):
+    stats = statistics_of(row)
     target = row["target"].replace("<=", "≤").replace(">=", "≥")
     return [row["label"], *map(figure, stats), row["unit"], target, row["result"]]
 
@@ -305,10 +324,9 @@ def write_csv(table, path):
         w = csv.writer(f)
         w.writerow(["id", *HEADER, "runs"])
         for r in table:
-            v = r["values"]
-            stats = [f"{statistics.median(v):.6g}", f"{min(v):.6g}", f"{max(v):.6g}"] if v else [
-                "", "", ""]
-            w.writerow([r["id"], r["label"], *stats, r["unit"], r["target"], r["result"], len(v)])
+            stats = ["" if x != x else f"{x:.6g}" for x in statistics_of(r)]
+            w.writerow([r["id"], r["label"], *stats, r["unit"], r["target"], r["result"],
+                        len(r["values"])])
 
 
 # --- the plot ----------------------------------------------------------------------------------
@@ -350,7 +368,7 @@ def quote_in_page(page, text):
     start, end = body.find(BEGIN_MARK), body.find(END_MARK)
     if start < 0 or end < start:
         fail(f"{page.relative_to(ROOT)} has no '{BEGIN_MARK}' ... '{END_MARK}' block")
-    page.write_text(body[:start + len(BEGIN_MARK)] + "\n" + text + "\n" + body[end:],
+    page.write_text(body[:start + len(BEGIN_MARK)] + "\n" + text + "\n\n" + body[end:],
                     encoding="utf-8")
 
 
@@ -422,10 +440,12 @@ def main():
         samples.update(found)
         (out_dir / "callgrind.json").write_text(json.dumps(raw, indent=1))
 
-    table = build_table(rows, samples)
+    table, missing = build_table(rows, samples, pick)
     note = machine_note(version, started_load)
     print(text_table(table))
     print(f"\n{note}")
+    if missing:
+        print(f"not measured, no such benchmark or run: {', '.join(missing)}")
     missed = [r["label"] for r in table if r["result"] == "FAIL"]
     print(f"{sum(1 for r in table if r['target'])} targets, {len(missed)} missed")
     write_csv(table, out_dir / "latest.csv")
