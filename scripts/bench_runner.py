@@ -53,7 +53,7 @@ CALLGRIND_WORKERS = 3
 QUICK_SHORTEN = 10  # --quick runs the game this many times shorter
 
 TIME_UNITS = {"ns": 1e-9, "us": 1e-6, "µs": 1e-6, "ms": 1e-3, "s": 1.0}
-TARGET_FORMAT = re.compile(r"^(?:(median|min|max)\s+)?(<=|>=)\s*(\S+)$")
+TARGET_FORMAT = re.compile(r"^(?:(median|min|max)\s+)?(<=|>=)\s*(-?[0-9]+(?:\.[0-9]+)?)$")
 SOURCE_FORMAT = re.compile(r"^((headless|callgrind):\w+|\w+_bench:\S+)$")
 GB_SUFFIXES = re.compile(r"/(iterations:\d+|repeats:\d+|min_time:[0-9.]+|real_time)")
 
