@@ -1,6 +1,7 @@
 // Physics costs of a battle: N aircraft-like bodies (a sphere each, velocity set every step,
 // circling over hilly land) stepped through the engine, the same bodies in a bare Bullet world
-// for the engine's overhead, and 1000 gun rays among 1000 aircraft.
+// for the engine's overhead, Bullet's collision detection alone on them for the floor, and 1000
+// gun rays among 1000 aircraft.
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -9,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics/physics.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 
 namespace af {
 namespace {
@@ -89,7 +90,29 @@ void engine_step(benchmark::State& state) {
   for (auto _ : state) b.step();
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(engine_step)->Arg(16)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(engine_step)->Arg(16)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The battle's land straight in Bullet, for the bare worlds below; declared after the world it
+// is in, so it leaves first.
+struct bare_ground {
+  bare_ground(btCollisionWorld& bullet, const terrain& land)
+      : bullet(bullet), heights(land.heights) {
+    float low = land.min_height(), high = land.max_height();
+    shape = std::make_unique<btHeightfieldTerrainShape>(land.columns, land.rows, heights.data(),
+                                                        low, high, 1, false);
+    shape->setLocalScaling(btVector3(land.cell_size, 1, land.cell_size));
+    object.setCollisionShape(shape.get());
+    object.setWorldTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(0, (low + high) / 2, 0)));
+    bullet.addCollisionObject(&object, btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  }
+  ~bare_ground() { bullet.removeCollisionObject(&object); }
+  btCollisionWorld& bullet;
+  std::vector<float> heights;
+  std::unique_ptr<btHeightfieldTerrainShape> shape;
+  btCollisionObject object;
+};
 
 // The same land and bodies straight in Bullet: no objects to follow, no events.
 struct bare_battle {
@@ -97,16 +120,7 @@ struct bare_battle {
     world w;
     terrain& land = add_land(w);
     plan = flights(w, land, n);
-    heights = land.heights;
-    float low = land.min_height(), high = land.max_height();
-    ground_shape = std::make_unique<btHeightfieldTerrainShape>(land.columns, land.rows,
-                                                               heights.data(), low, high, 1, false);
-    ground_shape->setLocalScaling(btVector3(land.cell_size, 1, land.cell_size));
-    ground.setCollisionShape(ground_shape.get());
-    ground.setWorldTransform(
-        btTransform(btQuaternion::getIdentity(), btVector3(0, (low + high) / 2, 0)));
-    bullet.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter,
-                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    ground = std::make_unique<bare_ground>(bullet, land);
     bullet.setGravity(btVector3(0, 0, 0));
     for (const flight& f : plan) {
       btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &hull, btVector3(0, 0, 0));
@@ -121,7 +135,6 @@ struct bare_battle {
   }
   ~bare_battle() {
     for (auto& rb : bodies) bullet.removeRigidBody(rb.get());
-    bullet.removeCollisionObject(&ground);
   }
   void step() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -136,9 +149,7 @@ struct bare_battle {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld bullet{&dispatcher, &broadphase, &solver, &configuration};
-  std::vector<float> heights;
-  std::unique_ptr<btHeightfieldTerrainShape> ground_shape;
-  btCollisionObject ground;
+  std::unique_ptr<bare_ground> ground;
   btSphereShape hull{hull_radius};
   std::vector<flight> plan;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -151,7 +162,66 @@ void bare_bullet_step(benchmark::State& state) {
   for (auto _ : state) b.step();
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(bare_bullet_step)->Arg(16)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bare_bullet_step)->Arg(16)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The floor under any physics step of these bodies: Bullet's collision detection alone
+// (broadphase and narrowphase) with each body moved along its path, no solver, no integration;
+// set up as the engine sets up its world (the resting land's bounds left alone, broadphase
+// boxes stretched ahead of the bodies), so no step of the engine's can be cheaper.
+struct bare_collision {
+  explicit bare_collision(int n) {
+    world w;
+    terrain& land = add_land(w);
+    plan = flights(w, land, n);
+    bullet.setForceUpdateAllAabbs(false);
+    broadphase.setVelocityPrediction(1);
+    ground = std::make_unique<bare_ground>(bullet, land);
+    ground->object.setActivationState(ISLAND_SLEEPING);
+    for (const flight& f : plan) {
+      auto o = std::make_unique<btCollisionObject>();
+      o->setCollisionShape(&hull);
+      o->setWorldTransform(
+          btTransform(btQuaternion::getIdentity(), btVector3(f.start.x, f.start.y, f.start.z)));
+      o->setActivationState(DISABLE_DEACTIVATION);
+      bullet.addCollisionObject(o.get());
+      bodies.push_back(std::move(o));
+    }
+  }
+  ~bare_collision() {
+    for (auto& o : bodies) bullet.removeCollisionObject(o.get());
+  }
+  void step() {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      vec3 v = velocity_at(plan[i], steps) * dt;
+      btTransform& t = bodies[i]->getWorldTransform();
+      t.setOrigin(t.getOrigin() + btVector3(v.x, v.y, v.z));
+    }
+    bullet.performDiscreteCollisionDetection();
+    ++steps;
+  }
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld bullet{&dispatcher, &broadphase, &configuration};
+  std::unique_ptr<bare_ground> ground;
+  btSphereShape hull{hull_radius};
+  std::vector<flight> plan;
+  std::vector<std::unique_ptr<btCollisionObject>> bodies;
+  std::uint64_t steps = 0;
+};
+
+void bare_bullet_collision_only(benchmark::State& state) {
+  bare_collision b(static_cast<int>(state.range(0)));
+  for (int i = 0; i < 50; ++i) b.step();
+  for (auto _ : state) b.step();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(bare_bullet_collision_only)
+    ->Arg(16)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Each aircraft fires along a random direction from inside its own hull.
 void raycasts_1000_among_1000(benchmark::State& state) {

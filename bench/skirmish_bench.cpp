@@ -8,9 +8,9 @@
 
 #include "battle/flow/skirmish.h"
 #include "game_app.h"
+#include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/store/progress_store.h"
-#include "platform/core/world.h"
 
 namespace af {
 namespace {
@@ -41,12 +41,14 @@ void skirmish_frame(benchmark::State& state) {
   std::nth_element(frame_us.begin(), frame_us.begin() + frame_us.size() / 2, frame_us.end());
   state.counters["median_frame_us"] = frame_us[frame_us.size() / 2];
   state.counters["aircraft"] = static_cast<double>(2 * state.range(0));
+  state.counters["us_per_aircraft"] = frame_us[frame_us.size() / 2] / (2 * state.range(0));
   state.counters["objects"] = static_cast<double>(w.object_count());
 }
 BENCHMARK(skirmish_frame)
     ->Arg(8)
     ->Arg(50)
     ->Arg(500)
+    ->Arg(1000)
     ->Iterations(measured_frames)
     ->Unit(benchmark::kMicrosecond);
 
