@@ -272,12 +272,9 @@ int game_app::run() {
     std::optional<frame_report> report;
     if (options_.report_every) report.emplace(*options_.report_every);
     while (!should_stop()) {
-      const auto frame_started = std::chrono::steady_clock::now();
+      if (report) report->begin_frame();
       world_->step(next_frame_seconds());
-      if (report)
-        report->frame(
-            *world_, std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_started)
-                         .count());
+      if (report) report->end_frame(*world_);
       if (options_.real_time && options_.headless)
         std::this_thread::sleep_until(
             paced_from + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

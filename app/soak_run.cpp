@@ -18,7 +18,7 @@ constexpr const char* splash_scene = "logo";
 constexpr const char* menu_scene = "mainbar";
 constexpr const char* battle_scene = "test";
 constexpr int mission_count = 72;
-constexpr int ace_one_in = 6;  // of the sorties are ace duels
+constexpr int ace_one_in = 6;  // one sortie in six is an ace duel
 // A sortie still undecided after this much time (the autopilot circling a last enemy that
 // never comes into reach) is left through the menu, as a player would quit it.
 constexpr double default_sortie_cap_seconds = 600;

@@ -62,6 +62,7 @@ TEST(soak_run, a_long_skirmish_reports_each_window_of_game_time) {
     EXPECT_EQ(w["frames"], 50);
     EXPECT_GT(w["frame_us_median"].get<double>(), 0);
     EXPECT_LE(w["frame_us_median"].get<double>(), w["frame_us_max"].get<double>());
+    EXPECT_GE(w["frame_cpu_us_median"].get<double>(), 0);
     EXPECT_GT(w["rss_kib"].get<int>(), 0);
   }
   std::filesystem::remove_all(dir);
