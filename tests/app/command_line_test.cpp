@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A replay starts as the recorded run did: its flags parse back to the same start.
 TEST(command_line, replay_flags_give_back_the_start_of_the_run) {
-  parse_result r = parse_command_line({"--seed", "77", "--scene", "test", "--mission", "17",
-                                       "--ace", "--plane", "3", "--host", "demo", "--side-a", "2",
-                                       "--autopilot", "--dt", "0.01", "--record", "x", "--respawn"});
+  parse_result r = parse_command_line(
+      {"--seed", "77", "--scene", "test", "--mission", "17", "--ace", "--plane", "3", "--host",
+       "demo", "--side-a", "2", "--autopilot", "--dt", "0.01", "--record", "x", "--respawn"});
   ASSERT_EQ(r.error, "");
   parse_result back = parse_command_line(replay_flags(r.options));
   ASSERT_EQ(back.error, "");
