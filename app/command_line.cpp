@@ -15,6 +15,7 @@ namespace {
 constexpr int max_side = 5000;
 constexpr int mission_count = 72;  // six stages of twelve
 constexpr int max_plane = 99;
+constexpr int max_soak = 1000000;
 // Below this a headless run would take days to reach any limit.
 constexpr double min_dt = 0.001;
 constexpr double max_dt = 1;
@@ -44,10 +45,11 @@ std::string usage_text() {
   return "usage: airfight [--headless] [--data-dir DIR] [--content-dir DIR] [--seed N] [--dt S]\n"
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
          "                [--host desktop|demo] [--language zh|en] [--ad-server URL]\n"
-         "                [--real-time] [--side-a N] [--side-b M]\n"
+         "                [--real-time] [--side-a N] [--side-b M] [--respawn]\n"
          "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
          "                [--fullscreen] [--fps] [--screenshot FILE --at S]\n"
-         "                [--record FILE] [--mouse-touch] [--config-dir DIR]\n"
+         "                [--record FILE] [--mouse-touch] [--config-dir DIR] [--report-every S]\n"
+         "       airfight --headless --soak N [--seed N] [--seconds S] [--data-dir DIR]\n"
          "       airfight [--data-dir DIR] store list | store get KEY | store set KEY VALUE\n"
          "       airfight [--data-dir DIR] [--seed N] store-stress run|check JOURNAL\n"
          "       airfight [--config-dir DIR] settings\n";
@@ -127,6 +129,12 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       if (!parse_number(v, s) || !(s >= 0) || !std::isfinite(s))
         r.error = "--seconds: expected a number of seconds: " + text_excerpt(v);
       o.seconds = s;
+    } else if (a == "--report-every") {
+      if (!value(v)) return r;
+      double s = 0;
+      if (!parse_number(v, s) || !(s > 0) || !std::isfinite(s))
+        r.error = "--report-every: expected a number of seconds above 0: " + text_excerpt(v);
+      o.report_every = s;
     } else if (a == "--mission") {
       if (!value(v)) return r;
       int g = 0;
@@ -141,8 +149,15 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
         r.error = "--plane: expected an aircraft index from 0 to " + std::to_string(max_plane) +
                   ": " + text_excerpt(v);
       o.plane = p;
+    } else if (a == "--respawn") {
+      o.respawn = true;
     } else if (a == "--ace") {
       o.ace = true;
+    } else if (a == "--soak") {
+      if (!value(v)) return r;
+      if (!parse_number(v, o.soak) || o.soak < 1 || o.soak > max_soak)
+        r.error = "--soak: expected a number of sorties from 1 to " + std::to_string(max_soak) +
+                  ": " + text_excerpt(v);
     } else if (a == "--autopilot") {
       o.autopilot = true;
     } else if (a == "--input-script") {
@@ -187,6 +202,8 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
     r.error = "--screenshot FILE and --at S go together";
   else if (!o.screenshot.empty() && o.headless)
     r.error = "--screenshot needs a window: leave out --headless";
+  else if (o.soak > 0 && !o.headless)
+    r.error = "--soak runs headless only: add --headless";
   return r;
 }
 
@@ -223,6 +240,7 @@ std::vector<std::string> replay_flags(const launch_options& o) {
   if (o.ace) f.push_back("--ace");
   if (o.plane) f.insert(f.end(), {"--plane", std::to_string(*o.plane)});
   f.insert(f.end(), {"--side-a", std::to_string(o.side_a), "--side-b", std::to_string(o.side_b)});
+  if (o.respawn) f.push_back("--respawn");
   return f;
 }
 

@@ -21,6 +21,7 @@ struct launch_options {
   std::optional<double> screenshot_at;
   std::string scene = "logo";
   std::optional<double> seconds;
+  std::optional<double> report_every;  // seconds of game time between frame-cost reports
   std::string until_scene;
   std::string log_file;
   std::string language;  // "zh" or "en"; empty: the menu's last choice in a window, zh headless
@@ -38,6 +39,8 @@ struct launch_options {
   bool settings_command = false;  // "airfight settings": print the settings in force
   int side_a = 4;                 // skirmish sides
   int side_b = 4;
+  bool respawn = false;  // skirmish aircraft shot down come back
+  int soak = 0;          // sorties in a row flown by the autopilot; 0: an ordinary run
   // "airfight store list|get KEY|set KEY VALUE"
   std::vector<std::string> store_command;
   // "airfight store-stress run|check JOURNAL"

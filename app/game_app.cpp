@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "autopilot.h"
@@ -13,6 +14,7 @@
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
 #include "controls_overlay.h"
+#include "frame_report.h"
 #include "frontend/store_keys.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
@@ -23,9 +25,10 @@
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
-#include "presentation/FPSCounter.h"
 #include "platform/web/web_service.h"
+#include "presentation/FPSCounter.h"
 #include "services/qxuniad.h"
+#include "soak_run.h"
 
 namespace af {
 
@@ -60,7 +63,6 @@ std::string flying_state_hash(const world& w) {
 }
 }  // namespace
 
-// What the menu's mission pick writes: the mission, its stage and boss type, no ace duel.
 void apply_launch_parameters(const launch_options& o) {
   constexpr int missions_per_stage = 12;
   constexpr int first_boss_mission = 5;
@@ -131,10 +133,11 @@ game_app::game_app(const launch_options& options) : options_(options) {
   }
   apply_launch_parameters(options);
   FPSCounter::shown = options.fps;
-  if (options.autopilot) autopilot::attach(*world_);
+  if (options.autopilot || options.soak > 0) autopilot::attach(*world_);
   qxuniad::ad_server_setting = options.ad_server;
   skirmish::side_a_count = options.side_a;
   skirmish::side_b_count = options.side_b;
+  skirmish::respawn = options.respawn;
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
   store_->set_range_rule(&range_of_key);
   world_->store = store_.get();
@@ -262,11 +265,16 @@ bool game_app::should_stop() const {
 int game_app::run() {
   auto started = std::chrono::steady_clock::now();
   try {
+    if (options_.soak > 0) return run_soak(*world_, options_);
     world_->load_scene_now(options_.scene);
     last_frame_ = std::chrono::steady_clock::now();
     const auto paced_from = last_frame_;
+    std::optional<frame_report> report;
+    if (options_.report_every) report.emplace(*options_.report_every);
     while (!should_stop()) {
+      if (report) report->begin_frame();
       world_->step(next_frame_seconds());
+      if (report) report->end_frame(*world_);
       if (options_.real_time && options_.headless)
         std::this_thread::sleep_until(
             paced_from + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

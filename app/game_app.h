@@ -58,6 +58,8 @@ class game_app {
 
 std::filesystem::path data_dir_for(const launch_options& options);
 std::filesystem::path content_dir_for(const launch_options& options);
+// What the menu's mission pick writes: the mission, its stage and boss type, no ace duel.
+void apply_launch_parameters(const launch_options& o);
 // Registers every component type the content may name.
 void register_components();
 

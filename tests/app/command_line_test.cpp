@@ -56,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         bad_args{"record_empty", {"--record", ""}, "--record: needs a path"},
         bad_args{"config_dir_empty", {"--config-dir", ""}, "--config-dir: needs a path"},
         bad_args{"language_unknown", {"--language", "fr"}, "--language: expected zh or en: fr"},
-        bad_args{"settings_with_arguments", {"settings", "x"}, "settings: takes no arguments"}),
+        bad_args{"settings_with_arguments", {"settings", "x"}, "settings: takes no arguments"},
+        bad_args{"soak_of_none", {"--headless", "--soak", "0"}, "--soak: expected a number"},
+        bad_args{"soak_in_a_window", {"--soak", "3"}, "--soak runs headless only"},
+        bad_args{"report_every_zero", {"--report-every", "0"}, "--report-every: expected"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct flag_case {
@@ -75,34 +78,42 @@ TEST_P(command_line_good, sets_its_option) {
 
 INSTANTIATE_TEST_SUITE_P(
     flags, command_line_good,
-    ::testing::Values(flag_case{"record",
-                                {"--record", "run.txt"},
-                                [](const launch_options& o) { return o.record_file == "run.txt"; }},
-                      flag_case{"language",
-                                {"--language", "en"},
-                                [](const launch_options& o) { return o.language == "en"; }},
-                      flag_case{"mouse_touch",
-                                {"--mouse-touch"},
-                                [](const launch_options& o) { return o.mouse_touch; }},
-                      flag_case{"fps", {"--fps"}, [](const launch_options& o) { return o.fps; }},
-                      flag_case{"settings",
-                                {"--config-dir", "/c", "settings"},
-                                [](const launch_options& o) {
-                                  return o.settings_command && o.config_dir == "/c";
-                                }},
-                      flag_case{"none",
-                                {},
-                                [](const launch_options& o) {
-                                  return !o.mouse_touch && o.record_file.empty() &&
-                                         !o.settings_command && o.language.empty() && !o.fps;
-                                }}),
+    ::testing::Values(
+        flag_case{"record",
+                  {"--record", "run.txt"},
+                  [](const launch_options& o) { return o.record_file == "run.txt"; }},
+        flag_case{"language",
+                  {"--language", "en"},
+                  [](const launch_options& o) { return o.language == "en"; }},
+        flag_case{"mouse_touch",
+                  {"--mouse-touch"},
+                  [](const launch_options& o) { return o.mouse_touch; }},
+        flag_case{"fps", {"--fps"}, [](const launch_options& o) { return o.fps; }},
+        flag_case{"soak",
+                  {"--headless", "--soak", "1000"},
+                  [](const launch_options& o) { return o.soak == 1000; }},
+        flag_case{"respawn", {"--respawn"}, [](const launch_options& o) { return o.respawn; }},
+        flag_case{"report_every",
+                  {"--report-every", "600"},
+                  [](const launch_options& o) { return o.report_every == 600.0; }},
+        flag_case{
+            "settings",
+            {"--config-dir", "/c", "settings"},
+            [](const launch_options& o) { return o.settings_command && o.config_dir == "/c"; }},
+        flag_case{"none",
+                  {},
+                  [](const launch_options& o) {
+                    return !o.mouse_touch && o.record_file.empty() && !o.settings_command &&
+                           o.language.empty() && !o.fps && o.soak == 0 && !o.respawn &&
+                           !o.report_every;
+                  }}),
     [](const auto& info) { return info.param.name; });
 
 // A replay starts as the recorded run did: its flags parse back to the same start.
 TEST(command_line, replay_flags_give_back_the_start_of_the_run) {
-  parse_result r = parse_command_line({"--seed", "77", "--scene", "test", "--mission", "17",
-                                       "--ace", "--plane", "3", "--host", "demo", "--side-a", "2",
-                                       "--autopilot", "--dt", "0.01", "--record", "x"});
+  parse_result r = parse_command_line(
+      {"--seed", "77", "--scene", "test", "--mission", "17", "--ace", "--plane", "3", "--host",
+       "demo", "--side-a", "2", "--autopilot", "--dt", "0.01", "--record", "x", "--respawn"});
   ASSERT_EQ(r.error, "");
   parse_result back = parse_command_line(replay_flags(r.options));
   ASSERT_EQ(back.error, "");
@@ -114,6 +125,7 @@ TEST(command_line, replay_flags_give_back_the_start_of_the_run) {
   EXPECT_EQ(o.plane, 3);
   EXPECT_EQ(o.host, "demo");
   EXPECT_EQ(o.side_a, 2);
+  EXPECT_TRUE(o.respawn);
   // The autopilot's hands and the frame durations are in the replay's lines.
   EXPECT_FALSE(o.autopilot);
   EXPECT_EQ(o.record_file, "");

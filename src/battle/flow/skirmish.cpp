@@ -30,35 +30,61 @@ void skirmish::describe(describer<skirmish>& d) {
       .field("spacing", &skirmish::spacing, at_least(0))
       .field("columns", &skirmish::columns, at_least(1))
       .field("altitude", &skirmish::altitude)
-      .field("altitude_step", &skirmish::altitude_step);
+      .field("altitude_step", &skirmish::altitude_step)
+      .field("respawn_delay", &skirmish::respawn_delay, at_least(0));
 }
 
 void skirmish::start() {
   // Before the aircraft, so their health components find it.
   if (explo) world().instantiate(*explo);
-  if (side_a) started_a_ = spawn_side(*side_a, side_a_count, -separation / 2, 0);
-  if (side_b) started_b_ = spawn_side(*side_b, side_b_count, separation / 2, 180);
+  a_ = {side_a, side_a_count, -separation / 2, 0, {}, 0};
+  b_ = {side_b, side_b_count, separation / 2, 180, {}, 0};
+  spawn_side(a_);
+  spawn_side(b_);
   spawned_ = true;
+  respawning_ = respawn;
 }
 
-int skirmish::spawn_side(scene_object& root, int count, float front, float heading) {
-  if (aircraft.empty() || columns < 1) return 0;
-  const float back = front < 0 ? -1.0f : 1.0f;
-  const int row_length = std::min(count, columns);
-  int made = 0;
-  for (int i = 0; i < count; ++i) {
-    const object_ref& plane_template = aircraft[i % aircraft.size()];
-    if (!plane_template) continue;
-    const int column = i % columns, row = i / columns;
-    const vec3 position((column - (row_length - 1) / 2.0f) * spacing,
-                        altitude + (i % altitude_steps) * altitude_step,
-                        front + back * row * spacing);
-    scene_object* plane =
-        world().instantiate(*plane_template, position, quat_from_euler({0, heading, 0}), &root);
-    if (auto* pilot = plane->get_component<ai_sys>()) pilot->set_enabled(true);
-    ++made;
+void skirmish::update() {
+  if (!respawning_) return;
+  respawn_downed(a_);
+  respawn_downed(b_);
+}
+
+void skirmish::spawn_side(formation& f) {
+  if (!f.root || aircraft.empty() || columns < 1) return;
+  for (int i = 0; i < f.count; ++i)
+    if (scene_object* plane = spawn_at(f, i)) f.slots.push_back({i, plane});
+}
+
+scene_object* skirmish::spawn_at(formation& f, int index) {
+  const object_ref& plane_template = aircraft[index % aircraft.size()];
+  if (!plane_template) return nullptr;
+  const float back = f.front < 0 ? -1.0f : 1.0f;
+  const int row_length = std::min(f.count, columns);
+  const int column = index % columns, row = index / columns;
+  const vec3 position((column - (row_length - 1) / 2.0f) * spacing,
+                      altitude + (index % altitude_steps) * altitude_step,
+                      f.front + back * row * spacing);
+  scene_object* plane = world().instantiate(*plane_template, position,
+                                            quat_from_euler({0, f.heading, 0}), f.root.get());
+  if (auto* pilot = plane->get_component<ai_sys>()) pilot->set_enabled(true);
+  ++f.made;
+  return plane;
+}
+
+void skirmish::respawn_downed(formation& f) {
+  if (!f.root) return;
+  const double now = world().time.precise_time();
+  for (slot& s : f.slots) {
+    if (s.plane && s.plane->tag() != wreck_tag) continue;
+    if (s.respawn_due < 0) {
+      s.respawn_due = now + respawn_delay;
+    } else if (now >= s.respawn_due) {
+      s.plane = spawn_at(f, s.index);
+      s.respawn_due = -1;
+    }
   }
-  return made;
 }
 
 int skirmish::alive_a() const { return flying_children(side_a); }

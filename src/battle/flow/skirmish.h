@@ -1,7 +1,9 @@
 #pragma once
 // A fight between two computer-flown sides over the terrain, for tests, benchmarks and
 // `airfight --headless --scene skirmish`. At start it brings in the effects object and lines
-// both sides up facing each other; it is over when one side has no aircraft left.
+// both sides up facing each other; it is over when one side has no aircraft left. With
+// respawn on, an aircraft shot down comes back after a delay where it first lined up, and the
+// fight goes on until the run ends.
 #include <vector>
 
 #include "platform/core/component.h"
@@ -13,9 +15,10 @@ class skirmish : public typed_component<skirmish> {
  public:
   static constexpr const char* type_name = "skirmish";
 
-  // Aircraft per side; the command line sets them before the scene starts.
+  // Aircraft per side and respawn; the command line sets them before the scene starts.
   static inline int side_a_count = 4;
   static inline int side_b_count = 4;
+  static inline bool respawn = false;
 
   object_ref side_a;                 // root of side A's aircraft
   object_ref side_b;                 // root of side B's aircraft
@@ -26,25 +29,45 @@ class skirmish : public typed_component<skirmish> {
   int columns = 8;                   // aircraft per row; further rows line up behind
   float altitude = 120;              // of the lowest aircraft
   float altitude_step = 10;          // climbs from wing-mate to wing-mate, four steps
+  float respawn_delay = 5;           // seconds from a shot-down to its replacement
 
   static void describe(describer<skirmish>& d);
   void start() override;
+  void update() override;
 
   // Aircraft still flying (wrecks in their crash dive no longer count).
   int alive_a() const;
   int alive_b() const;
   // The other side's aircraft shot down.
-  int kills_a() const { return started_b_ - alive_b(); }
-  int kills_b() const { return started_a_ - alive_a(); }
-  bool over() const { return spawned_ && (alive_a() == 0 || alive_b() == 0); }
+  int kills_a() const { return b_.made - alive_b(); }
+  int kills_b() const { return a_.made - alive_a(); }
+  bool over() const { return spawned_ && !respawning_ && (alive_a() == 0 || alive_b() == 0); }
 
  private:
+  // A place in a side's formation and the aircraft flying from it.
+  struct slot {
+    int index = 0;
+    object_ref plane;
+    double respawn_due = -1;  // set once its aircraft is down
+  };
   // Rows face the other side from `front` (signed: the side of the origin it is on).
-  int spawn_side(scene_object& root, int count, float front, float heading);
+  struct formation {
+    object_ref root;
+    int count = 0;
+    float front = 0;
+    float heading = 0;
+    std::vector<slot> slots;
+    int made = 0;  // aircraft brought in, first line-up and replacements
+  };
+
+  void spawn_side(formation& f);
+  scene_object* spawn_at(formation& f, int index);
+  void respawn_downed(formation& f);
 
   bool spawned_ = false;
-  int started_a_ = 0;
-  int started_b_ = 0;
+  bool respawning_ = false;
+  formation a_;
+  formation b_;
 };
 
 }  // namespace af

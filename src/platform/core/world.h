@@ -102,6 +102,7 @@ class world {
   }
   component* find_component(const component_type& t) const;
   std::size_t object_count() const { return live_objects_; }
+  std::size_t component_count() const { return components_.size(); }
   const std::vector<scene_object*>& roots() const { return roots_; }
 
   // Calls the named method on every component of the object that has it; none is fine.
@@ -137,6 +138,7 @@ class world {
   void cancel_schedules(component& c);
   void adopt_routine(component& owner, routine r);
   std::size_t routine_count() const { return routines_.size(); }
+  std::size_t timer_count() const { return timers_.size(); }
 
   // Engine internals for scene_object and the content loader.
   void register_component(component& c);

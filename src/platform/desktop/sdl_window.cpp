@@ -4,7 +4,14 @@
 #include <epoxy/gl.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace af {
 
@@ -16,6 +23,26 @@ constexpr auto unpaced_swap = std::chrono::microseconds(500);
 constexpr auto paced_frame = std::chrono::microseconds(16667);
 
 std::string sdl_failure(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check runs at exit, after SDL_Quit has unloaded the GL driver: what the driver's
+// globals still held would read as leaked from an unknown module. Kept mapped, its globals are
+// scanned like any other library's and its own leaks name it (tests/lsan.supp).
+void keep_gl_driver_mapped() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.ends_with("_dri.so"))
+          static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+        return 0;
+      },
+      &drivers);
+  for (const std::string& d : drivers) dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void keep_gl_driver_mapped() {}
+#endif
 }  // namespace
 
 gl_context::~gl_context() {
@@ -58,6 +85,7 @@ sdl_window::sdl_window(const window_options& options) : options_(options) {
     throw desktop_error(why);
   }
   context_ = std::make_shared<gl_context>(window, context);
+  keep_gl_driver_mapped();
   if (epoxy_gl_version() < gl_major * 10 + gl_minor)
     throw desktop_error("OpenGL 3.3 is needed, the driver gives " +
                         std::to_string(epoxy_gl_version() / 10) + "." +

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "battle/ai/ai_sys.h"
 #include "battle/aircraft/plane_info.h"
 #include "battle/flow/ingame_ui.h"
-#include "platform/physics/physics.h"
 #include "platform/core/scene_object.h"
+#include "platform/physics/physics.h"
 #include "test_world.h"
 
 namespace af {
@@ -96,6 +99,76 @@ TEST(skirmish, sides_line_up_facing_each_other_in_rows) {
   EXPECT_LT(a[8]->position().z, a[0]->position().z);
   EXPECT_FLOAT_EQ(a[8]->position().x, a[0]->position().x);
   EXPECT_FALSE(fight->over());
+}
+
+// With respawn on, every aircraft shot down is replaced once the delay is over, at a place of
+// its side's line-up, by a pilot who flies: each side keeps its size through a long fight.
+TEST(skirmish, with_respawn_the_downed_come_back_at_their_line_up_and_the_sides_keep_their_size) {
+  constexpr int per_side = 4;
+  constexpr double fight_seconds = 600;
+  constexpr double frame = 0.02;
+  test_world t;
+  t.w.add_system(std::make_unique<physics_world>());
+  t.w.random.reseed(3);
+  skirmish::side_a_count = skirmish::side_b_count = per_side;
+  skirmish::respawn = true;
+  ingame_ui::enemy_killed = 0;
+  t.w.load_scene_now("skirmish");
+  t.frames(1);
+  skirmish::respawn = false;
+  auto* fight = t.w.find_component<skirmish>();
+  ASSERT_NE(fight, nullptr);
+
+  struct side_watch {
+    object_ref root;
+    std::vector<vec3> line_up;
+    std::set<std::uint64_t> seen;
+    std::deque<double> downed_at;  // shot down, not yet replaced
+    int kills_seen = 0;
+    int replacements = 0;
+  };
+  // One row of four, side A's front south of the origin, each wing-mate a step higher.
+  side_watch sides[2];
+  sides[0].root = fight->side_a;
+  sides[1].root = fight->side_b;
+  for (int i = 0; i < 2; ++i) {
+    side_watch& s = sides[i];
+    for (int k = 0; k < per_side; ++k)
+      s.line_up.emplace_back((k - (per_side - 1) / 2.0f) * fight->spacing,
+                             fight->altitude + k * fight->altitude_step,
+                             (i == 0 ? -1 : 1) * fight->separation / 2);
+    for (const scene_object* plane : s.root->children()) s.seen.insert(plane->serial());
+  }
+
+  while (t.w.time.precise_time() < fight_seconds) {
+    t.w.step(frame);
+    const double now = t.w.time.precise_time();
+    SCOPED_TRACE(testing::Message() << "at " << now << " s");
+    ASSERT_FALSE(fight->over());
+    ASSERT_EQ(ingame_ui::enemy_killed, fight->kills_a() + fight->kills_b());
+    for (int i = 0; i < 2; ++i) {
+      side_watch& s = sides[i];
+      const int kills_of_side = i == 0 ? fight->kills_b() : fight->kills_a();
+      for (; s.kills_seen < kills_of_side; ++s.kills_seen) s.downed_at.push_back(now);
+      for (const scene_object* plane : s.root->children()) {
+        if (plane->tag() == "dead_plane" || !s.seen.insert(plane->serial()).second) continue;
+        ++s.replacements;
+        ASSERT_FALSE(s.downed_at.empty()) << "a replacement with none shot down";
+        s.downed_at.pop_front();
+        EXPECT_NE(std::find(s.line_up.begin(), s.line_up.end(), plane->position()),
+                  s.line_up.end());
+        EXPECT_TRUE(plane->get_component<ai_sys>()->enabled());
+      }
+      ASSERT_EQ((i == 0 ? fight->alive_a() : fight->alive_b()) + int(s.downed_at.size()), per_side);
+      if (!s.downed_at.empty()) {
+        ASSERT_LE(now - s.downed_at.front(), fight->respawn_delay + 2 * frame) << "not replaced";
+      }
+    }
+  }
+  // More shot down than ever lined up: the fight lived on its replacements.
+  EXPECT_GT(fight->kills_a() + fight->kills_b(), 2 * per_side);
+  EXPECT_GT(sides[0].replacements, 0);
+  EXPECT_GT(sides[1].replacements, 0);
 }
 
 }  // namespace
