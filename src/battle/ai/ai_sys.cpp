@@ -1,6 +1,7 @@
 #include "battle/ai/ai_sys.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battle/aircraft/plane_sys.h"
 #include "frontend/store_keys.h"
@@ -27,6 +28,12 @@ constexpr float near_miss_cone = 0.85f;
 constexpr float out_of_every_cone = 0.7f;
 constexpr float near_miss_pursuit_height = 300;
 constexpr float shotgun_range = 80;
+// Bounds of the search's shortcut (below): the cone's cosine 0.1 is 0.01 squared, give or take
+// 1 %; distances between 0.01 and 1e15 units.
+constexpr float surely_inside = 0.0101f;
+constexpr float surely_outside = 0.0099f;
+constexpr float min_pruned_square = 1e-4f;
+constexpr float max_pruned_square = 1e30f;
 constexpr float machinegun_burst = 0.5f;
 
 // Decision step: distance bands and the height ceiling (an integer drawn from [300, 400)).
@@ -55,6 +62,18 @@ vec2 lerp2(vec2 a, vec2 b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, 
 vec2 move_towards2(vec2 current, vec2 target, float max_step) {
   vec3 moved = move_towards(vec3(current, 0), vec3(target, 0), max_step);
   return {moved.x, moved.y};
+}
+
+// Whether a candidate at squared distance `sq`, `along` units ahead of the nose, certainly
+// lies inside the search cone (+1), certainly outside it (-1), or too near its edge to tell
+// without the exact cosine (0). The margins are far wider than any rounding of the exact test;
+// tiny, huge and NaN distances always take the exact test.
+int search_cone_side(float along, float sq) {
+  if (!(sq > min_pruned_square && sq < max_pruned_square)) return 0;
+  const float along_sq = along * along;
+  if (along > 0 && along_sq > surely_inside * sq) return 1;
+  if (along <= 0 || along_sq < surely_outside * sq) return -1;
+  return 0;
 }
 
 }  // namespace
@@ -130,29 +149,58 @@ void ai_sys::find_near_enemy() {
   enemy_all.clear();
   enemy = {};
   enemy_bad = {};
-  // Every pilot looks at every aircraft: keep the per-candidate work to the bare sums.
+  // Every pilot looks at every aircraft: keep the per-candidate work to the bare sums. A
+  // candidate that cannot be nearer than the best of the side of the cone it certainly lies on
+  // is passed over without its square root and divisions (the rounded square root keeps the
+  // order of the squares, so such a candidate would have lost the strict comparison anyway).
   const scene_object& self = object();
   const scene_object* own_root = &object().root();
   const vec3 here = self.position();
   const vec3 ahead = self.forward();
+  scene_object* found = nullptr;
+  scene_object* found_bad = nullptr;
+  float found_sq = 0;
+  float found_bad_sq = 0;
+  float last_sq = 0;
+  bool any = false;
+  // Aircraft share a few parents (the sides' roots): their roots are looked up once.
+  const scene_object* last_parent = nullptr;
+  const scene_object* last_root = nullptr;
   world().for_each_with_tag(enemytag, [&](scene_object& candidate) {
-    if (&candidate.root() == own_root) {
+    const scene_object* parent = candidate.parent();
+    if (parent && parent != last_parent) {
+      last_parent = parent;
+      last_root = &candidate.root();
+    }
+    const scene_object* root = parent ? last_root : &candidate;
+    if (root == own_root) {
       enemy_all.emplace_back();
       return;
     }
     enemy_all.emplace_back(&candidate);
     const vec3 towards = candidate.position() - here;
-    now_dis = magnitude(towards);
-    if (aimed_within(search_cone, glm::dot(ahead, normalized(towards, now_dis)), here)) {
-      if (now_dis < enemy_dis) {
-        enemy = &candidate;
-        enemy_dis = now_dis;
+    const float sq = glm::dot(towards, towards);
+    last_sq = sq;
+    any = true;
+    const int side = search_cone_side(glm::dot(ahead, towards), sq);
+    if (side > 0 && found && sq >= found_sq) return;
+    if (side < 0 && found_bad && sq >= found_bad_sq) return;
+    const float d = std::sqrt(sq);
+    if (aimed_within(search_cone, glm::dot(ahead, normalized(towards, d)), here)) {
+      if (d < enemy_dis) {
+        found = &candidate;
+        found_sq = sq;
+        enemy_dis = d;
       }
-    } else if (now_dis < enemy_bad_dis) {
-      enemy_bad = &candidate;
-      enemy_bad_dis = now_dis;
+    } else if (d < enemy_bad_dis) {
+      found_bad = &candidate;
+      found_bad_sq = sq;
+      enemy_bad_dis = d;
     }
   });
+  if (any) now_dis = std::sqrt(last_sq);
+  enemy = found;
+  enemy_bad = found_bad;
   if (!enemy) {
     enemy = enemy_bad;
     enemy_dis = enemy_bad_dis;
@@ -193,6 +241,8 @@ void ai_sys::attack() {
   const vec3 here = object().position();
   const vec3 ahead = object().forward();
   for (const object_ref& target : enemy_all) {
+    // Half the list is the own side's empty entries: no lookup for those.
+    if (target.raw.index == 0) continue;
     scene_object* t = target.get();
     if (!t) continue;
     const vec3 towards = t->position() - here;
