@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "battle/ai/target_board.h"
 #include "battle/aircraft/plane_sys.h"
 #include "frontend/store_keys.h"
 #include "platform/core/scene_object.h"
@@ -94,7 +96,7 @@ void ai_sys::describe(describer<ai_sys>& d) {
       .field("next_runaway", &ai_sys::next_runaway)
       .field("ai_level", &ai_sys::ai_level, at_least(0))
       .field("next_rot", &ai_sys::next_rot)
-      .method(find_near_enemy_method, &ai_sys::find_near_enemy)
+      .method(find_near_enemy_method, &ai_sys::find_near_enemy_repeat)
       .method(ai_method, &ai_sys::ai)
       .method(attack_method, &ai_sys::attack)
       .method("rot", &ai_sys::rot)
@@ -117,7 +119,7 @@ void ai_sys::start() { start_routine(creation()); }
 routine ai_sys::creation() {
   plane_sys = get_component<af::plane_sys>();
   enemytag = target_tag;
-  find_near_enemy();
+  search(target_board::of(world()).current(world(), enemytag, target_board::pass::starts));
   ai();
   next_runaway = 0;
   const float mission = static_cast<float>(world().store->get_int(store_key::mission));
@@ -144,60 +146,68 @@ bool ai_sys::aimed_within(float acc, float c, vec3 here) {
 }
 
 void ai_sys::find_near_enemy() {
+  target_board::entry_list now;
+  target_board::gather(world(), enemytag, now);
+  search(now);
+}
+
+void ai_sys::find_near_enemy_repeat() {
+  search(target_board::of(world()).current(world(), enemytag, target_board::pass::repeats));
+}
+
+void ai_sys::search(const target_board::entry_list& list) {
   enemy_dis = no_target_distance;
   enemy_bad_dis = no_target_distance;
-  enemy_all.clear();
   enemy = {};
   enemy_bad = {};
-  // Every pilot looks at every aircraft: keep the per-candidate work to the bare sums. A
-  // candidate that cannot be nearer than the best of the side of the cone it certainly lies on
-  // is passed over without its square root and divisions (the rounded square root keeps the
-  // order of the squares, so such a candidate would have lost the strict comparison anyway).
-  const scene_object& self = object();
   const scene_object* own_root = &object().root();
-  const vec3 here = self.position();
-  const vec3 ahead = self.forward();
+  const vec3 here = object().position();
+  const vec3 ahead = object().forward();
+  const std::size_t n = list.objects.size();
+  // The own side's entries stay empty.
+  enemy_all.assign(n, object_ref{});
+  for (std::size_t i = 0; i < n; ++i)
+    if (list.roots[i] != own_root) enemy_all[i].raw = list.handles[i];
+  // Every pilot looks at every aircraft: the sums first, for all of them at once.
+  static std::vector<float> squares, alongs;
+  squares.resize(n);
+  alongs.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const vec3 towards = vec3(list.x[i], list.y[i], list.z[i]) - here;
+    squares[i] = glm::dot(towards, towards);
+    alongs[i] = glm::dot(ahead, towards);
+  }
+  // A candidate that cannot be nearer than the best of the side of the cone it certainly lies
+  // on is passed over without its square root and divisions (the rounded square root keeps
+  // the order of the squares, so it would have lost the strict comparison anyway).
   scene_object* found = nullptr;
   scene_object* found_bad = nullptr;
   float found_sq = 0;
   float found_bad_sq = 0;
   float last_sq = 0;
   bool any = false;
-  // Aircraft share a few parents (the sides' roots): their roots are looked up once.
-  const scene_object* last_parent = nullptr;
-  const scene_object* last_root = nullptr;
-  world().for_each_with_tag(enemytag, [&](scene_object& candidate) {
-    const scene_object* parent = candidate.parent();
-    if (parent && parent != last_parent) {
-      last_parent = parent;
-      last_root = &candidate.root();
-    }
-    const scene_object* root = parent ? last_root : &candidate;
-    if (root == own_root) {
-      enemy_all.emplace_back();
-      return;
-    }
-    enemy_all.emplace_back(&candidate);
-    const vec3 towards = candidate.position() - here;
-    const float sq = glm::dot(towards, towards);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (list.roots[i] == own_root) continue;
+    const float sq = squares[i];
     last_sq = sq;
     any = true;
-    const int side = search_cone_side(glm::dot(ahead, towards), sq);
-    if (side > 0 && found && sq >= found_sq) return;
-    if (side < 0 && found_bad && sq >= found_bad_sq) return;
+    const int side = search_cone_side(alongs[i], sq);
+    if (side > 0 && found && sq >= found_sq) continue;
+    if (side < 0 && found_bad && sq >= found_bad_sq) continue;
+    const vec3 towards = vec3(list.x[i], list.y[i], list.z[i]) - here;
     const float d = std::sqrt(sq);
     if (aimed_within(search_cone, glm::dot(ahead, normalized(towards, d)), here)) {
       if (d < enemy_dis) {
-        found = &candidate;
+        found = list.objects[i];
         found_sq = sq;
         enemy_dis = d;
       }
     } else if (d < enemy_bad_dis) {
-      found_bad = &candidate;
+      found_bad = list.objects[i];
       found_bad_sq = sq;
       enemy_bad_dis = d;
     }
-  });
+  }
   if (any) now_dis = std::sqrt(last_sq);
   enemy = found;
   enemy_bad = found_bad;

@@ -1,0 +1,59 @@
+#include "battle/ai/target_board.h"
+
+#include <memory>
+
+#include "platform/core/scene_object.h"
+
+namespace af {
+
+target_board& target_board::of(world& w) {
+  if (auto* b = w.system<target_board>()) return *b;
+  auto made = std::make_unique<target_board>();
+  target_board& b = *made;
+  w.add_system(std::move(made));
+  return b;
+}
+
+void target_board::note_tag_change(world& w) {
+  if (auto* b = w.system<target_board>()) b->valid_ = false;
+}
+
+const target_board::entry_list& target_board::current(world& w, std::string_view tag, pass p) {
+  if (!valid_ || p != pass_ || w.frame_count() != frame_ || w.object_count() != objects_ ||
+      tag != tag_) {
+    gather(w, tag, list_);
+    tag_ = tag;
+    valid_ = true;
+    pass_ = p;
+    frame_ = w.frame_count();
+    objects_ = w.object_count();
+  }
+  return list_;
+}
+
+void target_board::gather(world& w, std::string_view tag, entry_list& out) {
+  out.objects.clear();
+  out.handles.clear();
+  out.roots.clear();
+  out.x.clear();
+  out.y.clear();
+  out.z.clear();
+  const scene_object* last_parent = nullptr;
+  const scene_object* last_root = nullptr;
+  w.for_each_with_tag(tag, [&](scene_object& o) {
+    const scene_object* parent = o.parent();
+    if (parent && parent != last_parent) {
+      last_parent = parent;
+      last_root = &o.root();
+    }
+    const vec3 p = o.position();
+    out.objects.push_back(&o);
+    out.handles.push_back(o.handle());
+    out.roots.push_back(parent ? last_root : &o);
+    out.x.push_back(p.x);
+    out.y.push_back(p.y);
+    out.z.push_back(p.z);
+  });
+}
+
+}  // namespace af
