@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "battle/ai/target_board.h"
@@ -160,14 +161,14 @@ void ai_sys::search(const target_board::entry_list& list) {
   enemy_bad_dis = no_target_distance;
   enemy = {};
   enemy_bad = {};
-  const scene_object* own_root = &object().root();
+  const std::uint32_t own_side = list.side_of(&object().root());
   const vec3 here = object().position();
   const vec3 ahead = object().forward();
   const std::size_t n = list.objects.size();
   // The own side's entries stay empty.
   enemy_all.assign(n, object_ref{});
   for (std::size_t i = 0; i < n; ++i)
-    if (list.roots[i] != own_root) enemy_all[i].raw = list.handles[i];
+    if (list.sides[i] != own_side) enemy_all[i].raw = list.handles[i];
   // Every pilot looks at every aircraft: the sums first, for all of them at once.
   static std::vector<float> squares, alongs;
   squares.resize(n);
@@ -187,7 +188,7 @@ void ai_sys::search(const target_board::entry_list& list) {
   float last_sq = 0;
   bool any = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (list.roots[i] == own_root) continue;
+    if (list.sides[i] == own_side) continue;
     const float sq = squares[i];
     last_sq = sq;
     any = true;

@@ -14,13 +14,13 @@ target_board& target_board::of(world& w) {
   return b;
 }
 
-void target_board::note_tag_change(world& w) {
+void target_board::note_change(world& w) {
   if (auto* b = w.system<target_board>()) b->valid_ = false;
 }
 
 const target_board::entry_list& target_board::current(world& w, std::string_view tag, pass p) {
-  if (!valid_ || p != pass_ || w.frame_count() != frame_ || w.object_count() != objects_ ||
-      tag != tag_) {
+  if (!valid_ || p != pass_ || w.frame_count() != frame_ ||
+      (p == pass::starts && w.object_count() != objects_) || tag != tag_) {
     gather(w, tag, list_);
     tag_ = tag;
     valid_ = true;
@@ -34,26 +34,39 @@ const target_board::entry_list& target_board::current(world& w, std::string_view
 void target_board::gather(world& w, std::string_view tag, entry_list& out) {
   out.objects.clear();
   out.handles.clear();
-  out.roots.clear();
+  out.sides.clear();
+  out.side_roots.clear();
   out.x.clear();
   out.y.clear();
   out.z.clear();
   const scene_object* last_parent = nullptr;
-  const scene_object* last_root = nullptr;
+  std::uint32_t last_side = no_side;
   w.for_each_with_tag(tag, [&](scene_object& o) {
     const scene_object* parent = o.parent();
-    if (parent && parent != last_parent) {
+    // Aircraft share a few parents (the sides' roots): their roots are looked up once.
+    if (!parent || parent != last_parent) {
       last_parent = parent;
-      last_root = &o.root();
+      const scene_object* root = &o.root();
+      last_side = out.side_of(root);
+      if (last_side == no_side) {
+        last_side = static_cast<std::uint32_t>(out.side_roots.size());
+        out.side_roots.push_back(root);
+      }
     }
     const vec3 p = o.position();
     out.objects.push_back(&o);
     out.handles.push_back(o.handle());
-    out.roots.push_back(parent ? last_root : &o);
+    out.sides.push_back(last_side);
     out.x.push_back(p.x);
     out.y.push_back(p.y);
     out.z.push_back(p.z);
   });
+}
+
+std::uint32_t target_board::entry_list::side_of(const scene_object* root) const {
+  for (std::size_t i = 0; i < side_roots.size(); ++i)
+    if (side_roots[i] == root) return static_cast<std::uint32_t>(i);
+  return no_side;
 }
 
 }  // namespace af

@@ -1,9 +1,11 @@
 #pragma once
-// The aircraft every pilot looks at, gathered once for the many searches of one pass: the
-// tagged, active objects in list order with their roots and positions side by side. Nothing
-// moves, appears or changes side within a pass of starts or of timed repeats, except what
-// the world reports (objects made or destroyed) and aircraft changing tag (note_tag_change);
-// the board gathers again after any of these, and in every new pass.
+// The aircraft every pilot looks at, gathered once for the many searches of one pass: the tagged,
+// active objects in list order with their sides and positions side by side. Within a pass of starts
+// or of timed repeats nothing moves; aircraft appear (spawners), change tag (health), side or place
+// (respawn) only where the game says so (note_change), and objects go only through the world, which
+// reports it. The board gathers again after any of these, in every new pass, and in the starts pass
+// after any object is made. (In the repeats pass objects made are shells, effects and markers,
+// never aircraft.)
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,18 +20,25 @@ class target_board : public world_system {
  public:
   // Where in the frame a search runs: positions change between the two.
   enum class pass { starts, repeats };
+  static constexpr std::uint32_t no_side = UINT32_MAX;
 
   struct entry_list {
     std::vector<scene_object*> objects;
     std::vector<raw_handle> handles;
-    std::vector<const scene_object*> roots;
+    // Entries with the same root object share a number.
+    std::vector<std::uint32_t> sides;
+    std::vector<const scene_object*> side_roots;
     std::vector<float> x, y, z;
+
+    // The side number of a root, or no_side when none of the list is under it.
+    std::uint32_t side_of(const scene_object* root) const;
   };
 
   // The board of the world, added on first use.
   static target_board& of(world& w);
-  // When no board has been gathered yet, nothing needs to hear of a change.
-  static void note_tag_change(world& w);
+  // An aircraft appeared, moved outside the frame's updates or changed tag or side. (When no
+  // board has been gathered yet, nothing needs to hear of it.)
+  static void note_change(world& w);
 
   // The objects with the tag as they are now.
   const entry_list& current(world& w, std::string_view tag, pass p);

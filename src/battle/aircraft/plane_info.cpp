@@ -164,7 +164,7 @@ void plane_info::keep_alive() {
   plane_sys->crash = false;
   if (object().tag() != living_tag) {
     object().set_tag(living_tag);
-    target_board::note_tag_change(world());
+    target_board::note_change(world());
   }
 }
 
@@ -221,7 +221,7 @@ void plane_info::shot_down() {
 
 void plane_info::begin_crash() {
   object().set_tag(wreck_tag);
-  target_board::note_tag_change(world());
+  target_board::note_change(world());
   plane_sys->been_hit = shot_down_jolt_seconds;
   if (explosion_manager) explosion_manager->dead_effect(object().position(), crash_trails);
   if (!emitting(smork_dead)) {

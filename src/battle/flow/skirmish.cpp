@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/ai/ai_sys.h"
+#include "battle/ai/target_board.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 
@@ -56,6 +57,7 @@ int skirmish::spawn_side(scene_object& root, int count, float front, float headi
     scene_object* plane =
         world().instantiate(*plane_template, position, quat_from_euler({0, heading, 0}), &root);
     if (auto* pilot = plane->get_component<ai_sys>()) pilot->set_enabled(true);
+    target_board::note_change(world());
     ++made;
   }
   return made;
