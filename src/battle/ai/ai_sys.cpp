@@ -251,6 +251,10 @@ void ai_sys::attack() {
   auto& random = world().random;
   const vec3 here = object().position();
   const vec3 ahead = object().forward();
+  // Firing destroys nothing at once (hits land later), so these hold for the whole pass.
+  af::plane_sys& flight = *plane_sys;
+  const bool has_sniper = static_cast<bool>(flight.sniper_sys);
+  const bool target_close = enemy && enemy_dis < shotgun_range;
   for (const object_ref& target : enemy_all) {
     // Half the list is the own side's empty entries: no lookup for those.
     if (target.raw.index == 0) continue;
@@ -259,18 +263,18 @@ void ai_sys::attack() {
     const vec3 towards = t->position() - here;
     // Most aircraft are far off the nose: skip them before the square root and divisions.
     const float along = glm::dot(ahead, towards);
-    if (along <= 0 || along * along <= out_of_every_cone * glm::dot(towards, towards)) continue;
-    const float cosine = glm::dot(ahead, normalized(towards));
-    const bool target_close = enemy && enemy_dis < shotgun_range;
-    if (aimed_within(sniper_cone, cosine, here) && plane_sys->sniper_sys &&
+    const float sq = glm::dot(towards, towards);
+    if (along <= 0 || along * along <= out_of_every_cone * sq) continue;
+    const float cosine = glm::dot(ahead, normalized(towards, std::sqrt(sq)));
+    if (aimed_within(sniper_cone, cosine, here) && has_sniper &&
         random.value() > 0.99f - ai_level / 15.4f) {
-      plane_sys->sniper_fire();
-      if (target_close) plane_sys->shootgun_fire();
+      flight.sniper_fire();
+      if (target_close) flight.shootgun_fire();
       continue;
     }
     if (aimed_within(gun_cone, cosine, here)) {
-      if (target_close) plane_sys->shootgun_fire();
-      plane_sys->machinegun_firetime = machinegun_burst;
+      if (target_close) flight.shootgun_fire();
+      flight.machinegun_firetime = machinegun_burst;
     }
   }
 }
