@@ -166,9 +166,7 @@ void ai_sys::search(const target_board::entry_list& list) {
   const vec3 ahead = object().forward();
   const std::size_t n = list.objects.size();
   // The own side's entries stay empty.
-  enemy_all.assign(n, object_ref{});
-  for (std::size_t i = 0; i < n; ++i)
-    if (list.sides[i] != own_side) enemy_all[i].raw = list.handles[i];
+  enemy_all = list.enemies_of(own_side);
   // Every pilot looks at every aircraft: the sums first, for all of them at once.
   static std::vector<float> squares, alongs;
   squares.resize(n);

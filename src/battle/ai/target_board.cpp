@@ -61,12 +61,27 @@ void target_board::gather(world& w, std::string_view tag, entry_list& out) {
     out.y.push_back(p.y);
     out.z.push_back(p.z);
   });
+  // One more for no side.
+  out.enemies_made_.assign(out.side_roots.size() + 1, false);
+  if (out.enemies_.size() < out.enemies_made_.size()) out.enemies_.resize(out.enemies_made_.size());
 }
 
 std::uint32_t target_board::entry_list::side_of(const scene_object* root) const {
   for (std::size_t i = 0; i < side_roots.size(); ++i)
     if (side_roots[i] == root) return static_cast<std::uint32_t>(i);
   return no_side;
+}
+
+const std::vector<object_ref>& target_board::entry_list::enemies_of(std::uint32_t side) const {
+  const std::size_t at = side == no_side ? side_roots.size() : side;
+  std::vector<object_ref>& refs = enemies_[at];
+  if (!enemies_made_[at]) {
+    enemies_made_[at] = true;
+    refs.resize(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      refs[i].raw = sides[i] == side ? raw_handle{} : handles[i];
+  }
+  return refs;
 }
 
 }  // namespace af

@@ -29,9 +29,16 @@ class target_board : public world_system {
     std::vector<std::uint32_t> sides;
     std::vector<const scene_object*> side_roots;
     std::vector<float> x, y, z;
-
+    // What a pilot of the side keeps of the list: the own side's entries empty (none for a
+    // pilot of no side on the list). Made on first asking, once per gathering.
+    const std::vector<object_ref>& enemies_of(std::uint32_t side) const;
     // The side number of a root, or no_side when none of the list is under it.
     std::uint32_t side_of(const scene_object* root) const;
+
+   private:
+    friend class target_board;
+    mutable std::vector<std::vector<object_ref>> enemies_;
+    mutable std::vector<bool> enemies_made_;
   };
 
   // The board of the world, added on first use.
