@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include "battle/flow/skirmish.h"
 #include "game_app.h"
@@ -17,32 +19,60 @@ namespace {
 
 constexpr int warm_up_frames = 250;
 constexpr int measured_frames = 500;
+// From the load on, through frame 250 (5 s at dt 0.02, when every pilot's first attack falls
+// due) and the stretch the median frame is taken over.
+constexpr int start_frames = warm_up_frames + measured_frames;
 
-void skirmish_frame(benchmark::State& state) {
-  register_components();
-  auto store = progress_store::open_in_memory();
+struct battle {
+  std::unique_ptr<progress_store> store = progress_store::open_in_memory();
   world w;
-  w.store = store.get();
-  w.random.reseed(1);
-  w.add_system(std::make_unique<physics_world>());
-  skirmish::side_a_count = static_cast<int>(state.range(0));
-  skirmish::side_b_count = static_cast<int>(state.range(0));
-  w.load_scene_now("skirmish");
-  for (int i = 0; i < warm_up_frames; ++i) w.step(0.02);
-  std::vector<double> frame_us;
-  frame_us.reserve(measured_frames);
-  for (auto _ : state) {
+
+  explicit battle(int per_side) {
+    register_components();
+    w.store = store.get();
+    w.random.reseed(1);
+    w.add_system(std::make_unique<physics_world>());
+    skirmish::side_a_count = per_side;
+    skirmish::side_b_count = per_side;
+    w.load_scene_now("skirmish");
+  }
+
+  double timed_step() {
     auto started = std::chrono::steady_clock::now();
     w.step(0.02);
-    frame_us.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
-            .count());
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+        .count();
   }
-  std::nth_element(frame_us.begin(), frame_us.begin() + frame_us.size() / 2, frame_us.end());
-  state.counters["median_frame_us"] = frame_us[frame_us.size() / 2];
+};
+
+double median_of(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+void skirmish_frame(benchmark::State& state) {
+  battle b(static_cast<int>(state.range(0)));
+  for (int i = 0; i < warm_up_frames; ++i) b.w.step(0.02);
+  std::vector<double> frame_us;
+  frame_us.reserve(measured_frames);
+  for (auto _ : state) frame_us.push_back(b.timed_step());
+  state.counters["median_frame_us"] = median_of(frame_us);
   state.counters["aircraft"] = static_cast<double>(2 * state.range(0));
-  state.counters["us_per_aircraft"] = frame_us[frame_us.size() / 2] / (2 * state.range(0));
-  state.counters["objects"] = static_cast<double>(w.object_count());
+  state.counters["us_per_aircraft"] = state.counters["median_frame_us"] / (2 * state.range(0));
+  state.counters["objects"] = static_cast<double>(b.w.object_count());
+}
+
+void skirmish_start_frames(benchmark::State& state) {
+  battle b(static_cast<int>(state.range(0)));
+  std::vector<double> frame_us;
+  frame_us.reserve(start_frames);
+  for (auto _ : state) frame_us.push_back(b.timed_step());
+  const auto longest = std::max_element(frame_us.begin(), frame_us.end());
+  const double median = median_of(frame_us);
+  state.counters["median_frame_us"] = median;
+  state.counters["max_frame_us"] = *longest;
+  state.counters["max_over_median"] = *longest / median;
+  state.counters["slowest_frame"] = static_cast<double>(longest - frame_us.begin());
 }
 BENCHMARK(skirmish_frame)
     ->Arg(8)
@@ -51,6 +81,7 @@ BENCHMARK(skirmish_frame)
     ->Arg(1000)
     ->Iterations(measured_frames)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(skirmish_start_frames)->Arg(500)->Iterations(start_frames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace af

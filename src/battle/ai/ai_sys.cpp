@@ -1,7 +1,11 @@
 #include "battle/ai/ai_sys.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "battle/ai/target_board.h"
 #include "battle/aircraft/plane_sys.h"
 #include "frontend/store_keys.h"
 #include "platform/core/scene_object.h"
@@ -27,6 +31,12 @@ constexpr float near_miss_cone = 0.85f;
 constexpr float out_of_every_cone = 0.7f;
 constexpr float near_miss_pursuit_height = 300;
 constexpr float shotgun_range = 80;
+// Bounds of the search's shortcut (below): the cone's cosine 0.1 is 0.01 squared, give or take
+// 1 %; distances between 0.01 and 1e15 units.
+constexpr float surely_inside = 0.0101f;
+constexpr float surely_outside = 0.0099f;
+constexpr float min_pruned_square = 1e-4f;
+constexpr float max_pruned_square = 1e30f;
 constexpr float machinegun_burst = 0.5f;
 
 // Decision step: distance bands and the height ceiling (an integer drawn from [300, 400)).
@@ -57,6 +67,18 @@ vec2 move_towards2(vec2 current, vec2 target, float max_step) {
   return {moved.x, moved.y};
 }
 
+// Whether a candidate at squared distance `sq`, `along` units ahead of the nose, certainly
+// lies inside the search cone (+1), certainly outside it (-1), or too near its edge to tell
+// without the exact cosine (0). The margins are far wider than any rounding of the exact test;
+// tiny, huge and NaN distances always take the exact test.
+int search_cone_side(float along, float sq) {
+  if (!(sq > min_pruned_square && sq < max_pruned_square)) return 0;
+  const float along_sq = along * along;
+  if (along > 0 && along_sq > surely_inside * sq) return 1;
+  if (along <= 0 || along_sq < surely_outside * sq) return -1;
+  return 0;
+}
+
 }  // namespace
 
 void ai_sys::describe(describer<ai_sys>& d) {
@@ -75,7 +97,7 @@ void ai_sys::describe(describer<ai_sys>& d) {
       .field("next_runaway", &ai_sys::next_runaway)
       .field("ai_level", &ai_sys::ai_level, at_least(0))
       .field("next_rot", &ai_sys::next_rot)
-      .method(find_near_enemy_method, &ai_sys::find_near_enemy)
+      .method(find_near_enemy_method, &ai_sys::find_near_enemy_repeat)
       .method(ai_method, &ai_sys::ai)
       .method(attack_method, &ai_sys::attack)
       .method("rot", &ai_sys::rot)
@@ -98,7 +120,7 @@ void ai_sys::start() { start_routine(creation()); }
 routine ai_sys::creation() {
   plane_sys = get_component<af::plane_sys>();
   enemytag = target_tag;
-  find_near_enemy();
+  search(target_board::of(world()).current(world(), enemytag, target_board::pass::starts));
   ai();
   next_runaway = 0;
   const float mission = static_cast<float>(world().store->get_int(store_key::mission));
@@ -125,34 +147,69 @@ bool ai_sys::aimed_within(float acc, float c, vec3 here) {
 }
 
 void ai_sys::find_near_enemy() {
+  target_board::entry_list now;
+  target_board::gather(world(), enemytag, now);
+  search(now);
+}
+
+void ai_sys::find_near_enemy_repeat() {
+  search(target_board::of(world()).current(world(), enemytag, target_board::pass::repeats));
+}
+
+void ai_sys::search(const target_board::entry_list& list) {
   enemy_dis = no_target_distance;
   enemy_bad_dis = no_target_distance;
-  enemy_all.clear();
   enemy = {};
   enemy_bad = {};
-  // Every pilot looks at every aircraft: keep the per-candidate work to the bare sums.
-  const scene_object& self = object();
-  const scene_object* own_root = &object().root();
-  const vec3 here = self.position();
-  const vec3 ahead = self.forward();
-  world().for_each_with_tag(enemytag, [&](scene_object& candidate) {
-    if (&candidate.root() == own_root) {
-      enemy_all.emplace_back();
-      return;
-    }
-    enemy_all.emplace_back(&candidate);
-    const vec3 towards = candidate.position() - here;
-    now_dis = magnitude(towards);
-    if (aimed_within(search_cone, glm::dot(ahead, normalized(towards, now_dis)), here)) {
-      if (now_dis < enemy_dis) {
-        enemy = &candidate;
-        enemy_dis = now_dis;
+  const std::uint32_t own_side = list.side_of(&object().root());
+  const vec3 here = object().position();
+  const vec3 ahead = object().forward();
+  const std::size_t n = list.objects.size();
+  // The own side's entries stay empty.
+  enemy_all = list.enemies_of(own_side);
+  // Every pilot looks at every aircraft: the sums first, for all of them at once.
+  static std::vector<float> squares, alongs;
+  squares.resize(n);
+  alongs.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const vec3 towards = vec3(list.x[i], list.y[i], list.z[i]) - here;
+    squares[i] = glm::dot(towards, towards);
+    alongs[i] = glm::dot(ahead, towards);
+  }
+  // A candidate that cannot be nearer than the best of the side of the cone it certainly lies
+  // on is passed over without its square root and divisions (the rounded square root keeps
+  // the order of the squares, so it would have lost the strict comparison anyway).
+  scene_object* found = nullptr;
+  scene_object* found_bad = nullptr;
+  float found_sq = 0;
+  float found_bad_sq = 0;
+  float last_sq = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (list.sides[i] == own_side) continue;
+    const float sq = squares[i];
+    last_sq = sq;
+    any = true;
+    const int side = search_cone_side(alongs[i], sq);
+    if (side > 0 && found && sq >= found_sq) continue;
+    if (side < 0 && found_bad && sq >= found_bad_sq) continue;
+    const vec3 towards = vec3(list.x[i], list.y[i], list.z[i]) - here;
+    const float d = std::sqrt(sq);
+    if (aimed_within(search_cone, glm::dot(ahead, normalized(towards, d)), here)) {
+      if (d < enemy_dis) {
+        found = list.objects[i];
+        found_sq = sq;
+        enemy_dis = d;
       }
-    } else if (now_dis < enemy_bad_dis) {
-      enemy_bad = &candidate;
-      enemy_bad_dis = now_dis;
+    } else if (d < enemy_bad_dis) {
+      found_bad = list.objects[i];
+      found_bad_sq = sq;
+      enemy_bad_dis = d;
     }
-  });
+  }
+  if (any) now_dis = std::sqrt(last_sq);
+  enemy = found;
+  enemy_bad = found_bad;
   if (!enemy) {
     enemy = enemy_bad;
     enemy_dis = enemy_bad_dis;
@@ -192,24 +249,30 @@ void ai_sys::attack() {
   auto& random = world().random;
   const vec3 here = object().position();
   const vec3 ahead = object().forward();
+  // Firing destroys nothing at once (hits land later), so these hold for the whole pass.
+  af::plane_sys& flight = *plane_sys;
+  const bool has_sniper = static_cast<bool>(flight.sniper_sys);
+  const bool target_close = enemy && enemy_dis < shotgun_range;
   for (const object_ref& target : enemy_all) {
+    // Half the list is the own side's empty entries: no lookup for those.
+    if (target.raw.index == 0) continue;
     scene_object* t = target.get();
     if (!t) continue;
     const vec3 towards = t->position() - here;
     // Most aircraft are far off the nose: skip them before the square root and divisions.
     const float along = glm::dot(ahead, towards);
-    if (along <= 0 || along * along <= out_of_every_cone * glm::dot(towards, towards)) continue;
-    const float cosine = glm::dot(ahead, normalized(towards));
-    const bool target_close = enemy && enemy_dis < shotgun_range;
-    if (aimed_within(sniper_cone, cosine, here) && plane_sys->sniper_sys &&
+    const float sq = glm::dot(towards, towards);
+    if (along <= 0 || along * along <= out_of_every_cone * sq) continue;
+    const float cosine = glm::dot(ahead, normalized(towards, std::sqrt(sq)));
+    if (aimed_within(sniper_cone, cosine, here) && has_sniper &&
         random.value() > 0.99f - ai_level / 15.4f) {
-      plane_sys->sniper_fire();
-      if (target_close) plane_sys->shootgun_fire();
+      flight.sniper_fire();
+      if (target_close) flight.shootgun_fire();
       continue;
     }
     if (aimed_within(gun_cone, cosine, here)) {
-      if (target_close) plane_sys->shootgun_fire();
-      plane_sys->machinegun_firetime = machinegun_burst;
+      if (target_close) flight.shootgun_fire();
+      flight.machinegun_firetime = machinegun_burst;
     }
   }
 }

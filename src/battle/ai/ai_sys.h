@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/ai/target_board.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -58,6 +59,7 @@ class ai_sys : public typed_component<ai_sys> {
   // Its second half, for several cones against one target: given the cosine between the
   // heading and the target's direction, the cone and its near-miss reaction.
   bool aimed_within(float acc, float cosine, vec3 here);
+  // Searches the objects as they are at this moment.
   void find_near_enemy();
   void ai();
   void attack();
@@ -70,6 +72,9 @@ class ai_sys : public typed_component<ai_sys> {
 
  private:
   routine creation();
+  // The repeat's search, over the board its pass shares with every pilot.
+  void find_near_enemy_repeat();
+  void search(const target_board::entry_list& list);
   void steer_towards_enemy(float dt);
 };
 

@@ -1,6 +1,7 @@
 #include "battle/aircraft/plane_info.h"
 
 #include "battle/ai/ai_sys.h"
+#include "battle/ai/target_board.h"
 #include "battle/aircraft/explosion_manager.h"
 #include "battle/aircraft/missile.h"
 #include "battle/aircraft/plane_sys.h"
@@ -161,7 +162,10 @@ void plane_info::keep_alive() {
   client_dead = false;
   stop_death_smoke();
   plane_sys->crash = false;
-  if (object().tag() != living_tag) object().set_tag(living_tag);
+  if (object().tag() != living_tag) {
+    object().set_tag(living_tag);
+    target_board::note_change(world());
+  }
 }
 
 void plane_info::stop_death_smoke() {
@@ -217,6 +221,7 @@ void plane_info::shot_down() {
 
 void plane_info::begin_crash() {
   object().set_tag(wreck_tag);
+  target_board::note_change(world());
   plane_sys->been_hit = shot_down_jolt_seconds;
   if (explosion_manager) explosion_manager->dead_effect(object().position(), crash_trails);
   if (!emitting(smork_dead)) {

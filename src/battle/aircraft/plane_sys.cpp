@@ -271,13 +271,14 @@ void plane_sys::do_addspeed(float time_long) {
 }
 
 void plane_sys::sniper_fire() {
-  if (!sniper_sys || !body_at_rest()) return;
+  // Pilots call this many times a second while the cannon reloads: nothing happens then.
+  if (!sniper_sys || sniper_sys->sniper_reload > 0 || !body_at_rest()) return;
   if (sniper_sys->sniper_reload <= 0) plane_addspeed = -sniper_recoil * plane_speed;
   sniper_sys->sniper_fire();
 }
 
 void plane_sys::shootgun_fire() {
-  if (!shootgun_sys || !body_at_rest()) return;
+  if (!shootgun_sys || shootgun_sys->shootgun_reload > 0 || !body_at_rest()) return;
   if (shootgun_sys->shootgun_reload <= 0) plane_addspeed = -shootgun_recoil * plane_speed;
   shootgun_sys->shootgun_fire();
 }

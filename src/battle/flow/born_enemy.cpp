@@ -6,6 +6,7 @@
 #include <string>
 
 #include "battle/ai/ai_sys.h"
+#include "battle/ai/target_board.h"
 #include "battle/aircraft/machinegun_sys.h"
 #include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/plane_sys.h"
@@ -104,6 +105,7 @@ scene_object* born_enemy::born_player() {
     return nullptr;
   }
   scene_object* plane = world().instantiate(**tmpl, player_position, object().rotation());
+  target_board::note_change(world());
   apply_upgrades(*plane);
   auto* flight = plane->get_component<plane_sys>();
   if (flight) flight->setup_main_player();
@@ -140,6 +142,7 @@ plane_sys* born_enemy::born_plane(int id_in) {
   const object_ref* tmpl = entry(player_all, id_in);
   if (!tmpl) return nullptr;
   scene_object* plane = world().instantiate(**tmpl, hangar_position, object().rotation());
+  target_board::note_change(world());
   cur_plane = plane;
   plane->set_local_scale(hangar_scale);
   auto* flight = plane->get_component<plane_sys>();
@@ -162,6 +165,7 @@ plane_sys* born_enemy::born_plane(int id_in) {
   if (plane_org) {
     plane->set_rotation(plane_org->rotation());
     plane->set_parent(plane_org.get());
+    target_board::note_change(world());
   }
   for (trail_renderer* trail : plane->get_components_in_children<trail_renderer>(true))
     trail->set_enabled(false);
@@ -216,6 +220,7 @@ routine born_enemy::born_enemy1(int count_in) {
     const vec3 position(x, spawn_altitude + spawn_altitude_spread * r, z);
     if (tmpl) {
       scene_object* plane = world().instantiate(**tmpl, position, object().rotation(), &object());
+      target_board::note_change(world());
       // Before the copy's own start, which fills its hit points from max_hp.
       if (boss_slot) strengthen_boss(*plane);
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "battle/ai/ai_sys.h"
+#include "battle/ai/target_board.h"
 #include "battle/aircraft/machinegun_sys.h"
 #include "battle/aircraft/plane_info.h"
 #include "battle/aircraft/plane_sys.h"
@@ -247,6 +248,7 @@ routine plane_manager::reborn(float time_in, int pos_id) {
     if (scene_object* point = reborn_points[static_cast<std::size_t>(pos_id)].get()) {
       object().set_position(point->position());
       object().set_rotation(point->rotation());
+      target_board::note_change(world());
     }
   }
   co_await wait_seconds(time_in);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/ai/ai_sys.h"
+#include "battle/ai/target_board.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 
@@ -69,6 +70,7 @@ scene_object* skirmish::spawn_at(formation& f, int index) {
   scene_object* plane = world().instantiate(*plane_template, position,
                                             quat_from_euler({0, f.heading, 0}), f.root.get());
   if (auto* pilot = plane->get_component<ai_sys>()) pilot->set_enabled(true);
+  target_board::note_change(world());
   ++f.made;
   return plane;
 }

@@ -1,0 +1,66 @@
+#pragma once
+// The aircraft every pilot looks at, gathered once for the many searches of one pass: the tagged,
+// active objects in list order with their sides and positions side by side. Within a pass of starts
+// or of timed repeats nothing moves; aircraft appear (spawners), change tag (health), side or place
+// (respawn) only where the game says so (note_change), and objects go only through the world, which
+// reports it. The board gathers again after any of these, in every new pass, and in the starts pass
+// after any object is made. (In the repeats pass objects made are shells, effects and markers,
+// never aircraft.)
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/core/world.h"
+
+namespace af {
+
+class target_board : public world_system {
+ public:
+  // Where in the frame a search runs: positions change between the two.
+  enum class pass { starts, repeats };
+  static constexpr std::uint32_t no_side = UINT32_MAX;
+
+  struct entry_list {
+    std::vector<scene_object*> objects;
+    std::vector<raw_handle> handles;
+    // Entries with the same root object share a number.
+    std::vector<std::uint32_t> sides;
+    std::vector<const scene_object*> side_roots;
+    std::vector<float> x, y, z;
+    // What a pilot of the side keeps of the list: the own side's entries empty (none for a
+    // pilot of no side on the list). Made on first asking, once per gathering.
+    const std::vector<object_ref>& enemies_of(std::uint32_t side) const;
+    // The side number of a root, or no_side when none of the list is under it.
+    std::uint32_t side_of(const scene_object* root) const;
+
+   private:
+    friend class target_board;
+    mutable std::vector<std::vector<object_ref>> enemies_;
+    mutable std::vector<bool> enemies_made_;
+  };
+
+  // The board of the world, added on first use.
+  static target_board& of(world& w);
+  // An aircraft appeared, moved outside the frame's updates or changed tag or side. (When no
+  // board has been gathered yet, nothing needs to hear of it.)
+  static void note_change(world& w);
+
+  // The objects with the tag as they are now.
+  const entry_list& current(world& w, std::string_view tag, pass p);
+  // The same, gathered at once into `out`.
+  static void gather(world& w, std::string_view tag, entry_list& out);
+
+  void on_object_destroyed(scene_object&) override { valid_ = false; }
+
+ private:
+  entry_list list_;
+  bool valid_ = false;
+  std::string tag_;
+  pass pass_ = pass::starts;
+  std::uint64_t frame_ = 0;
+  std::size_t objects_ = 0;
+};
+
+}  // namespace af

@@ -1,0 +1,225 @@
+// The pilots' target search passes over candidates that cannot win without measuring them in
+// full. Against a plain scan that measures every candidate, on many random layouts, it must
+// choose the same targets with the same distances to the last bit.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "battle/ai/ai_sys.h"
+#include "platform/core/random_source.h"
+#include "platform/core/scene_object.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+constexpr const char* candidate_tag = "Player";
+constexpr int layouts_per_case = 60;
+constexpr int pilots_per_layout = 6;
+
+struct scan_result {
+  scene_object* enemy = nullptr;
+  scene_object* enemy_bad = nullptr;
+  float enemy_dis = 9999;
+  float enemy_bad_dis = 9999;
+  float now_dis = -1;  // none measured
+  std::vector<scene_object*> all;
+};
+
+// Every candidate in list order, measured in full, strict comparisons: the search as the rules
+// state it.
+scan_result plain_scan(world& w, scene_object& self) {
+  scan_result r;
+  const vec3 here = self.position();
+  const vec3 ahead = self.forward();
+  for (scene_object* c : w.find_all_with_tag(candidate_tag)) {
+    if (&c->root() == &self.root()) {
+      r.all.push_back(nullptr);
+      continue;
+    }
+    r.all.push_back(c);
+    const vec3 towards = c->position() - here;
+    r.now_dis = magnitude(towards);
+    if (glm::dot(ahead, normalized(towards, r.now_dis)) > 0.1f) {
+      if (r.now_dis < r.enemy_dis) {
+        r.enemy = c;
+        r.enemy_dis = r.now_dis;
+      }
+    } else if (r.now_dis < r.enemy_bad_dis) {
+      r.enemy_bad = c;
+      r.enemy_bad_dis = r.now_dis;
+    }
+  }
+  if (!r.enemy) {
+    r.enemy = r.enemy_bad;
+    r.enemy_dis = r.enemy_bad_dis;
+  }
+  return r;
+}
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// A layout: places candidates (and the pilots' own wing-mates) around the pilots.
+struct layout_case {
+  const char* name;
+  std::function<void(random_source&, scene_object& own, scene_object& other, world& w,
+                     std::vector<scene_object*>& pilots)>
+      build;
+};
+void PrintTo(const layout_case& c, std::ostream* os) { *os << c.name; }
+
+scene_object& place(world& w, scene_object* parent, vec3 pos) {
+  scene_object* o = w.create_object("aircraft", parent);
+  o->set_tag(candidate_tag);
+  o->set_position(pos);
+  return *o;
+}
+
+quat random_heading(random_source& r) {
+  return quat_from_euler(
+      {r.range(-89.0f, 89.0f), r.range(-180.0f, 180.0f), r.range(-60.0f, 60.0f)});
+}
+
+scene_object& pilot_at(world& w, scene_object& own, vec3 pos, quat heading,
+                       std::vector<scene_object*>& pilots) {
+  scene_object& p = place(w, &own, pos);
+  p.set_rotation(heading);
+  pilots.push_back(&p);
+  return p;
+}
+
+// Two formations closing head on, as the skirmish lines them up, a little shuffled.
+void formations(random_source& r, scene_object& own, scene_object& other, world& w,
+                std::vector<scene_object*>& pilots) {
+  for (int i = 0; i < 48; ++i) {
+    const vec3 slot(static_cast<float>(i % 8) * 40 - 140, 120 + static_cast<float>(i % 4) * 10,
+                    static_cast<float>(i / 8) * 40);
+    const vec3 jitter(r.range(-3.0f, 3.0f), r.range(-3.0f, 3.0f), r.range(-3.0f, 3.0f));
+    place(w, &other, slot + vec3(0, 0, 150) + jitter);
+    if (i < pilots_per_layout)
+      pilot_at(w, own, vec3(slot.x, slot.y, -150 - slot.z) + jitter,
+               quat_from_euler({r.range(-5.0f, 5.0f), r.range(-20.0f, 20.0f), 0}), pilots);
+    else
+      place(w, &own, vec3(slot.x, slot.y, -150 - slot.z) + jitter);
+  }
+}
+
+// Scattered over a wide box, headings anywhere.
+void scattered(random_source& r, scene_object& own, scene_object& other, world& w,
+               std::vector<scene_object*>& pilots) {
+  auto anywhere = [&] {
+    return vec3(r.range(-400.0f, 400.0f), r.range(0.0f, 400.0f), r.range(-400.0f, 400.0f));
+  };
+  for (int i = 0; i < 80; ++i) place(w, r.value() < 0.6f ? &other : &own, anywhere());
+  for (int i = 0; i < pilots_per_layout; ++i)
+    pilot_at(w, own, anywhere(), random_heading(r), pilots);
+}
+
+// Whole-number points close by, noses along the axes: many equal distances, exact cosines,
+// candidates on top of the pilot and of each other.
+void grid_ties(random_source& r, scene_object& own, scene_object& other, world& w,
+               std::vector<scene_object*>& pilots) {
+  auto grid = [&] {
+    return vec3(static_cast<float>(r.range(-4, 5)), static_cast<float>(r.range(-4, 5)),
+                static_cast<float>(r.range(-4, 5)));
+  };
+  for (int i = 0; i < 60; ++i) place(w, &other, grid());
+  for (int i = 0; i < pilots_per_layout; ++i) {
+    const float yaw = 90.0f * static_cast<float>(r.range(0, 4));
+    const float pitch = 90.0f * static_cast<float>(r.range(-1, 2)) * 0.5f;
+    pilot_at(w, own, grid(), quat_from_euler({pitch, yaw, 0}), pilots);
+  }
+}
+
+// On and around the edge of the cone: cosines a few steps of rounding from 0.1, inside the
+// shortcut's margin and just beyond it, at distances that repeat.
+void cone_edge(random_source& r, scene_object& own, scene_object& other, world& w,
+               std::vector<scene_object*>& pilots) {
+  const vec3 here(0, 150, 0);
+  for (int i = 0; i < pilots_per_layout; ++i) pilot_at(w, own, here, quat(1, 0, 0, 0), pilots);
+  const float cosines[] = {0.1f,
+                           std::nextafter(0.1f, 1.0f),
+                           std::nextafter(0.1f, 0.0f),
+                           0.1005f,
+                           0.0995f,
+                           0.1003f,
+                           0.0997f,
+                           0.103f,
+                           0.097f};
+  for (int i = 0; i < 70; ++i) {
+    const float c = cosines[r.range(0, static_cast<int>(std::size(cosines)))];
+    const float around = r.range(0.0f, 6.2831853f);
+    const float s = std::sqrt(1 - c * c);
+    const vec3 dir(s * std::cos(around), s * std::sin(around), c);
+    const float dis = 20.0f + 5.0f * static_cast<float>(r.range(0, 8));
+    place(w, &other, here + dir * dis);
+  }
+}
+
+// Candidates that are roots themselves, or deeper in a tree, among the two sides.
+void hierarchy(random_source& r, scene_object& own, scene_object& other, world& w,
+               std::vector<scene_object*>& pilots) {
+  auto near = [&] {
+    return vec3(r.range(-80.0f, 80.0f), r.range(50.0f, 200.0f), r.range(-80.0f, 80.0f));
+  };
+  scene_object& flight = place(w, &other, near());
+  scene_object& own_flight = *w.create_object("own_flight", &own);
+  for (int i = 0; i < 40; ++i) {
+    const int where = r.range(0, 4);
+    scene_object* parent = where == 0   ? nullptr
+                           : where == 1 ? &flight
+                           : where == 2 ? &own_flight
+                                        : &other;
+    place(w, parent, near());
+  }
+  for (int i = 0; i < pilots_per_layout; ++i)
+    pilot_at(w, i % 2 ? own_flight : own, near(), random_heading(r), pilots);
+}
+
+class ai_search_shortcut : public ::testing::TestWithParam<layout_case> {};
+
+TEST_P(ai_search_shortcut, chooses_as_the_plain_scan_to_the_last_bit) {
+  random_source r(7);
+  for (int layout = 0; layout < layouts_per_case; ++layout) {
+    test_world t;
+    scene_object& own = *t.w.create_object("side_a");
+    scene_object& other = *t.w.create_object("side_b");
+    std::vector<scene_object*> pilots;
+    GetParam().build(r, own, other, t.w, pilots);
+    for (scene_object* p : pilots) {
+      auto* pilot = p->add_component<ai_sys>();
+      pilot->enemytag = candidate_tag;
+      const scan_result want = plain_scan(t.w, *p);
+
+      pilot->find_near_enemy();
+
+      SCOPED_TRACE("layout " + std::to_string(layout));
+      EXPECT_EQ(pilot->enemy.get(), want.enemy);
+      EXPECT_EQ(pilot->enemy_bad.get(), want.enemy_bad);
+      EXPECT_EQ(bits(pilot->enemy_dis), bits(want.enemy_dis));
+      EXPECT_EQ(bits(pilot->enemy_bad_dis), bits(want.enemy_bad_dis));
+      if (want.now_dis >= 0) {
+        EXPECT_EQ(bits(pilot->now_dis), bits(want.now_dis));
+      }
+      ASSERT_EQ(pilot->enemy_all.size(), want.all.size());
+      for (std::size_t i = 0; i < want.all.size(); ++i)
+        EXPECT_EQ(pilot->enemy_all[i].get(), want.all[i]) << "entry " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    layouts, ai_search_shortcut,
+    ::testing::Values(layout_case{"formations", formations}, layout_case{"scattered", scattered},
+                      layout_case{"grid_ties", grid_ties}, layout_case{"cone_edge", cone_edge},
+                      layout_case{"hierarchy", hierarchy}),
+    [](const ::testing::TestParamInfo<layout_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace af

@@ -1,0 +1,82 @@
+#include "battle/ai/target_board.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/scene_object.h"
+#include "test_world.h"
+
+namespace af {
+namespace {
+
+constexpr const char* tag = "Player";
+using pass = target_board::pass;
+
+class target_board_test : public ::testing::Test {
+ protected:
+  scene_object& aircraft(scene_object* parent, vec3 pos) {
+    scene_object* o = t.w.create_object("aircraft", parent);
+    o->set_tag(tag);
+    o->set_position(pos);
+    return *o;
+  }
+  const target_board::entry_list& now(pass p = pass::repeats) {
+    return target_board::of(t.w).current(t.w, tag, p);
+  }
+
+  test_world t;
+};
+
+TEST_F(target_board_test, lists_the_tagged_active_objects_in_order_with_sides_and_positions) {
+  scene_object& side_a = *t.w.create_object("side_a");
+  scene_object& side_b = *t.w.create_object("side_b");
+  scene_object& a1 = aircraft(&side_a, {1, 2, 3});
+  scene_object& b1 = aircraft(&side_b, {4, 5, 6});
+  scene_object& alone = aircraft(nullptr, {7, 8, 9});
+  scene_object& a2 = aircraft(&side_a, {10, 11, 12});
+  aircraft(&side_b, {0, 0, 0}).set_active(false);
+  t.w.create_object("untagged", &side_a);
+
+  const auto& list = now();
+
+  EXPECT_EQ(list.objects, (std::vector<scene_object*>{&a1, &b1, &alone, &a2}));
+  ASSERT_EQ(list.sides.size(), 4u);
+  EXPECT_EQ(list.sides[0], list.sides[3]);
+  EXPECT_NE(list.sides[0], list.sides[1]);
+  EXPECT_NE(list.sides[2], list.sides[0]);
+  EXPECT_NE(list.sides[2], list.sides[1]);
+  EXPECT_EQ(list.side_of(&side_a), list.sides[0]);
+  EXPECT_EQ(list.side_of(&alone), list.sides[2]);
+  EXPECT_EQ(list.side_of(t.w.create_object("elsewhere")), target_board::no_side);
+  EXPECT_EQ(list.handles[1], b1.handle());
+  EXPECT_EQ(vec3(list.x[3], list.y[3], list.z[3]), vec3(10, 11, 12));
+}
+
+// Gathered again whenever what it holds may have changed: each frame's passes, a destroyed
+// object, a change the game reports, and in the starts pass any object made.
+TEST_F(target_board_test, gathers_again_after_every_change_it_can_see) {
+  scene_object& side = *t.w.create_object("side");
+  scene_object& first = aircraft(&side, {0, 0, 0});
+  scene_object& second = aircraft(&side, {0, 0, 10});
+  ASSERT_EQ(now().objects.size(), 2u);
+
+  t.frames(1);
+  first.set_position({5, 0, 0});
+  EXPECT_EQ(now().x[0], 5) << "a new frame";
+  first.set_position({6, 0, 0});
+  EXPECT_EQ(now(pass::starts).x[0], 6) << "the other pass";
+
+  aircraft(&side, {0, 0, 20});
+  EXPECT_EQ(now(pass::starts).objects.size(), 3u) << "an object made in the starts pass";
+
+  t.w.destroy(&second);
+  EXPECT_EQ(now(pass::starts).objects.size(), 2u) << "a destroyed object";
+
+  first.set_tag("dead_plane");
+  target_board::note_change(t.w);
+  EXPECT_EQ(now(pass::starts).objects.size(), 1u) << "a reported change of tag";
+}
+
+}  // namespace
+}  // namespace af
