@@ -158,6 +158,7 @@ struct gl_renderer::state {
   void draw_trails(const mat4& view_projection);
   void draw_world_text(const mat4& view_projection);
   void draw_overlay();
+  void begin_overlay(const mat4& matrix);
   void upload_glyphs();
   void prepare_scene(const world& w, vec2 screen);
   void warm_overlay_pictures();
@@ -550,8 +551,19 @@ void gl_renderer::state::draw_overlay() {
   }
   if (overlay_vertices.empty()) return;
   upload_glyphs();
+  begin_overlay(glm::ortho(0.0f, list.view.screen.x, 0.0f, list.view.screen.y));
+  for (const overlay_batch& b : overlay_batches) {
+    if (b.count == 0) continue;
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+    glDrawArrays(GL_TRIANGLES, b.first, b.count);
+    ++stats.draw_calls;
+  }
+}
+
+// The overlay program over overlay_vertices, blended, in front of everything.
+void gl_renderer::state::begin_overlay(const mat4& matrix) {
   overlay.use();
-  overlay.set("u_matrix", glm::ortho(0.0f, list.view.screen.x, 0.0f, list.view.screen.y));
+  overlay.set("u_matrix", matrix);
   overlay.set("u_picture", 0);
   overlay.set("u_glyphs", 1);
   glActiveTexture(GL_TEXTURE1);
@@ -562,12 +574,6 @@ void gl_renderer::state::draw_overlay() {
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  for (const overlay_batch& b : overlay_batches) {
-    if (b.count == 0) continue;
-    glBindTexture(GL_TEXTURE_2D, b.texture);
-    glDrawArrays(GL_TRIANGLES, b.first, b.count);
-    ++stats.draw_calls;
-  }
 }
 
 // Pictures, meshes and glyphs of everything in a new scene, shown or hidden, are made and
@@ -588,18 +594,7 @@ void gl_renderer::state::prepare_scene(const world& w, vec2 screen) {
 
 void gl_renderer::state::warm_overlay_pictures() {
   overlay_vertices.assign(3, overlay_vertex{});  // one triangle of no area
-  overlay.use();
-  overlay.set("u_matrix", mat4(1));
-  overlay.set("u_picture", 0);
-  overlay.set("u_glyphs", 1);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, glyphs);
-  glActiveTexture(GL_TEXTURE0);
-  stream(GL_ARRAY_BUFFER, overlay_buffer, overlay_vertices);
-  glBindVertexArray(overlay_vao);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  begin_overlay(mat4(1));
   for (const auto& [name, t] : textures) {
     if (!t) continue;
     glBindTexture(GL_TEXTURE_2D, t);
