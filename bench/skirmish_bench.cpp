@@ -8,9 +8,9 @@
 
 #include "battle/flow/skirmish.h"
 #include "game_app.h"
+#include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/store/progress_store.h"
-#include "platform/core/world.h"
 
 namespace af {
 namespace {
@@ -47,6 +47,7 @@ BENCHMARK(skirmish_frame)
     ->Arg(8)
     ->Arg(50)
     ->Arg(500)
+    ->Arg(1000)
     ->Iterations(measured_frames)
     ->Unit(benchmark::kMicrosecond);
 

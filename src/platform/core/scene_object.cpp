@@ -115,8 +115,9 @@ bool scene_object::is_descendant_of(const scene_object& o) const {
 }
 
 void scene_object::mark_transform_dirty() const {
-  if (transform_dirty_) return;
   transform_dirty_ = true;
+  if (descendants_dirty_) return;
+  descendants_dirty_ = true;
   for (const scene_object* ch : children_) ch->mark_transform_dirty();
 }
 
@@ -135,6 +136,8 @@ void scene_object::refresh_world_transform() const {
   world_identity_ =
       world_position_ == vec3(0) && world_rotation_ == quat(1, 0, 0, 0) && world_scale_ == vec3(1);
   transform_dirty_ = false;
+  // The parent was brought up to date first, so its ancestors already know of a clean one.
+  if (parent_) parent_->descendants_dirty_ = false;
 }
 
 void scene_object::set_position(vec3 p) {
@@ -199,14 +202,20 @@ component* scene_object::add_component(std::unique_ptr<component> c) {
   p->object_ = this;
   p->handle_ = handle_table::acquire(p);
   components_.push_back(std::move(c));
+  kinds_.push_back({&p->type(), p});
   if (world_) world_->register_component(*p);
   return p;
 }
 
 component* scene_object::get_component(const component_type& t) const {
-  for (auto& c : components_)
-    if (!c->destroyed_ && &c->type() == &t) return c.get();
+  for (const kind_slot& s : kinds_)
+    if (s.kind == &t) return s.c;
   return nullptr;
+}
+
+void scene_object::forget_kind(const component& c) {
+  for (kind_slot& s : kinds_)
+    if (s.c == &c) s.kind = nullptr;
 }
 
 component* scene_object::get_component_in_children(const component_type& t,

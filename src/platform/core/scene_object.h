@@ -131,13 +131,20 @@ class alignas(64) scene_object {
 
  private:
   friend class world;
+  // A component's kind beside it, so a lookup by kind reads one short array and never the
+  // components themselves; the kind is null once the component is destroyed.
+  struct kind_slot {
+    const component_type* kind;
+    component* c;
+  };
   template <class F>
   void collect(const component_type& t, bool include_inactive, F&& f) const {
     if (!include_inactive && !active_) return;
-    for (auto& c : components_)
-      if (!c->destroyed_ && &c->type() == &t) f(c.get());
+    for (const kind_slot& s : kinds_)
+      if (s.kind == &t) f(s.c);
     for (scene_object* ch : children_) ch->collect(t, include_inactive, f);
   }
+  void forget_kind(const component& c);
   void detach_from_parent();
   // Cached from the parent chain: everything reads these many times a frame.
   void refresh_active_in_hierarchy();
@@ -156,6 +163,9 @@ class alignas(64) scene_object {
   bool destroyed_ = false;
   // World transform; a dirty object has only dirty descendants.
   mutable bool transform_dirty_ = true;
+  // Every descendant is dirty too: marking this object again need not visit them (aircraft
+  // move several times a frame and most of their parts are not read in between).
+  mutable bool descendants_dirty_ = true;
   mutable bool world_identity_ = true;  // at the origin, unturned, unscaled
   mutable bool local_euler_valid_ = false;
   bool survive_ = false;
@@ -172,6 +182,7 @@ class alignas(64) scene_object {
   std::string name_;
   std::string tag_ = "Untagged";
   std::vector<std::unique_ptr<component>> components_;
+  std::vector<kind_slot> kinds_;  // in the order of components_
 };
 
 template <class T>

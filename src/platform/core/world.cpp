@@ -135,9 +135,11 @@ void world::mark_destroyed(scene_object& o) {
   if (o.destroyed_) return;
   o.destroyed_ = true;
   for (scene_object* ch : o.children_) mark_destroyed(*ch);
-  for (auto& c : o.components_) {
+  for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    component* c = o.components_[i].get();
     if (c->destroyed_) continue;
     c->destroyed_ = true;
+    o.kinds_[i].kind = nullptr;
     if (c->awoken_) c->on_destroy();
     handle_table::release(c->handle_);
   }
@@ -163,6 +165,7 @@ void world::destroy(scene_object* o, float delay_seconds) {
 void world::destroy_component(component* c) {
   if (!c || c->destroyed_) return;
   c->destroyed_ = true;
+  c->object_->forget_kind(*c);
   if (c->awoken_) c->on_destroy();
   handle_table::release(c->handle_);
   has_destroyed_ = true;
@@ -188,8 +191,9 @@ void world::release_destroyed() {
   std::erase_if(waiting_starts_, gone);
   for (auto& o : objects_) {
     if (o->destroyed_) continue;
-    auto& cs = o->components_;
-    std::erase_if(cs, [](const std::unique_ptr<component>& c) { return c->destroyed_; });
+    std::erase_if(o->components_,
+                  [](const std::unique_ptr<component>& c) { return c->destroyed_; });
+    std::erase_if(o->kinds_, [](const scene_object::kind_slot& s) { return !s.kind; });
   }
   // Destroyed objects were unlinked from live parents; their own subtrees go together.
   std::erase_if(objects_, [](const std::unique_ptr<scene_object>& o) { return o->destroyed_; });
