@@ -139,7 +139,7 @@ void world::mark_destroyed(scene_object& o) {
     component* c = o.components_[i].get();
     if (c->destroyed_) continue;
     c->destroyed_ = true;
-    o.kinds_[i].kind = nullptr;
+    o.kinds_.forget(c);
     if (c->awoken_) c->on_destroy();
     handle_table::release(c->handle_);
   }
@@ -165,7 +165,8 @@ void world::destroy(scene_object* o, float delay_seconds) {
 void world::destroy_component(component* c) {
   if (!c || c->destroyed_) return;
   c->destroyed_ = true;
-  c->object_->forget_kind(*c);
+  c->object_->kinds_.forget(c);
+  component_losses_.push_back(c->object_);
   if (c->awoken_) c->on_destroy();
   handle_table::release(c->handle_);
   has_destroyed_ = true;
@@ -189,12 +190,13 @@ void world::release_destroyed() {
   std::erase_if(late_updaters_, gone);
   std::erase_if(pending_starts_, gone);
   std::erase_if(waiting_starts_, gone);
-  for (auto& o : objects_) {
+  for (scene_object* o : component_losses_) {
     if (o->destroyed_) continue;
     std::erase_if(o->components_,
                   [](const std::unique_ptr<component>& c) { return c->destroyed_; });
-    std::erase_if(o->kinds_, [](const scene_object::kind_slot& s) { return !s.kind; });
+    o->kinds_.sweep();
   }
+  component_losses_.clear();
   // Destroyed objects were unlinked from live parents; their own subtrees go together.
   std::erase_if(objects_, [](const std::unique_ptr<scene_object>& o) { return o->destroyed_; });
 }
