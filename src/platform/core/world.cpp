@@ -431,8 +431,19 @@ void world::run_starts() {
   // Components made during these starts wait for the next frame, like any new one.
 }
 
+namespace {
+// Thousands of components lie all over the heap: ask for the next ones' flags early, so the
+// memory works while the current ones update.
+constexpr std::size_t prefetch_ahead = 8;
+
+void prefetch_after(const std::vector<component*>& list, std::size_t i) {
+  if (i + prefetch_ahead < list.size()) __builtin_prefetch(list[i + prefetch_ahead]);
+}
+}  // namespace
+
 void world::run_updates() {
   for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
+    prefetch_after(updaters_, i);
     component* c = updaters_[i];
     if (c->started_ && c->active_and_enabled()) c->update();
   }
@@ -440,6 +451,7 @@ void world::run_updates() {
 
 void world::run_late_updates() {
   for (std::size_t i = 0, n = late_updaters_.size(); i < n; ++i) {
+    prefetch_after(late_updaters_, i);
     component* c = late_updaters_[i];
     if (c->started_ && c->active_and_enabled()) c->late_update();
   }
