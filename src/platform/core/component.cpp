@@ -42,10 +42,6 @@ void component::set_enabled(bool on) {
     on_disable();
 }
 
-bool component::active_and_enabled() const {
-  return enabled_ && !destroyed_ && object_ && object_->active_in_hierarchy();
-}
-
 void component::invoke(std::string_view method, float delay) {
   world().schedule(*this, method, delay, 0, false);
 }

@@ -64,7 +64,7 @@ class component {
   bool enabled() const { return enabled_; }
   void set_enabled(bool on);
   // Enabled, on an object active in its hierarchy, and not destroyed.
-  bool active_and_enabled() const;
+  bool active_and_enabled() const { return enabled_ && !destroyed_ && object_active_; }
 
   template <class T>
   T* get_component() const;
@@ -84,6 +84,9 @@ class component {
   bool awoken_ = false;
   bool started_ = false;
   bool destroyed_ = false;
+  // The object's active_in_hierarchy, kept by the object: the frame's checks of every
+  // component then need not read the object.
+  bool object_active_ = false;
 };
 
 template <class T>

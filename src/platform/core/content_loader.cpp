@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "platform/core/json_excerpt.h"
-#include "platform/core/json_excerpt.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 

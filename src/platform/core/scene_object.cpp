@@ -25,6 +25,7 @@ void scene_object::refresh_active_in_hierarchy() {
   bool now = active_ && (!parent_ || parent_->active_in_hierarchy_);
   if (now == active_in_hierarchy_) return;  // the subtree already agrees
   active_in_hierarchy_ = now;
+  for (auto& c : components_) c->object_active_ = now;
   if (now && world_) world_->note_activation();
   for (scene_object* ch : children_) ch->refresh_active_in_hierarchy();
 }
@@ -115,9 +116,12 @@ bool scene_object::is_descendant_of(const scene_object& o) const {
 }
 
 void scene_object::mark_transform_dirty() const {
-  if (transform_dirty_) return;
   transform_dirty_ = true;
-  for (const scene_object* ch : children_) ch->mark_transform_dirty();
+  if (!clean_children_) return;
+  const std::uint32_t visit = clean_children_;
+  clean_children_ = 0;
+  for (const scene_object* ch : children_)
+    if (visit & child_bit(ch)) ch->mark_transform_dirty();
 }
 
 void scene_object::refresh_world_transform() const {
@@ -135,6 +139,8 @@ void scene_object::refresh_world_transform() const {
   world_identity_ =
       world_position_ == vec3(0) && world_rotation_ == quat(1, 0, 0, 0) && world_scale_ == vec3(1);
   transform_dirty_ = false;
+  // The parent was brought up to date first, so its ancestors already know of a clean one.
+  if (parent_) parent_->clean_children_ |= child_bit(this);
 }
 
 void scene_object::set_position(vec3 p) {
@@ -198,16 +204,14 @@ component* scene_object::add_component(std::unique_ptr<component> c) {
   component* p = c.get();
   p->object_ = this;
   p->handle_ = handle_table::acquire(p);
+  p->object_active_ = active_in_hierarchy();
   components_.push_back(std::move(c));
+  kinds_.add(&p->type(), p);
   if (world_) world_->register_component(*p);
   return p;
 }
 
-component* scene_object::get_component(const component_type& t) const {
-  for (auto& c : components_)
-    if (!c->destroyed_ && &c->type() == &t) return c.get();
-  return nullptr;
-}
+component* scene_object::get_component(const component_type& t) const { return kinds_.find(&t); }
 
 component* scene_object::get_component_in_children(const component_type& t,
                                                    bool include_inactive) const {

@@ -1,6 +1,7 @@
 #pragma once
 // A node of the scene graph: name, tag, active flag, parent and children, a transform, and
 // the components attached to it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/core/kind_index.h"
 #include "platform/core/math.h"
 
 namespace af {
@@ -134,8 +136,10 @@ class alignas(64) scene_object {
   template <class F>
   void collect(const component_type& t, bool include_inactive, F&& f) const {
     if (!include_inactive && !active_) return;
-    for (auto& c : components_)
-      if (!c->destroyed_ && &c->type() == &t) f(c.get());
+    kinds_.visit(&t, [&](component* c) {
+      f(c);
+      return true;
+    });
     for (scene_object* ch : children_) ch->collect(t, include_inactive, f);
   }
   void detach_from_parent();
@@ -145,6 +149,10 @@ class alignas(64) scene_object {
   bool unturned_parent() const;
   bool plain_parent() const;
   void refresh_world_transform() const;
+  static std::uint32_t child_bit(const scene_object* child) {
+    auto line = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(child) >> 6);
+    return std::uint32_t{1} << ((line * 0x9e3779b1u) >> 27);
+  }
   void notify_enable_changes(bool was_active);
 
   // What pilots, physics and tag lookups read of every aircraft, every frame, comes first and
@@ -162,11 +170,17 @@ class alignas(64) scene_object {
   scene_object* parent_ = nullptr;
   mutable vec3 world_position_{0};
   mutable quat world_rotation_{1, 0, 0, 0};
+  // Children that may have been brought up to date since this object was last marked, one bit
+  // per hash of the child's address; a clear bit means that child and all below it are dirty.
+  // Marking visits only those: aircraft move several times a frame, and most of their parts are
+  // not read in between.
+  mutable std::uint32_t clean_children_ = 0;
   mutable vec3 world_scale_{1};
   vec3 local_position_{0};
   quat local_rotation_{1, 0, 0, 0};
   vec3 local_scale_{1};
   mutable vec3 local_euler_{0};
+  kind_index kinds_;  // on the object's third cache line
   std::uint64_t serial_;
   std::vector<scene_object*> children_;
   std::string name_;

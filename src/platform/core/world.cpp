@@ -135,9 +135,11 @@ void world::mark_destroyed(scene_object& o) {
   if (o.destroyed_) return;
   o.destroyed_ = true;
   for (scene_object* ch : o.children_) mark_destroyed(*ch);
-  for (auto& c : o.components_) {
+  for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    component* c = o.components_[i].get();
     if (c->destroyed_) continue;
     c->destroyed_ = true;
+    o.kinds_.forget(c);
     if (c->awoken_) c->on_destroy();
     handle_table::release(c->handle_);
   }
@@ -163,6 +165,8 @@ void world::destroy(scene_object* o, float delay_seconds) {
 void world::destroy_component(component* c) {
   if (!c || c->destroyed_) return;
   c->destroyed_ = true;
+  c->object_->kinds_.forget(c);
+  component_losses_.push_back(c->object_);
   if (c->awoken_) c->on_destroy();
   handle_table::release(c->handle_);
   has_destroyed_ = true;
@@ -186,11 +190,13 @@ void world::release_destroyed() {
   std::erase_if(late_updaters_, gone);
   std::erase_if(pending_starts_, gone);
   std::erase_if(waiting_starts_, gone);
-  for (auto& o : objects_) {
+  for (scene_object* o : component_losses_) {
     if (o->destroyed_) continue;
-    auto& cs = o->components_;
-    std::erase_if(cs, [](const std::unique_ptr<component>& c) { return c->destroyed_; });
+    std::erase_if(o->components_,
+                  [](const std::unique_ptr<component>& c) { return c->destroyed_; });
+    o->kinds_.sweep();
   }
+  component_losses_.clear();
   // Destroyed objects were unlinked from live parents; their own subtrees go together.
   std::erase_if(objects_, [](const std::unique_ptr<scene_object>& o) { return o->destroyed_; });
 }
@@ -426,8 +432,19 @@ void world::run_starts() {
   // Components made during these starts wait for the next frame, like any new one.
 }
 
+namespace {
+// Thousands of components lie all over the heap: ask for the next ones' flags early, so the
+// memory works while the current ones update.
+constexpr std::size_t prefetch_ahead = 8;
+
+void prefetch_after(const std::vector<component*>& list, std::size_t i) {
+  if (i + prefetch_ahead < list.size()) __builtin_prefetch(list[i + prefetch_ahead]);
+}
+}  // namespace
+
 void world::run_updates() {
   for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
+    prefetch_after(updaters_, i);
     component* c = updaters_[i];
     if (c->started_ && c->active_and_enabled()) c->update();
   }
@@ -435,6 +452,7 @@ void world::run_updates() {
 
 void world::run_late_updates() {
   for (std::size_t i = 0, n = late_updaters_.size(); i < n; ++i) {
+    prefetch_after(late_updaters_, i);
     component* c = late_updaters_[i];
     if (c->started_ && c->active_and_enabled()) c->late_update();
   }

@@ -210,6 +210,8 @@ class world {
   std::vector<routine_entry> routines_;
   std::vector<std::pair<double, raw_handle>> delayed_destroys_;
   bool has_destroyed_ = false;
+  // Live objects that lost a component since the last release: the only ones to tidy.
+  std::vector<scene_object*> component_losses_;
   std::vector<std::unique_ptr<world_system>> systems_;
   double fixed_accumulator_ = 0;
   std::uint64_t frame_ = 0;

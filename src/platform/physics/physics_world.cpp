@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/bullet_internal.h"
 #include "platform/core/scene_object.h"
+#include "platform/physics/bullet_internal.h"
 
 namespace af {
 
@@ -136,6 +136,20 @@ struct ray_walk : btBroadphaseRayCallback {
   btTransform from_transform, to_transform;
   closest_ray& found;
 };
+
+// Bodies, their Bullet side and their objects lie all over the heap: each pass over the bodies
+// asks for those a few places ahead early, a step at a time, so the memory works meanwhile.
+void prefetch_bodies_after(const std::vector<rigid_body*>& bodies, std::size_t i) {
+  constexpr std::size_t component_ahead = 12, state_ahead = 8, bullet_ahead = 4;
+  const std::size_t n = bodies.size();
+  if (i + component_ahead < n) __builtin_prefetch(bodies[i + component_ahead]);
+  if (i + state_ahead < n) {
+    const rigid_body* b = bodies[i + state_ahead];
+    __builtin_prefetch(b->impl.get());
+    __builtin_prefetch(&b->object());
+  }
+  if (i + bullet_ahead < n) __builtin_prefetch(bodies[i + bullet_ahead]->impl->body.get());
+}
 
 template <class F>
 void for_each_receiver(collider& c, F&& call) {
@@ -384,7 +398,9 @@ void physics_world::state::remove_body(rigid_body& b) {
 
 void physics_world::state::push_code_moves() {
   const btVector3 no_gravity(0, 0, 0);
-  for (rigid_body* b : bodies) {
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    prefetch_bodies_after(bodies, i);
+    rigid_body* b = bodies[i];
     rigid_body::state& s = *b->impl;
     btRigidBody& rb = *s.body;
     const scene_object& o = b->object();
@@ -419,7 +435,9 @@ void physics_world::state::push_code_moves() {
 }
 
 void physics_world::state::pull_body_moves(float dt) {
-  for (rigid_body* b : bodies) {
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    prefetch_bodies_after(bodies, i);
+    rigid_body* b = bodies[i];
     rigid_body::state& s = *b->impl;
     btRigidBody& rb = *s.body;
     scene_object& o = b->object();

@@ -33,6 +33,11 @@ void particle_emitter::start() {
 }
 
 void particle_emitter::update() {
+  // Most emitters of a battle sit idle: skip the reads of the object and the clock.
+  if (!emit && particles_.empty()) {
+    if (done()) world().destroy(&object());
+    return;
+  }
   float dt = world().time.delta_time();
   age_particles(dt);
   if (emit) emit_continuously(dt);

@@ -19,6 +19,11 @@ struct particle {
 };
 
 class particle_emitter : public typed_component<particle_emitter> {
+  // What every update reads, idle or not, comes first: beside the component's own flags, on
+  // the line the frame loop has just read.
+  std::vector<particle> particles_;
+  bool has_emitted_ = false;
+
  public:
   static constexpr const char* type_name = "particle_emitter";
   bool emit = true;         // continuous emission
@@ -49,11 +54,9 @@ class particle_emitter : public typed_component<particle_emitter> {
   void age_particles(float dt);
   void emit_continuously(float dt);
   void emit_particles(int count);
-  bool done() const { return autodestruct && has_emitted_ && particles_.empty(); }
+  bool done() const { return has_emitted_ && particles_.empty() && autodestruct; }
 
-  std::vector<particle> particles_;
   float emission_carry_ = 0;  // fraction of a particle owed from earlier frames
-  bool has_emitted_ = false;
 };
 
 }  // namespace af

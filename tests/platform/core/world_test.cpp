@@ -13,6 +13,13 @@ using ::testing::ElementsAre;
 using testing::journal;
 using testing::probe;
 
+// A second kind beside probe, for lookups by kind.
+class tally : public typed_component<tally> {
+ public:
+  static constexpr const char* type_name = "test_tally";
+  int id = 0;
+};
+
 class world_test : public ::testing::Test {
  protected:
   void SetUp() override { journal().clear(); }
@@ -214,6 +221,64 @@ TEST_F(world_test, children_of_a_group_at_the_origin_follow_it_once_it_moves_or_
   group->set_local_scale(vec3(2));
   group->set_euler_angles({0, 0, 0});
   EXPECT_NEAR(glm::length(child->position() - vec3(-10, 0, 0)), 0, 1e-4);
+}
+
+TEST_F(world_test, lookups_by_kind_give_live_components_in_order_on_crowded_objects) {
+  scene_object* o = t.w.create_object("crowded");
+  scene_object* child = t.w.create_object("child", o);
+  std::vector<tally*> tallies;
+  // More components than an object keeps beside itself: the rest are found all the same.
+  for (int i = 0; i < 7; ++i) {
+    o->add_component<probe>();
+    tallies.push_back(o->add_component<tally>());
+    tallies.back()->id = i;
+  }
+  child->add_component<tally>()->id = 99;
+  EXPECT_EQ(o->get_component<tally>(), tallies[0]);
+  t.w.destroy_component(tallies[0]);
+  t.w.destroy_component(tallies[5]);
+  EXPECT_EQ(o->get_component<tally>(), tallies[1]);  // at once, before the frame ends
+  auto ids = [&] {
+    std::vector<int> out;
+    for (tally* c : o->get_components_in_children<tally>()) out.push_back(c->id);
+    return out;
+  };
+  EXPECT_THAT(ids(), ElementsAre(1, 2, 3, 4, 6, 99));
+  t.frames(1);  // the destroyed ones are released
+  o->add_component<tally>()->id = 7;
+  EXPECT_THAT(ids(), ElementsAre(1, 2, 3, 4, 6, 7, 99));
+  EXPECT_EQ(o->components().size(), 13u);
+  for (int i = 1; i < 5; ++i) t.w.destroy_component(tallies[i]);
+  t.w.destroy_component(tallies[6]);
+  t.frames(1);
+  EXPECT_EQ(o->get_component<tally>()->id, 7);
+  EXPECT_EQ(o->get_component<probe>(), o->components().front().get());
+}
+
+TEST_F(world_test, parts_read_between_moves_follow_every_move_of_their_parent) {
+  // Many children and grandchildren, some read after each move and some left unread: each
+  // reads where its parent's latest move put it.
+  scene_object* body = t.w.create_object("body");
+  std::vector<scene_object*> parts;
+  for (int i = 0; i < 40; ++i) {
+    scene_object* part = t.w.create_object("part", body);
+    part->set_local_position({static_cast<float>(i), 0, 0});
+    scene_object* tip = t.w.create_object("tip", part);
+    tip->set_local_position({0, 1, 0});
+    parts.push_back(part);
+    parts.push_back(tip);
+  }
+  for (int move = 1; move <= 6; ++move) {
+    body->set_position({0, 0, static_cast<float>(10 * move)});
+    body->set_euler_angles({0, move % 2 ? 90.0f : 0.0f, 0});
+    for (std::size_t i = 0; i < parts.size(); i += move) {
+      scene_object* part = parts[i]->name() == "tip" ? parts[i]->parent() : parts[i];
+      vec3 local = part->local_position() + (parts[i] == part ? vec3(0) : vec3(0, 1, 0));
+      vec3 read = parts[i]->position();  // before the body is read again
+      EXPECT_NEAR(glm::length(read - body->transform_point(local)), 0, 1e-4)
+          << "move " << move << ", part " << i;
+    }
+  }
 }
 
 TEST_F(world_test, messages_call_every_receiver_and_ignore_missing_methods) {
