@@ -109,6 +109,12 @@ bool input_service::any_key() const {
   return mouse_.held;
 }
 
+bool input_service::any_key_down() const {
+  auto pressed = [](const switch_state& s) { return s.pressed; };
+  return std::any_of(keys_.begin(), keys_.end(), pressed) ||
+         std::any_of(buttons_.begin(), buttons_.end(), pressed);
+}
+
 float input_service::stick_axis(int axis) const {
   return outside_dead_zone(axis == 0 ? stick_.x : stick_.y, dead_zone_[axis]);
 }

@@ -113,6 +113,8 @@ class input_service {
   bool get_joystick_button_up(int n) const;
   // A key, a joystick button or the mouse button is held.
   bool any_key() const;
+  // A key or pad button went down this frame.
+  bool any_key_down() const;
 
   // -1..1. A script's fixed value wins, then the stick outside its dead zone, then the keys
   // (right/d and up/w positive).

@@ -73,7 +73,8 @@ void collect_keyed(const scene_object& o, const input_service& in, std::vector<r
 }  // namespace
 
 void ui_input::click_keyed_buttons(af::world& w) const {
-  if (!w.input.any_key()) return;
+  // Walking every object for keyed buttons is worth it only in a frame where a key went down.
+  if (!w.input.any_key_down()) return;
   std::vector<raw_handle> due;
   for (const scene_object* r : w.roots())
     if (!r->destroyed()) collect_keyed(*r, w.input, due);

@@ -161,6 +161,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const input_service& i) { return i.pointer_released(); }}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(input_service_test, any_key_down_holds_only_in_the_frame_a_key_or_button_went_down) {
+  EXPECT_FALSE(in.any_key_down());
+  in.key_down("j");
+  frame();
+  EXPECT_TRUE(in.any_key_down());
+  frame();
+  EXPECT_FALSE(in.any_key_down()) << "still held, but not newly down";
+  EXPECT_TRUE(in.any_key());
+  in.button_down(3);
+  frame();
+  EXPECT_TRUE(in.any_key_down());
+}
+
 TEST_F(input_service_test, other_keys_are_untouched_and_names_are_checked) {
   in.key_down("j");
   in.key_down("7");
