@@ -64,14 +64,10 @@ std::string flying_state_hash(const world& w) {
 }  // namespace
 
 void apply_launch_parameters(const launch_options& o) {
-  constexpr int missions_per_stage = 12;
-  constexpr int first_boss_mission = 5;
-  constexpr int last_boss_mission = 11;
   if (o.mission) {
-    int within = *o.mission % missions_per_stage;
     loading::select_mission = *o.mission;
-    loading::select_stage = *o.mission / missions_per_stage;
-    loading::bosstype = within == first_boss_mission ? 1 : within == last_boss_mission ? 2 : 0;
+    loading::select_stage = *o.mission / loading::missions_per_stage;
+    loading::bosstype = loading::boss_type_of(*o.mission % loading::missions_per_stage);
     loading::acefight = false;
   }
   if (o.ace) loading::acefight = true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "battle/flow/battle_reward.h"
+#include "battle/flow/loading.h"
 #include "frontend/coin_balance.h"
 #include "frontend/store_keys.h"
 #include "game_app.h"
@@ -37,9 +38,6 @@ constexpr int upgrade_price_step = 300;  // a level l upgrade costs l + 1 times 
 constexpr int max_kills = 20;
 // The loading scene checkpoints the store between a menu's purchases and a battle's reward.
 constexpr int changes_per_scene_load = 25;
-constexpr int missions_per_stage = 12;
-constexpr int first_boss_mission = 5;
-constexpr int last_boss_mission = 11;
 
 // One transaction as the journal records it: the coins it moves and the values it leaves.
 struct change {
@@ -99,12 +97,8 @@ std::string kind_name(const action& a) {
 }
 
 battle_outcome battle_of(int mission, bool win, int kills) {
-  const int within = mission % missions_per_stage;
-  return {win, mission / missions_per_stage, mission,
-          within == first_boss_mission  ? 1
-          : within == last_boss_mission ? 2
-                                        : 0,
-          kills};
+  return {win, mission / loading::missions_per_stage, mission,
+          loading::boss_type_of(mission % loading::missions_per_stage), kills};
 }
 
 // Rewards half the time; purchases when affordable. Every mission won starts a new career, so

@@ -33,9 +33,7 @@ constexpr int browse_presses_per_advert = 3;  // the press after three quiet one
 constexpr float upgrade_price_share = 0.075f;
 
 // Stages and missions.
-constexpr int missions_per_stage = 12;
-constexpr int first_boss_mission = 5;
-constexpr int last_boss_mission = 11;
+constexpr int missions_per_stage = loading::missions_per_stage;
 constexpr int first_boss_per_stage = 3000;
 constexpr int last_boss_per_stage = 5000;
 constexpr int stages_offered_for_unlock = 6;
@@ -573,7 +571,7 @@ void mainbar_ui::ui_select_mission(int id) {
   loading::plane_id = plane_id;
   loading::select_mission = id + missions_per_stage * select_stage;
   loading::select_stage = select_stage;
-  loading::bosstype = id == first_boss_mission ? 1 : id == last_boss_mission ? 2 : 0;
+  loading::bosstype = loading::boss_type_of(id);
   loading::go_to(world(), battle_scene);
 }
 

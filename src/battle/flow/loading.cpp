@@ -16,6 +16,12 @@ void loading::reset_launch_parameters() {
   select_stage = 0;
 }
 
+int loading::boss_type_of(int mission_in_stage) {
+  constexpr int first_boss_mission = 5;
+  constexpr int last_boss_mission = 11;
+  return mission_in_stage == first_boss_mission ? 1 : mission_in_stage == last_boss_mission ? 2 : 0;
+}
+
 void loading::go_to(af::world& w, const std::string& scene) {
   levelname = scene;
   w.load_scene("loading");

@@ -10,6 +10,10 @@ class loading : public typed_component<loading> {
  public:
   static constexpr const char* type_name = "loading";
   static constexpr float hand_over_seconds = 2.0f;
+  // Every stage has this many missions; the sixth and the last of each end with a boss.
+  static constexpr int missions_per_stage = 12;
+  // By a mission's place in its stage: 0 no boss, 1 the mid-stage boss, 2 the stage's last.
+  static int boss_type_of(int mission_in_stage);
 
   // Launch parameters: class-wide, in memory for the whole run, never stored.
   static inline bool acefight = false;
