@@ -24,10 +24,8 @@ fs::path player_template(const fs::path& content, int plane) {
 
 std::string check_plane(const fs::path& content, int plane) {
   if (is_file(player_template(content, plane))) return {};
-  int count = 0;
-  while (is_file(player_template(content, count))) ++count;
   return "--plane: no aircraft " + std::to_string(plane) + " in this content (it has " +
-         std::to_string(count) + ", from 0)";
+         std::to_string(player_aircraft_count(content)) + ", from 0)";
 }
 
 std::string check_scene(const char* flag, const fs::path& content, const std::string& scene) {
@@ -36,6 +34,12 @@ std::string check_scene(const char* flag, const fs::path& content, const std::st
          text_excerpt((content / "scenes").string(), path_excerpt_bytes);
 }
 }  // namespace
+
+int player_aircraft_count(const fs::path& content) {
+  int count = 0;
+  while (is_file(player_template(content, count))) ++count;
+  return count;
+}
 
 std::string launch_check(const launch_options& o) {
   std::error_code ec;

@@ -8,7 +8,9 @@
 
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
+#include "frontend/store_keys.h"
 #include "game_app.h"
+#include "launch_check.h"
 #include "resident_memory.h"
 
 namespace af {
@@ -17,7 +19,6 @@ namespace {
 constexpr const char* splash_scene = "logo";
 constexpr const char* menu_scene = "mainbar";
 constexpr const char* battle_scene = "test";
-constexpr int mission_count = 72;
 constexpr int ace_one_in = 6;  // one sortie in six is an ace duel
 // A sortie still undecided after this much time (the autopilot circling a last enemy that
 // never comes into reach) is left through the menu, as a player would quit it.
@@ -30,15 +31,6 @@ constexpr int warm_up_sorties = 5;
 constexpr double resident_margin_fraction = 0.10;
 constexpr std::int64_t resident_margin_kib = 16 * 1024;
 constexpr std::size_t max_reported_failures = 10;
-
-int plane_count_of(const world& w) {
-  int n = 0;
-  std::error_code ec;
-  while (std::filesystem::is_regular_file(
-      w.content_dir() / "templates" / ("player_" + std::to_string(n) + ".json"), ec))
-    ++n;
-  return n;
-}
 
 void step_for(world& w, double dt, double seconds) {
   const double until = w.time.precise_real_time() + seconds;
@@ -88,7 +80,7 @@ bool fly(world& w, const soak_pick& p, double dt, double cap_seconds) {
 
 soak_pick pick_sortie(random_source& picks, int plane_count) {
   soak_pick p;
-  p.mission = picks.range(0, mission_count);
+  p.mission = picks.range(0, mission_limit);
   p.ace = picks.range(0, ace_one_in) == 0;
   p.plane = picks.range(0, plane_count);
   p.seed = picks.next_bits();
@@ -108,7 +100,7 @@ bool resident_memory_grew(std::int64_t warm_kib, std::int64_t last_kib) {
 
 int run_soak(world& w, const launch_options& o) {
   const double cap = o.seconds.value_or(default_sortie_cap_seconds);
-  const int planes = plane_count_of(w);
+  const int planes = player_aircraft_count(w.content_dir());
   random_source picks(o.seed);
   // As at every start: the splash brings in what lives for the whole run (the host's bridge).
   w.load_scene_now(splash_scene);
