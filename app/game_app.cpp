@@ -15,7 +15,7 @@
 #include "battle/flow/skirmish.h"
 #include "controls_overlay.h"
 #include "frame_report.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
 #include "platform/desktop/desktop_audio.h"

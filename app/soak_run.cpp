@@ -8,7 +8,7 @@
 
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "game_app.h"
 #include "launch_check.h"
 #include "resident_memory.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "game_app.h"
 #include "platform/core/log_service.h"
 #include "platform/store/progress_store.h"

@@ -17,8 +17,8 @@
 
 #include "battle/flow/battle_reward.h"
 #include "battle/flow/loading.h"
-#include "frontend/coin_balance.h"
-#include "frontend/store_keys.h"
+#include "progress/coin_balance.h"
+#include "progress/store_keys.h"
 #include "game_app.h"
 #include "platform/core/log_service.h"
 #include "platform/store/progress_store.h"

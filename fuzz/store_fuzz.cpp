@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "frontend/coin_balance.h"
-#include "frontend/store_keys.h"
+#include "progress/coin_balance.h"
+#include "progress/store_keys.h"
 #include "platform/core/log_service.h"
 #include "platform/store/progress_store.h"
 

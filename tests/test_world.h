@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "game_app.h"
 #include "platform/core/world.h"
 #include "platform/store/progress_store.h"

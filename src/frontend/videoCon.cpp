@@ -1,7 +1,7 @@
 #include "frontend/videoCon.h"
 
 #include "frontend/mainbar_ui.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/store/progress_store.h"

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <charconv>
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/host/android_host.h"
 #include "platform/store/progress_store.h"
 #include "platform/core/scene_object.h"

@@ -1,6 +1,6 @@
 #include "services/event_con.h"
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/store/progress_store.h"

@@ -1,6 +1,6 @@
 #include "services/free_coin_con.h"
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/core/date_time.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/core/date_time.h"
 #include "platform/core/text_excerpt.h"
 #include "platform/core/world.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "battle/flow/loading.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "frontend/videoCon.h"
 #include "platform/core/content_loader.h"
 #include "platform/input/input_script.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/host/android_host.h"
 #include "services/AndroidTool.h"
 #include "test_world.h"

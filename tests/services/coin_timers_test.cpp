@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frontend/mainbar_ui.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/core/date_time.h"
 #include "services/event_collect.h"
 #include "services/event_con.h"

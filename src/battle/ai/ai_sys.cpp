@@ -7,7 +7,7 @@
 
 #include "battle/ai/target_board.h"
 #include "battle/aircraft/plane_sys.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "frontend/coin_balance.h"
-#include "frontend/store_keys.h"
+#include "progress/coin_balance.h"
+#include "progress/store_keys.h"
 #include "platform/core/math.h"
 
 namespace af {

@@ -13,7 +13,7 @@
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
 #include "battle/flow/loading.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"

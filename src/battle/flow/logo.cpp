@@ -1,6 +1,6 @@
 #include "battle/flow/logo.h"
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/store/progress_store.h"
 #include "platform/core/world.h"
 

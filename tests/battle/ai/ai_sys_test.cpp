@@ -12,7 +12,7 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/physics.h"
 #include "test_world.h"

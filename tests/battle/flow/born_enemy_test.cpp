@@ -15,7 +15,7 @@
 #include "battle/aircraft/sniper_sys.h"
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/audio/audio_source.h"
 #include "platform/render/trail_renderer.h"
 #include "presentation/bianjie.h"

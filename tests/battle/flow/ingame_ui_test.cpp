@@ -12,7 +12,7 @@
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/flow/born_enemy.h"
 #include "battle/flow/loading.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_label.h"
 #include "presentation/cam_sys.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/flow/loading.h"
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "test_world.h"
 
 namespace af {

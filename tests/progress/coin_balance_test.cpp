@@ -1,10 +1,10 @@
-#include "frontend/coin_balance.h"
+#include "progress/coin_balance.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 
 namespace af {
 namespace {

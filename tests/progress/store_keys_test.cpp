@@ -1,4 +1,4 @@
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 
 #include <gtest/gtest.h>
 

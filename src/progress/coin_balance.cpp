@@ -1,6 +1,6 @@
-#include "frontend/coin_balance.h"
+#include "progress/coin_balance.h"
 
-#include "frontend/store_keys.h"
+#include "progress/store_keys.h"
 #include "platform/core/math.h"
 
 namespace af {
