@@ -22,7 +22,7 @@ namespace af {
 
 namespace {
 constexpr const char* terrain_mesh_name = "terrain";
-constexpr const char* glow_mesh_name = "flame";
+constexpr std::string_view glow_mesh_names[] = {"flame", "muzzle_flash"};
 constexpr const char* blended_mesh_name = "cloud";
 // Plain and square-cornered, so a dimmed screen is dimmed to its corners.
 constexpr const char* dim_texture = "white";
@@ -86,6 +86,10 @@ particle_instance particle_look(const particle& p, vec4 colour, particle_materia
   return out;
 }
 }  // namespace
+
+bool glows(std::string_view mesh) {
+  return std::ranges::find(glow_mesh_names, mesh) != std::end(glow_mesh_names);
+}
 
 void draw_list::clear() {
   instances.clear();
@@ -216,7 +220,7 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
           out.terrains.push_back({land, o.serial(), r.texture, inst});
         continue;
       }
-      auto pipe = r.mesh == glow_mesh_name      ? mesh_pipeline::glow
+      auto pipe = glows(r.mesh)                 ? mesh_pipeline::glow
                   : r.mesh == blended_mesh_name ? mesh_pipeline::blended
                                                 : mesh_pipeline::lit;
       std::uint64_t key = (std::uint64_t(pipe) << pipeline_shift) |

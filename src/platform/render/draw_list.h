@@ -35,6 +35,9 @@ enum class particle_material : std::uint8_t {
   smoke,  // blended over what lies behind
 };
 
+// Whether a renderer of this mesh draws in the glow pipeline: its light adds to what lies behind.
+bool glows(std::string_view mesh);
+
 struct view_state {
   bool has_camera = false;  // without one only the sky and the overlay are drawn
   // Where the game is drawn in the drawable (overlay_layout.h: game_area_of), pixels from the
