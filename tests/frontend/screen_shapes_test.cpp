@@ -1,4 +1,4 @@
-// Every panel of the menu and the battle on screens from 4:3 to 21:9 and held upright, in both
+// Every panel of the menu, the tutorial and the battle on screens from 4:3 to 21:9 and held upright, in both
 // languages: as drawn (the draw list), nothing a player can press lies under another panel or
 // under a text that is not its own, and nothing shown leaves the screen. What lies behind a
 // screen-wide panel or the dimming layer of a panel in front counts as behind, not as covered.
@@ -14,6 +14,7 @@
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "platform/core/text_table.h"
+#include "platform/desktop/glyph_atlas.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/interpolation.h"
 #include "platform/ui/overlay_layout.h"
@@ -32,21 +33,23 @@ struct shape_case {
   language lang;
 };
 
-// Wider than this share of the character height per character, texts are not drawn.
-constexpr float latin_width = 0.6f, wide_width = 1.0f;
 constexpr int all_weapons_plane = 5;
+constexpr int tutorial_steps = 6;
 // Overlaps smaller than this (pixels) are edges that touch.
 constexpr float touching = 0.5f;
 
+// As the overlay lays the text out: the font's advances at the drawn size.
 float text_width(std::string_view text, float size) {
-  float width = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    int bytes = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    width += (bytes == 1 ? latin_width : wide_width) * size;
-    i += static_cast<std::size_t>(bytes);
+  static log_service log;
+  static glyph_atlas font(glyph_atlas::default_font, log);
+  if (!font.has_font()) {
+    ADD_FAILURE() << "no font at " << glyph_atlas::default_font;
+    return 0;
   }
-  return width;
+  int raster = glyph_atlas::rounded_size(size);
+  float width = 0;
+  for (char32_t c : decode_utf8(text)) width += font.find(c, raster).advance;
+  return width * size / static_cast<float>(raster);
 }
 
 bool overlap(vec4 a, vec4 b) {
@@ -274,6 +277,17 @@ TEST_P(screen_shapes, every_battle_panel_keeps_its_buttons_clear_and_on_screen) 
   hud->battle_end(true);
   t.frames(1);
   check("score screen");
+}
+
+TEST_P(screen_shapes, every_tutorial_panel_keeps_its_pictures_and_texts_apart_and_on_screen) {
+  t.w.load_scene_now("help");
+  t.frames(1);
+  for (int step = 0; step < tutorial_steps; ++step) {
+    std::string panel = "/help/help" + std::to_string(step);
+    set_shown(panel, true);
+    check("tutorial " + panel);
+    set_shown(panel, false);
+  }
 }
 
 void PrintTo(const shape_case& c, std::ostream* os) { *os << c.name; }
