@@ -14,7 +14,7 @@
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "platform/core/text_table.h"
-#include "platform/desktop/glyph_atlas.h"
+#include "platform/gl/glyph_atlas.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/interpolation.h"
 #include "platform/ui/overlay_layout.h"
