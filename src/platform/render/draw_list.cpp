@@ -180,7 +180,7 @@ void draw_list_builder::build(const world& w, const interpolation& motion, vec2 
   }
 
   for (const scene_object* r : w.roots())
-    if (!r->destroyed()) visit(*r, vec3(0), alpha, motion, std::nullopt, out);
+    if (!r->destroyed()) visit(*r, vec3(0), alpha, motion, out);
   finish_meshes(out);
   finish_particles(out);
   std::stable_sort(out.overlay.begin(), out.overlay.end(),
@@ -199,13 +199,8 @@ void draw_list_builder::add_landscape_hint(vec2 drawable, vec4 area, draw_list& 
 }
 
 void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
-                              const interpolation& motion,
-                              std::optional<overlay_anchor> panel_anchor, draw_list& out) {
+                              const interpolation& motion, draw_list& out) {
   if (!o.active_self() || o.destroyed()) return;
-  // A panel on this object holds its labels and what lies on it to its own edge.
-  std::optional<overlay_anchor> held = panel_anchor;
-  if (auto* panel = o.get_component<ui_image>(); panel && panel->is_panel())
-    held = panel_anchor.value_or(overlay_anchor_of(panel->rect));
   if (vec3 own = motion.offset(o, alpha); own != vec3(0)) offset = own;
   if (&o == eye_object_) offset = eye_offset_;
   const bool in_3d = out.view.has_camera;
@@ -236,12 +231,13 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
       out.texts.push_back({t.text, o.position() + offset, t.character_size, t.colour});
     } else if (is<ui_image>(*c)) {
       auto& image = static_cast<const ui_image&>(*c);
-      add_picture(o, image, panel_anchor.value_or(overlay_anchor_of(image.rect)), out);
+      add_picture(o, image, image.anchor(), out);
     } else if (is<ui_label>(*c)) {
       auto& label = static_cast<const ui_label&>(*c);
       if (label.text.empty()) continue;
-      vec2 at = overlay_point_on_screen(label.position, out.view.screen,
-                                        held.value_or(overlay_anchor_of(label.position)));
+      vec2 at = overlay_point_on_screen(
+          label.position, out.view.screen,
+          ui_image::panel_anchor(&o).value_or(overlay_anchor_of(label.position)));
       overlay_item item;
       item.what = overlay_item::kind::text;
       item.text = {texts_->shown(label.text), vec3(at, 0),
@@ -252,7 +248,7 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
       out.overlay.push_back(item);
     }
   }
-  for (const scene_object* ch : o.children()) visit(*ch, offset, alpha, motion, held, out);
+  for (const scene_object* ch : o.children()) visit(*ch, offset, alpha, motion, out);
 }
 
 void draw_list_builder::add_picture(const scene_object& o, const ui_image& image,

@@ -4,7 +4,6 @@
 // one instanced draw), terrains, particles in one stream per material, trail ribbons, 3D text
 // and the overlay. The GL back end only turns this into calls.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -167,7 +166,7 @@ class draw_list_builder {
   };
   std::uint32_t name_id(std::string_view name);
   void visit(const scene_object& o, vec3 offset, float alpha, const interpolation& motion,
-             std::optional<overlay_anchor> panel_anchor, draw_list& out);
+             draw_list& out);
   void add_picture(const scene_object& o, const ui_image& image, overlay_anchor anchor,
                    draw_list& out) const;
   void add_trail(const trail_renderer& t, vec3 head, draw_list& out) const;
