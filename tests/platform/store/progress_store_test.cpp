@@ -523,6 +523,70 @@ TEST(progress_store_file, a_refused_commit_writes_none_of_it_and_keeps_it_for_la
   EXPECT_EXIT(std::_Exit(commit_through_a_full_disk(dir.file())), testing::ExitedWithCode(0), "");
 }
 
+// Runs in a child so that the file size limit ends with it.
+int retry_through_a_full_disk(const fs::path& file) {
+  signal(SIGXFSZ, SIG_IGN);
+  log_service log;
+  log.capture = true;
+  auto store = progress_store::open(file, log);
+  store->set_int("help", 1);
+  rlimit unlimited{};
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
+                    unlimited.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &full);
+  {
+    progress_store::transaction together(*store);
+    write_first_win(*store);
+    together.commit();
+  }
+  if (!store->has_unsaved()) return child_failure("the refused reward is not held as unsaved");
+  if (store->save_unsaved()) return child_failure("a retry on a full disk was reported as saved");
+
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  if (!store->save_unsaved()) return child_failure("the retry with room again failed");
+  if (store->has_unsaved()) return child_failure("saved writes are still held as unsaved");
+  const auto other_process = progress_store::open(file, log);
+  if (other_process->get_int("mission") != 1 || other_process->get_int("money") != 650)
+    return child_failure("the retry did not bring the reward into the file");
+  return 0;
+}
+
+TEST(progress_store_file, a_retry_saves_refused_writes_once_the_disk_has_room) {
+  const temp_dir dir;
+  EXPECT_EXIT(std::_Exit(retry_through_a_full_disk(dir.file())), testing::ExitedWithCode(0), "");
+}
+
+// A child on a disk where no file may grow: the store cannot even make its index beside the file.
+int open_on_a_full_disk(const fs::path& file) {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit full{0, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &full);
+  log_service log;
+  log.capture = true;
+  const auto store = progress_store::open(file, log);
+  if (!store->read_only()) return child_failure("the store is not open read-only");
+  if (store->get_int("money") != 1234) return child_failure("the saved coins do not show");
+  if (!log.contains("progress of this run will not be kept"))
+    return child_failure("the log does not say that progress will not be kept");
+  if (store->set_int("money", 1300)) return child_failure("a write was reported as saved");
+  if (store->get_int("money") != 1300) return child_failure("this run's write is not read back");
+  if (!store->has_unsaved()) return child_failure("the write is not held as unsaved");
+  store->checkpoint();
+  return 0;
+}
+
+TEST(progress_store_file, a_store_that_cannot_be_written_opens_read_only_showing_what_is_saved) {
+  const temp_dir dir;
+  {
+    log_service log;
+    progress_store::open(dir.file(), log)->set_int("money", 1234);
+  }
+  EXPECT_EXIT(std::_Exit(open_on_a_full_disk(dir.file())), testing::ExitedWithCode(0), "");
+  log_service log;
+  EXPECT_EQ(progress_store::open(dir.file(), log)->get_int("money"), 1234);
+}
+
 // Children wait on a pipe that the parent closes, so that all of them open the new file at once.
 TEST(progress_store_file, processes_opening_a_new_store_at_once_lose_no_write) {
   constexpr int processes = 8;
