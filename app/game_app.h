@@ -41,6 +41,10 @@ class game_app {
   double next_frame_seconds();
   double snapped_to_refresh(double measured) const;
   void finish_recording();
+  // Refused store writes are tried again every few seconds of unscaled time.
+  void retry_unsaved_progress();
+  // `code`, or 1 when progress is left unsaved at the end, which the player is told.
+  int keeping_progress(int code);
 
   launch_options options_;
   settings settings_;                   // the file's in a window; the defaults headless
@@ -54,6 +58,7 @@ class game_app {
   sdl_window* window_ = nullptr;  // owned by the world
   gl_renderer* renderer_ = nullptr;
   std::chrono::steady_clock::time_point last_frame_;
+  double next_store_retry_ = 0;  // unscaled seconds
 };
 
 std::filesystem::path data_dir_for(const launch_options& options);

@@ -117,6 +117,10 @@ class world {
   const std::string& pending_scene() const { return pending_scene_; }
   // Stored template by name, loaded on first use; throws content_error when broken.
   scene_object& template_named(const std::string& name);
+  // Builds every scene and template of the content folder as a load would, in a scratch world
+  // where none of it wakes, and drops them: a content_error shows before the game reaches the
+  // file, not in the middle of a run.
+  void check_scenes_and_templates() const;
   const std::filesystem::path& content_dir() const { return content_dir_; }
 
   // The frame.
@@ -181,6 +185,7 @@ class world {
   void index_tag(scene_object& o);
   void unindex_tag(scene_object& o, const std::string& tag);
   void clear_scene();
+  void build_scene_file(const std::string& name);
 
   friend class scene_object;
   std::filesystem::path content_dir_;
