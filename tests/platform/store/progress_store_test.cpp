@@ -387,19 +387,25 @@ int child_failure(const char* what) {
   return 1;
 }
 
+// From now on the log of writes cannot grow: the next write fails as on a full disk. Gives the
+// limit that makes room again. Only for a child process, where the limit ends with it.
+rlimit fill_the_disk(const fs::path& file) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit unlimited{};
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
+                    unlimited.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &full);
+  return unlimited;
+}
+
 // Runs in a child process so that the file size limit ends with it.
 int write_through_a_full_disk(const fs::path& file) {
-  signal(SIGXFSZ, SIG_IGN);
   log_service log;
   log.capture = true;
   auto store = progress_store::open(file, log);
   store->set_int("money", 1);
-  rlimit unlimited{};
-  getrlimit(RLIMIT_FSIZE, &unlimited);
-  // The log of writes cannot grow: the next write fails as on a full disk.
-  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
-                    unlimited.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &full);
+  const rlimit unlimited = fill_the_disk(file);
   if (store->set_int("money", 2)) return child_failure("the lost write was reported as saved");
   if (!store->failed()) return child_failure("the store does not say that it failed");
   if (!log.contains("error: progress store " + file.string() + ": cannot write money"))
@@ -492,16 +498,11 @@ TEST(progress_store_file, a_writer_killed_inside_a_transaction_leaves_neither_wr
 
 // Runs in a child so that the file size limit ends with it.
 int commit_through_a_full_disk(const fs::path& file) {
-  signal(SIGXFSZ, SIG_IGN);
   log_service log;
   log.capture = true;
   auto store = progress_store::open(file, log);
   store->set_int("help", 1);
-  rlimit unlimited{};
-  getrlimit(RLIMIT_FSIZE, &unlimited);
-  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
-                    unlimited.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &full);
+  const rlimit unlimited = fill_the_disk(file);
   progress_store::transaction together(*store);
   write_first_win(*store);
   if (together.commit()) return child_failure("the refused commit was reported as saved");
@@ -525,16 +526,11 @@ TEST(progress_store_file, a_refused_commit_writes_none_of_it_and_keeps_it_for_la
 
 // Runs in a child so that the file size limit ends with it.
 int retry_through_a_full_disk(const fs::path& file) {
-  signal(SIGXFSZ, SIG_IGN);
   log_service log;
   log.capture = true;
   auto store = progress_store::open(file, log);
   store->set_int("help", 1);
-  rlimit unlimited{};
-  getrlimit(RLIMIT_FSIZE, &unlimited);
-  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
-                    unlimited.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &full);
+  const rlimit unlimited = fill_the_disk(file);
   {
     progress_store::transaction together(*store);
     write_first_win(*store);
