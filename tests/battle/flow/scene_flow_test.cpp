@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "battle/flow/loading.h"
+#include "full_disk.h"
 #include "progress/store_keys.h"
 #include "test_world.h"
 
@@ -72,20 +71,14 @@ int child_failure(const char* what) {
 // In a child, so that the file size limit ends with it: a reward refused by a full disk in the
 // battle is saved by the next scene load once there is room again.
 int save_at_the_next_scene_load(const std::filesystem::path& file) {
-  signal(SIGXFSZ, SIG_IGN);
   test_world t;
   const auto store = progress_store::open(file, t.w.log);
   t.w.store = store.get();
   store->set_int(store_key::help, 1);
-  rlimit unlimited{};
-  getrlimit(RLIMIT_FSIZE, &unlimited);
-  std::filesystem::path wal = file;
-  wal += "-wal";
-  const rlimit full{static_cast<rlim_t>(std::filesystem::file_size(wal)), unlimited.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &full);
+  const rlimit room = fill_the_disk(file);
   store->set_int(store_key::money, 650);
   if (!store->has_unsaved()) return child_failure("the write was not refused");
-  setrlimit(RLIMIT_FSIZE, &unlimited);
+  setrlimit(RLIMIT_FSIZE, &room);
   loading::go_to(t.w, "mainbar");
   t.frames(2);
   if (t.w.scene_name() != "loading") return child_failure("no scene load");

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "full_disk.h"
 #include "platform/core/log_service.h"
 
 namespace af {
@@ -385,18 +386,6 @@ TEST(progress_store_file, an_unusable_path_gives_a_store_for_this_run) {
 int child_failure(const char* what) {
   std::fprintf(stderr, "%s\n", what);
   return 1;
-}
-
-// From now on the log of writes cannot grow: the next write fails as on a full disk. Gives the
-// limit that makes room again. Only for a child process, where the limit ends with it.
-rlimit fill_the_disk(const fs::path& file) {
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit unlimited{};
-  getrlimit(RLIMIT_FSIZE, &unlimited);
-  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
-                    unlimited.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &full);
-  return unlimited;
 }
 
 // Runs in a child process so that the file size limit ends with it.
