@@ -78,8 +78,7 @@ TEST_F(unsaved_progress, a_retry_during_play_saves_it_once_the_disk_has_room) {
 }
 
 TEST_F(unsaved_progress, still_unsaved_at_the_end_the_run_says_so_and_exits_1) {
-  EXPECT_EXIT(std::_Exit(lost_at_the_end(dir)), testing::ExitedWithCode(0),
-              "progress not saved");
+  EXPECT_EXIT(std::_Exit(lost_at_the_end(dir)), testing::ExitedWithCode(0), "progress not saved");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "e2e/run_binary.h"
 
@@ -84,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The shipped recipe of one aircraft under the name "plane", with the first `from` of its text
-// replaced by `to`, or its fuselage a list.
+// replaced by `to`; with no `from`, its fuselage a list.
 std::string recipe_text(const std::string& from, const std::string& to) {
   std::ifstream in(std::string(AIRFIGHT_CONTENT_DIR) + "/meshes/player_0.json");
   nlohmann::json doc = nlohmann::json::parse(in);
@@ -106,8 +105,8 @@ class content_checked_at_start : public ::testing::TestWithParam<bad_folder> {};
 TEST_P(content_checked_at_start, exits_1_naming_the_file_and_the_field) {
   auto content = fresh_dir(std::string("checked-") + GetParam().name);
   auto data = fresh_dir(std::string("checked-data-") + GetParam().name);
-  std::ofstream((std::filesystem::create_directories(content / "scenes"), content / "scenes/s.json"))
-      << plain_scene;
+  std::filesystem::create_directories(content / "scenes");
+  std::ofstream(content / "scenes/s.json") << plain_scene;
   std::string broken;
   for (const auto& [file, text] : GetParam().files) {
     std::filesystem::create_directories((content / file).parent_path());
@@ -135,23 +134,26 @@ INSTANTIATE_TEST_SUITE_P(
         bad_folder{"recipe_with_a_number_beyond_a_double",
                    {{"meshes/plane.json", recipe_text("\"length\":", "\"length\":1e400,\"x\":")}},
                    "not valid JSON at .fuselage.length: number overflow parsing '1e400'"},
-        bad_folder{"recipe_with_a_key_given_twice",
-                   {{"meshes/plane.json", recipe_text("\"name\":", "\"name\":\"plane\",\"name\":")}},
-                   "not valid JSON at .name: the key is given twice"},
+        bad_folder{
+            "recipe_with_a_key_given_twice",
+            {{"meshes/plane.json", recipe_text("\"name\":", "\"name\":\"plane\",\"name\":")}},
+            "not valid JSON at .name: the key is given twice"},
         bad_folder{"text_with_a_number_beyond_a_double",
                    {{"text/en.json", R"({"升级": 1e400})"}},
                    "not valid JSON at .升级: number overflow parsing '1e400'"},
         bad_folder{"text_given_twice",
                    {{"text/en.json", R"({"升级": "UPGRADE", "升级": "SORTIE"})"}},
                    "not valid JSON at .升级: the key is given twice"},
-        bad_folder{"a_scene_the_run_has_not_reached",
-                   {{"scenes/later.json",
-                     R"({"objects": [{"name": "Cam", "components": [{"type": "camera", "far_clip": -1}]}]})"}},
-                   "/Cam#camera.far_clip: expected a number"},
-        bad_folder{"a_template_no_scene_places",
-                   {{"templates/fast.json",
-                     R"({"objects": [{"name": "fast", "components": [{"type": "plane_sys", "plane_speed": 3.4e38}]}]})"}},
-                   "/fast#plane_sys.plane_speed: expected a number from 0 to "}),
+        bad_folder{
+            "a_scene_the_run_has_not_reached",
+            {{"scenes/later.json",
+              R"({"objects": [{"name": "Cam", "components": [{"type": "camera", "far_clip": -1}]}]})"}},
+            "/Cam#camera.far_clip: expected a number"},
+        bad_folder{
+            "a_template_no_scene_places",
+            {{"templates/fast.json",
+              R"({"objects": [{"name": "fast", "components": [{"type": "plane_sys", "plane_speed": 3.4e38}]}]})"}},
+            "/fast#plane_sys.plane_speed: expected a number from 0 to "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

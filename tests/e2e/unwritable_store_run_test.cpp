@@ -55,8 +55,8 @@ void PrintTo(const unwritable_case& c, std::ostream* out) { *out << c.name; }
 const unwritable_case unwritable_cases[] = {
     {"read_only_data_folder",
      [](const fs::path& data_dir) {
-       fs::permissions(data_dir / "progress.db", fs::perms::owner_read | fs::perms::group_read |
-                                                     fs::perms::others_read);
+       fs::permissions(data_dir / "progress.db",
+                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        fs::permissions(data_dir, fs::perms::owner_read | fs::perms::owner_exec |
                                      fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
@@ -92,10 +92,9 @@ TEST_P(unwritable_store, shows_what_is_saved_and_says_the_run_is_not_kept) {
   EXPECT_EQ(set.exit_code, 1);
   EXPECT_THAT(set.out, HasSubstr("money was not saved"));
 
-  const shell_result game =
-      run_shell(c.wrap(std::string(AIRFIGHT_BINARY) + " --headless --data-dir " +
-                       data_dir.string() +
-                       " --scene test --mission 0 --autopilot --until-scene mainbar"));
+  const shell_result game = run_shell(
+      c.wrap(std::string(AIRFIGHT_BINARY) + " --headless --data-dir " + data_dir.string() +
+             " --scene test --mission 0 --autopilot --until-scene mainbar"));
   EXPECT_THAT(game.out, HasSubstr("progress of this run will not be kept"));
   EXPECT_THAT(game.out, HasSubstr("not saved"));
   EXPECT_EQ(game.exit_code, 1);

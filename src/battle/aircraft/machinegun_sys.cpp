@@ -44,7 +44,8 @@ void machinegun_sys::describe(describer<machinegun_sys>& d) {
       .field("machinegun_overheat_max", &machinegun_sys::machinegun_overheat_max, between(0, 10000))
       .field("machinegun_dis", &machinegun_sys::machinegun_dis, between(0, 10000))
       .field("playername", &machinegun_sys::playername)
-      .field("machinegun_overheat_count", &machinegun_sys::machinegun_overheat_count, between(0, 10000))
+      .field("machinegun_overheat_count", &machinegun_sys::machinegun_overheat_count,
+             between(0, 10000))
       .field("fire_time", &machinegun_sys::fire_time, between(0, 3600))
       .field("weapon_fire", &machinegun_sys::weapon_fire)
       .field("weapon_effect", &machinegun_sys::weapon_effect)

@@ -51,7 +51,6 @@ std::string printable_place(const std::string& where) {
   return "..." + out.substr(from);
 }
 
-
 namespace {
 // The parser's message without its "[json.exception...] " prefix.
 std::string json_message(const json::exception& e) {

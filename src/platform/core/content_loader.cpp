@@ -58,7 +58,8 @@ class builder {
 
  private:
   [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-    throw content_error(origin_ + ": " + (where.empty() ? "" : printable_place(where) + ": ") + what);
+    throw content_error(origin_ + ": " + (where.empty() ? "" : printable_place(where) + ": ") +
+                        what);
   }
 
   scene_object* build_object(const json& j, scene_object* parent, const std::string& parent_path,

@@ -305,10 +305,9 @@ void world::clear_scene() {
 namespace {
 // Scene and template names are file names inside their folder, never paths out of it.
 bool plain_content_name(const std::string& name) {
-  return !name.empty() && name.front() != '.' &&
-         std::all_of(name.begin(), name.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
-         });
+  return !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+  });
 }
 
 void check_content_name(const char* what, const std::string& name) {
@@ -366,7 +365,8 @@ void world::check_scenes_and_templates() const {
     scratch.build_scene_file(name);
     scratch.clear_scene();
   }
-  for (const std::string& name : json_names(content_dir_ / "templates")) scratch.template_named(name);
+  for (const std::string& name : json_names(content_dir_ / "templates"))
+    scratch.template_named(name);
 }
 
 scene_object& world::template_named(const std::string& name) {

@@ -488,7 +488,8 @@ bool progress_store::impl::save(const entries& written) {
 // Inside the lock of an open transaction, or in a transaction of its own.
 bool progress_store::impl::save_all(const entries& all) {
   const bool had_lock = std::exchange(locked, false);
-  if (!had_lock && sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (!had_lock &&
+      sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     report("cannot write " + all.begin()->first);
     return false;
   }
@@ -679,7 +680,8 @@ progress_store::transaction::transaction(progress_store& store) : store_(store) 
   }
   state.batch.emplace();
   if (state.read_only) return;
-  state.locked = sqlite3_exec(state.db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  state.locked =
+      sqlite3_exec(state.db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   if (!state.locked) state.report("cannot lock the file for a change");
 }
 

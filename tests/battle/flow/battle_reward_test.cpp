@@ -48,8 +48,7 @@ tally play_rounds(const fs::path& file, int rounds) {
       t.first_wins += paid >= first_win_least;
     } else if (round % 2 == 0) {
       t.paid += pay_battle_reward(*store, {false, 0, 0, 0, round % 7});
-    } else if (buy_with_money(*store, purchase_price, bought,
-                              static_cast<int>(t.purchases + 1))) {
+    } else if (buy_with_money(*store, purchase_price, bought, static_cast<int>(t.purchases + 1))) {
       t.spent += purchase_price;
       ++t.purchases;
     }
