@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/core/world.h"
-#include "platform/render/aircraft_mesh.h"
 #include "platform/render/aircraft_recipe.h"
 
 namespace af {
@@ -22,10 +21,10 @@ std::vector<std::filesystem::path> recipe_files(const std::filesystem::path& fol
 }
 }  // namespace
 
-void check_content(const world& w) {
+void check_content(world& w) {
   w.check_scenes_and_templates();
   for (const auto& file : recipe_files(w.content_dir() / "meshes"))
-    aircraft_mesh(load_aircraft_recipe(file));
+    load_aircraft_recipe(file);
 }
 
 }  // namespace af

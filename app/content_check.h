@@ -1,9 +1,10 @@
 #pragma once
 // Every file of the content folder read once before the first frame, headless too: the scenes
-// and templates through their field tables, and each aircraft recipe built into its model,
-// which needs no drawing. A broken file stops the run at once, naming the file and the field,
-// not when the game first reaches it (a window's first frame of a battle, a scene after the
-// menu). The English texts are read at the same moment by the application.
+// and templates through their field tables (the templates kept for the run) and each aircraft
+// recipe through its reader, which bounds every value, so the model a window builds from it
+// later is whole. A broken file stops the run at once, naming the file and the field, not when
+// the game first reaches it (a window's first frame of a battle, a scene after the menu). The
+// English texts are read at the same moment by the application.
 #include <filesystem>
 
 namespace af {
@@ -11,6 +12,6 @@ namespace af {
 class world;
 
 // Throws content_error for the first broken file, in folder and name order.
-void check_content(const world& w);
+void check_content(world& w);
 
 }  // namespace af

@@ -301,10 +301,12 @@ int game_app::run() {
   return finish();
 }
 
+// The summary's wall seconds are the run's, from the first scene's load on; reading the content
+// before it is start-up.
 void game_app::start() {
-  started_ = std::chrono::steady_clock::now();
   if (!guarded([&] {
         read_content();
+        started_ = std::chrono::steady_clock::now();
         world_->load_scene_now(options_.scene);
       }))
     return;

@@ -357,19 +357,22 @@ std::vector<std::string> json_names(const std::filesystem::path& folder) {
 }  // namespace
 
 // The scratch world never ends its build, so nothing in it wakes: no awake hook runs, no timer
-// or routine starts, and nothing reaches the store, the host or the random source.
-void world::check_scenes_and_templates() const {
+// or routine starts, and nothing reaches the store, the host or the random source. Templates
+// stand outside any scene and never wake either: those the scenes use and the rest are loaded
+// into this world's store of them, where the game finds them later.
+void world::check_scenes_and_templates() {
   world scratch(content_dir_);
+  scratch.templates_of_ = this;
   scratch.begin_build();
   for (const std::string& name : json_names(content_dir_ / "scenes")) {
     scratch.build_scene_file(name);
     scratch.clear_scene();
   }
-  for (const std::string& name : json_names(content_dir_ / "templates"))
-    scratch.template_named(name);
+  for (const std::string& name : json_names(content_dir_ / "templates")) template_named(name);
 }
 
 scene_object& world::template_named(const std::string& name) {
+  if (templates_of_) return templates_of_->template_named(name);
   auto it = templates_.find(name);
   if (it != templates_.end()) return *it->second.front();
   check_content_name("template", name);
