@@ -22,6 +22,7 @@
 #include "platform/desktop/desktop_backend.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/sdl_url_opener.h"
+#include "platform/host/desktop_host.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
@@ -113,9 +114,9 @@ game_app::game_app(const launch_options& options) : options_(options) {
   if (!options_.headless) open_window();
   world_->add_system(std::make_unique<controls_overlay>(settings_));
   if (options.host == "demo")
-    host_ = std::make_unique<demo_host>(world_->log, world_->time);
+    host_ = std::make_unique<demo_host>(*world_, load_host_pages());
   else
-    host_ = std::make_unique<desktop_host>(world_->log);
+    host_ = std::make_unique<desktop_host>(*world_, load_host_pages());
   attach_android_host(*world_, *host_);
   if (window_)
     urls_ = std::make_unique<sdl_url_opener>(world_->log);
@@ -138,6 +139,17 @@ game_app::game_app(const launch_options& options) : options_(options) {
   store_->set_range_rule(&range_of_key);
   world_->store = store_.get();
   load_texts();
+}
+
+// A broken pages file leaves the host's link buttons without pages; the game still plays.
+desktop_pages game_app::load_host_pages() {
+  try {
+    return desktop_pages::load(world_->content_dir());
+  } catch (const content_error& e) {
+    std::fprintf(stderr, "airfight: %s; the host's page buttons open nothing\n", e.what());
+    world_->log.error(std::string("host pages: ") + e.what());
+    return {};
+  }
 }
 
 // The English texts, and the language: the flag's, else in a window the menu's last choice;
@@ -239,6 +251,7 @@ double game_app::snapped_to_refresh(double measured) const {
 
 bool game_app::should_stop() const {
   if (window_ && window_->quit_requested()) return true;
+  if (host_->exit_requested()) return true;
   if (renderer_ && renderer_->screenshot_taken()) return true;
   // No window to take the picture: stop where it would have been taken.
   if (!renderer_ && options_.screenshot_at &&

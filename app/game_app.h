@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "platform/core/world.h"
 #include "platform/host/android_host.h"
+#include "platform/host/desktop_host.h"
 #include "platform/host/url_opener.h"
 #include "platform/input/input_recorder.h"
 #include "platform/input/input_script.h"
@@ -37,6 +38,7 @@ class game_app {
   void open_window();
   void load_settings_file();
   void load_texts();
+  desktop_pages load_host_pages();
   // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();
   double snapped_to_refresh(double measured) const;

@@ -15,7 +15,7 @@ GREY = [0.7, 0.7, 0.75, 1]
 RED = [1, 0.45, 0.4, 1]
 
 PLANE_NAMES = ["雨燕", "猎鹰", "雷电", "幻影", "战隼", "苍龙"]
-PLANE_PRICES = [0, 3500, 8000, 16000, 32000, 60000]
+PLANE_PRICES = [2000, 3500, 8000, 16000, 32000, 60000]
 STAGES = 6
 MISSIONS = 12
 STORE = "https://play.google.com/store/apps"

@@ -282,6 +282,34 @@ TEST_F(advert_test, time_space_keeps_shows_apart) {
   EXPECT_EQ(list_requests, 0);
 }
 
+// A show needs more than time_space since the last one: exactly the gap is not enough.
+struct gap_case {
+  const char* name;
+  float since_last_show;
+  bool shows;
+};
+
+struct advert_gap : advert_test, ::testing::WithParamInterface<gap_case> {};
+
+TEST_P(advert_gap, a_show_waits_for_more_than_time_space) {
+  qxuniad::ad_info_cache = list_of({advert(1)});
+  qxuniad::ad_info_cache->time_space = 200;
+  qxuniad::tex_cache = {std::make_shared<const image_data>(image_data{761, 1, {}})};
+  qxuniad::showed_ad_id = std::vector<int>{99, 0};
+  t.step(250, 0.5);
+  qxuniad* q = scene_start();
+  t.w.step(0.5);  // whole halves keep the times exact in single precision
+  q->start_time = t.w.time.time();
+  qxuniad::last_show_time = t.w.time.time() - GetParam().since_last_show;
+  q->check_show_ad();
+  EXPECT_EQ(q->showed, GetParam().shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(gaps, advert_gap,
+                         ::testing::Values(gap_case{"exactly_time_space", 200, false},
+                                           gap_case{"half_a_second_more", 200.5f, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct broken_server {
   const char* name;
   const char* list;     // the reply; "DOWN": no server; "SLOW": no reply in time
