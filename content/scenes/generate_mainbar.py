@@ -45,10 +45,14 @@ def centre(rect):
     return [rect[0] + rect[2] / 2, rect[1] + rect[3] / 2]
 
 
+# Every button ticks when pressed; first, before a panel switch can hide the button.
+TICK = {"type": "ui_click_sound", "clip": "ui_tick", "volume": 0.6}
+
+
 def button(name, rect, caption, parts, size=26, colour=BUTTON, active=True, children=None):
     o = {"name": name,
          "components": [{"type": "ui_image", "texture": "ui/button", "rect": rect,
-                         "colour": colour}] + parts,
+                         "colour": colour}, TICK] + parts,
          "children": [label("caption", caption, centre(rect), size)] + (children or [])}
     if not active:
         o["active"] = False
@@ -436,6 +440,10 @@ def scene():
         {"name": "stand", "position": [0, 1, 0],
          "components": [{"type": "back_rot"}, {"type": "back_plane_rot"}]},
     ] + scenery() + [
+        # Quiet under the menu; the battle's music is the loud one.
+        {"name": "music", "components": [
+            {"type": "audio_source", "clip": "menu_music", "volume": 0.09, "loop": True,
+             "play_on_awake": True}]},
         {"name": "spawner", "components": [{
             "type": "born_enemy",
             "player_all": ["$player_%d" % i for i in range(len(PLANE_PRICES))],

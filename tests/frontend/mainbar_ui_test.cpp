@@ -18,6 +18,8 @@
 #include "battle/aircraft/plane_sys.h"
 #include "platform/core/content_loader.h"
 #include "platform/input/input_script.h"
+#include "platform/audio/audio_source.h"
+#include "platform/ui/ui_click_sound.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "services/AndroidTool.h"
@@ -662,6 +664,48 @@ TEST_F(menu_test, a_language_switch_relabels_every_label_both_ways) {
   for (int stage = 1; stage <= 6; ++stage)
     EXPECT_TRUE(shows(chinese, "场景 - " + std::to_string(stage))) << "stage button " << stage;
   for (const std::string& l : chinese) EXPECT_EQ(l.find("STAGE"), std::string::npos) << l;
+}
+
+// Every button of the menu and of the battle's pause panel ticks when pressed, and the menu
+// plays its own quiet music.
+void buttons_under(const scene_object& o, std::vector<const scene_object*>& out) {
+  const auto& parts = o.components();
+  if (std::any_of(parts.begin(), parts.end(), [](const auto& c) { return c->type().is_button; }))
+    out.push_back(&o);
+  for (const scene_object* child : o.children()) buttons_under(*child, out);
+}
+
+TEST(menu_sound, every_button_ticks_and_the_menu_has_music) {
+  struct menu_case {
+    const char* scene;
+    const char* panel;  // the buttons under it; none: the whole scene
+  };
+  for (const menu_case c : {menu_case{"mainbar", nullptr}, menu_case{"test", "PausePanel"}}) {
+    test_world t;
+    t.w.load_scene_now(c.scene);
+    t.frames(1);
+    std::vector<const scene_object*> buttons;
+    for (const scene_object* root : t.w.roots()) {
+      const scene_object* panel = c.panel ? root->find_child(c.panel) : root;
+      if (panel) buttons_under(*panel, buttons);
+    }
+    EXPECT_GT(buttons.size(), 1u) << c.scene;
+    for (const scene_object* b : buttons)
+      EXPECT_NE(b->get_component<ui_click_sound>(), nullptr) << c.scene << ": " << b->name();
+  }
+  test_world t;
+  t.w.load_scene_now("mainbar");
+  t.step(3);  // the start panel's wait
+  scene_object* start = t.w.find("/menu/start/start");
+  ASSERT_NE(start, nullptr);
+  const std::uint64_t before = t.w.audio.one_shot_count();
+  ui_input::click(*start);
+  ASSERT_EQ(t.w.audio.one_shot_count(), before + 1);
+  EXPECT_EQ(t.w.audio.recent_one_shots().back().clip, "ui_tick");
+  const audio_source* music = t.w.find("music")->get_component<audio_source>();
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(music->clip, "menu_music");
+  EXPECT_TRUE(music->loop);
 }
 
 }  // namespace
