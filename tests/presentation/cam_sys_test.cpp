@@ -359,7 +359,8 @@ INSTANTIATE_TEST_SUITE_P(gaps, cam_sys_cobra_window,
                                            cobra_gap_case{"taps_0_31_s_apart", 0.31f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The last frame that holds the boost feeds 0.2 s of it: ten frames of 0.02 s.
+// The last frame that holds the boost feeds 0.2 s of it; that frame's flight step (after the
+// camera's, which was made first) spends 0.02 s, so nine more frames boost.
 TEST_F(cam_sys_test, the_boost_lapses_0_2_s_after_the_last_hold) {
   plane_sys& f = fly("player_5");
   w.input.key_down("space");
@@ -370,7 +371,7 @@ TEST_F(cam_sys_test, the_boost_lapses_0_2_s_after_the_last_hold) {
     frames(1);
     ++frames_left;
   }
-  EXPECT_EQ(frames_left, 10);
+  EXPECT_EQ(frames_left, 9);
 }
 
 // Each frame of a hit the camera jumps along its up and right axes by a draw in
