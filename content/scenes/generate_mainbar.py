@@ -435,15 +435,14 @@ def scene():
          # A hand-held drift keeps the hangar alive.
          "components": [{"type": "camera", "field_of_view": 50, "near_clip": 0.3,
                          "far_clip": 500},
-                        {"type": "cam_effect"}]},
+                        {"type": "cam_effect"},
+                        # Quiet under the menu; the battle's music is the loud one.
+                        {"type": "audio_source", "clip": "menu_music", "volume": 0.09,
+                         "loop": True, "play_on_awake": True}]},
         # The display aircraft turns and sways with its stand.
         {"name": "stand", "position": [0, 1, 0],
          "components": [{"type": "back_rot"}, {"type": "back_plane_rot"}]},
     ] + scenery() + [
-        # Quiet under the menu; the battle's music is the loud one.
-        {"name": "music", "components": [
-            {"type": "audio_source", "clip": "menu_music", "volume": 0.09, "loop": True,
-             "play_on_awake": True}]},
         {"name": "spawner", "components": [{
             "type": "born_enemy",
             "player_all": ["$player_%d" % i for i in range(len(PLANE_PRICES))],

@@ -9,6 +9,7 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "battle/flow/loading.h"
@@ -128,6 +129,7 @@ struct row_factor_case {
   int decimals;
   float (*base)(const plane_sys&);
   ref<ui_label> mainbar_ui::*value;
+  friend void PrintTo(const row_factor_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class menu_row_factor : public menu_test, public ::testing::WithParamInterface<row_factor_case> {};
@@ -198,6 +200,7 @@ struct shown_plane_case {
   int chosen;  // the launch parameter
   int owned;   // the stored ownership counter
   int shown;
+  friend void PrintTo(const shown_plane_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class menu_start_plane : public menu_test,
@@ -702,7 +705,7 @@ TEST(menu_sound, every_button_ticks_and_the_menu_has_music) {
   ui_input::click(*start);
   ASSERT_EQ(t.w.audio.one_shot_count(), before + 1);
   EXPECT_EQ(t.w.audio.recent_one_shots().back().clip, "ui_tick");
-  const audio_source* music = t.w.find("music")->get_component<audio_source>();
+  const audio_source* music = t.w.find("main_camera")->get_component<audio_source>();
   ASSERT_NE(music, nullptr);
   EXPECT_EQ(music->clip, "menu_music");
   EXPECT_TRUE(music->loop);

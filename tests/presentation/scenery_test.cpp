@@ -92,6 +92,7 @@ struct damping_case {
   const char* name;
   bool held;
   float from, after_one_frame;
+  friend void PrintTo(const damping_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class earth_rot_damping : public earth_rot_test,

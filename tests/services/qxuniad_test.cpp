@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "platform/render/runtime_textures.h"
@@ -287,6 +288,7 @@ struct gap_case {
   const char* name;
   float since_last_show;
   bool shows;
+  friend void PrintTo(const gap_case& c, std::ostream* os) { *os << c.name; }
 };
 
 struct advert_gap : advert_test, ::testing::WithParamInterface<gap_case> {};

@@ -70,15 +70,15 @@ void keep_gl_driver_mapped() {}
 #endif
 }  // namespace
 
-gl_context::~gl_context() {
+sdl_gl_context::~sdl_gl_context() {
   SDL_GL_DeleteContext(context_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
 
-void gl_context::make_current() const { SDL_GL_MakeCurrent(window_, context_); }
+void sdl_gl_context::make_current() const { SDL_GL_MakeCurrent(window_, context_); }
 
-ivec2 gl_context::drawable_size() const {
+ivec2 sdl_gl_context::drawable_size() const {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   return {w, h};
@@ -108,7 +108,8 @@ sdl_window::sdl_window(const window_options& options) : options_(options) {
     SDL_Quit();
     throw desktop_error(why);
   }
-  context_ = std::make_shared<gl_context>(window, context);
+  sdl_context_ = std::make_shared<sdl_gl_context>(window, context);
+  context_ = sdl_context_;
   keep_gl_driver_mapped();
   if (epoxy_gl_version() < gl_major * 10 + gl_minor)
     throw desktop_error("OpenGL 3.3 is needed, the driver gives " +
@@ -153,7 +154,7 @@ bool sdl_window::take_screenshot_request() {
 }
 
 void sdl_window::toggle_fullscreen() {
-  const bool full = covering_ || (SDL_GetWindowFlags(context_->window()) & SDL_WINDOW_FULLSCREEN);
+  const bool full = covering_ || (SDL_GetWindowFlags(sdl()) & SDL_WINDOW_FULLSCREEN);
   if (full)
     leave_full_screen();
   else
@@ -161,7 +162,7 @@ void sdl_window::toggle_fullscreen() {
 }
 
 void sdl_window::ask_for_full_screen() {
-  SDL_Window* window = context_->window();
+  SDL_Window* window = sdl();
   SDL_GetWindowPosition(window, &windowed_rect_[0], &windowed_rect_[1]);
   SDL_GetWindowSize(window, &windowed_rect_[2], &windowed_rect_[3]);
   SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -169,7 +170,7 @@ void sdl_window::ask_for_full_screen() {
 }
 
 bool sdl_window::covers_display() const {
-  SDL_Window* window = context_->window();
+  SDL_Window* window = sdl();
   SDL_Rect bounds;
   if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) != 0)
     return true;
@@ -179,7 +180,7 @@ bool sdl_window::covers_display() const {
 
 // No window manager took the request: drop it and cover the display with a borderless window.
 void sdl_window::cover_display() {
-  SDL_Window* window = context_->window();
+  SDL_Window* window = sdl();
   SDL_Rect bounds;
   if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) != 0) return;
   SDL_SetWindowFullscreen(window, 0);
@@ -191,7 +192,7 @@ void sdl_window::cover_display() {
 }
 
 void sdl_window::leave_full_screen() {
-  SDL_Window* window = context_->window();
+  SDL_Window* window = sdl();
   full_screen_check_.reset();
   if (covering_) {
     SDL_SetWindowBordered(window, SDL_TRUE);
@@ -205,7 +206,7 @@ void sdl_window::leave_full_screen() {
 
 double sdl_window::refresh_period() const {
   SDL_DisplayMode mode;
-  int display = SDL_GetWindowDisplayIndex(context_->window());
+  int display = SDL_GetWindowDisplayIndex(sdl());
   if (options_.vsync && display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
       mode.refresh_rate > 0)
     return 1.0 / mode.refresh_rate;
@@ -214,7 +215,7 @@ double sdl_window::refresh_period() const {
 
 void sdl_window::swap() {
   auto before = std::chrono::steady_clock::now();
-  SDL_GL_SwapWindow(context_->window());
+  SDL_GL_SwapWindow(sdl());
   auto after = std::chrono::steady_clock::now();
   if (after - before >= unpaced_swap) {
     last_swap_ = after;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,7 @@ struct screen_case {
   const char* name;
   bool window_manager;
   bool start_full;
+  friend void PrintTo(const screen_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class fullscreen_x11 : public ::testing::TestWithParam<screen_case> {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_focus.h"
@@ -96,6 +97,8 @@ struct key_case {
   const char* input_key;
 };
 
+void PrintTo(const key_case& c, std::ostream* os) { *os << c.name; }
+
 class sdl_input_keys : public sdl_input_test, public ::testing::WithParamInterface<key_case> {};
 
 TEST_P(sdl_input_keys, press_and_release_the_bound_input_key_and_ignore_repeats) {
@@ -156,6 +159,7 @@ settings keys_elsewhere() {
 struct ui_key_case {
   const char* name;
   settings bound;
+  friend void PrintTo(const ui_key_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class click_count : public typed_component<click_count> {
@@ -224,6 +228,8 @@ struct flip_case {
   vec2 window_point;
   vec2 expected;
 };
+
+void PrintTo(const flip_case& c, std::ostream* os) { *os << c.name; }
 
 class sdl_input_flip : public ::testing::TestWithParam<flip_case> {};
 

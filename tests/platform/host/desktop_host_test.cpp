@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct page_case {
   const char* name;
   std::string_view method;
   std::string page;
+  friend void PrintTo(const page_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class desktop_host_pages : public desktop_host_test,
@@ -99,6 +101,7 @@ struct bad_pages_case {
   const char* name;
   const char* json;
   const char* named;  // what the error names
+  friend void PrintTo(const bad_pages_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class desktop_pages_bad : public ::testing::TestWithParam<bad_pages_case> {};
