@@ -207,41 +207,4 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
   return r;
 }
 
-namespace {
-constexpr std::string_view header_start = "# airfight replay:";
-}
-
-std::vector<std::string> replay_header(const launch_options& o) {
-  std::string flags;
-  for (const std::string& f : replay_flags(o)) flags += " " + f;
-  return {std::string(header_start.substr(2)) + flags,
-          "replay: airfight --headless --input-script THIS_FILE (flags given there win)"};
-}
-
-std::optional<std::vector<std::string>> replay_header_flags(std::string_view first_line) {
-  if (!first_line.starts_with(header_start)) return std::nullopt;
-  std::vector<std::string> flags;
-  std::string_view rest = first_line.substr(header_start.size());
-  while (!rest.empty()) {
-    std::size_t start = rest.find_first_not_of(" \t\r");
-    if (start == std::string_view::npos) break;
-    rest.remove_prefix(start);
-    std::size_t end = std::min(rest.find_first_of(" \t\r"), rest.size());
-    flags.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end);
-  }
-  return flags;
-}
-
-std::vector<std::string> replay_flags(const launch_options& o) {
-  std::vector<std::string> f = {"--seed", std::to_string(o.seed), "--scene", o.scene, "--host",
-                                o.host};
-  if (o.mission) f.insert(f.end(), {"--mission", std::to_string(*o.mission)});
-  if (o.ace) f.push_back("--ace");
-  if (o.plane) f.insert(f.end(), {"--plane", std::to_string(*o.plane)});
-  f.insert(f.end(), {"--side-a", std::to_string(o.side_a), "--side-b", std::to_string(o.side_b)});
-  if (o.respawn) f.push_back("--respawn");
-  return f;
-}
-
 }  // namespace af
