@@ -33,6 +33,16 @@ std::string number_text(double v) {
   return text;
 }
 
+bool has_control_bytes(const std::string& s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](unsigned char c) { return c < ' ' || c == 0x7f; });
+}
+
+// So that `store list` prints one "KEY VALUE" line per entry that reads back.
+bool is_store_key(const std::string& s) {
+  return !s.empty() && !has_control_bytes(s) && s.find(' ') == std::string::npos;
+}
+
 bool valid_scene_name(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -80,7 +90,13 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       const auto& c = o.store_command;
       bool ok = (c.size() == 1 && c[0] == "list") || (c.size() == 2 && c[0] == "get") ||
                 (c.size() == 3 && c[0] == "set");
-      if (!ok) r.error = "store: expected 'list', 'get KEY' or 'set KEY VALUE'";
+      if (!ok)
+        r.error = "store: expected 'list', 'get KEY' or 'set KEY VALUE'";
+      else if (c.size() >= 2 && !is_store_key(c[1]))
+        r.error = "store: a key is printable text without spaces, not '" + text_excerpt(c[1]) + "'";
+      else if (c.size() == 3 && has_control_bytes(c[2]))
+        r.error = "store set: a value holds no line breaks or control bytes: '" +
+                  text_excerpt(c[2]) + "'";
       return r;
     } else if (a == "store-stress") {
       o.store_stress.assign(args.begin() + static_cast<long>(i) + 1, args.end());

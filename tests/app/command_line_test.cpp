@@ -59,7 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
         bad_args{"settings_with_arguments", {"settings", "x"}, "settings: takes no arguments"},
         bad_args{"soak_of_none", {"--headless", "--soak", "0"}, "--soak: expected a number"},
         bad_args{"soak_in_a_window", {"--soak", "3"}, "--soak runs headless only"},
-        bad_args{"report_every_zero", {"--report-every", "0"}, "--report-every: expected"}),
+        bad_args{"report_every_zero", {"--report-every", "0"}, "--report-every: expected"},
+        bad_args{"store_set_empty_key", {"store", "set", "", "5"}, "store: a key is printable"},
+        bad_args{"store_set_key_with_a_line_break",
+                 {"store", "set", "money\nmission", "5"},
+                 "store: a key is printable text without spaces, not 'money\\x0amission'"},
+        bad_args{"store_set_key_with_a_space", {"store", "set", "a b", "5"}, "not 'a b'"},
+        bad_args{"store_get_empty_key", {"store", "get", ""}, "store: a key is printable"},
+        bad_args{"store_set_value_with_a_line_break",
+                 {"store", "set", "language", "en\nmoney 99"},
+                 "store set: a value holds no line breaks"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct flag_case {
