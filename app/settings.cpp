@@ -143,7 +143,7 @@ class reader {
                        const std::vector<std::string_view>& known) {
     for (const auto& [k, v] : section.items())
       if (std::find(known.begin(), known.end(), k) == known.end())
-        errors_.push_back(origin_ + ": " + prefix + k + ": unknown entry, ignored");
+        errors_.push_back(origin_ + ": " + prefix + text_excerpt(k) + ": unknown entry, ignored");
   }
 
  private:

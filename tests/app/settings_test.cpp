@@ -205,6 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const settings& s) {
                        return s.dead_zone_y == 0.3f && s.dead_zone_x == settings::default_dead_zone;
                      }},
+        refused_case{"unknown_entry_forging_a_line", R"({"x\nerror: forged": 1, "font": "/f"})",
+                     {"x\\x0aerror: forged: unknown entry, ignored"},
+                     [](const settings& s) { return s.font == "/f"; }},
         refused_case{"thousands_of_bad_entries_are_counted",
                      "{" + unknown_entries(1000) + R"("volume": {"master": 0.25}})",
                      {"x0: unknown entry", "x1: unknown", "x10: unknown", "x100: unknown",
