@@ -1,4 +1,4 @@
-#include "platform/desktop/glyph_atlas.h"
+#include "platform/gl/glyph_atlas.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
