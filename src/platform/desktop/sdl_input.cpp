@@ -211,7 +211,8 @@ void sdl_input::pad_axis(const SDL_ControllerAxisEvent& e, input_service& in) {
 int sdl_input::finger_slot(SDL_FingerID f, bool take, const input_service& in) {
   for (const auto& [finger, id] : fingers_)
     if (finger == f) return id;
-  if (!take) return -1;
+  // A finger beyond the most the game takes gets no id: it is ignored until it lifts.
+  if (!take || fingers_.size() >= static_cast<std::size_t>(input_service::max_touches)) return -1;
   int id = 0;
   auto used = [&](int n) {
     return std::any_of(fingers_.begin(), fingers_.end(),
