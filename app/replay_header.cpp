@@ -135,16 +135,19 @@ parse_result with_replay_header(const std::vector<std::string>& args, parse_resu
     replay.error = origin + replay.error;
     return replay;
   }
+  replay.options.replay = true;
+  // No content folder at all is the launch check's to name.
+  const std::filesystem::path content = content_dir_for(replay.options);
+  if (!std::filesystem::is_directory(content, ec)) return replay;
   std::optional<std::string> recorded;
   for (const std::string& line : header)
     if (!recorded) recorded = replay_header_content(line);
-  const std::string here = content_hash(content_dir_for(replay.options));
+  const std::string here = content_hash(content);
   if (!recorded)
     replay.error = origin + "names no content hash (record the run again)";
   else if (*recorded != here)
     replay.error = origin + "recorded with other content (" + text_excerpt(*recorded) +
                    "; this content is " + here + ")";
-  replay.options.replay = true;
   return replay;
 }
 

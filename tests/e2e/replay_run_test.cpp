@@ -192,6 +192,10 @@ TEST(replay_run, a_replay_of_other_content_says_so_and_does_not_start) {
                                   recording.string() + " 2>&1");
   EXPECT_EQ(other.exit_code, 2) << other.out;
   EXPECT_THAT(other.out, HasSubstr("the replay header: recorded with other content"));
+  run_result none = run_airfight("--headless --content-dir " + (dir / "none").string() +
+                                 " --input-script " + recording.string() + " 2>&1");
+  EXPECT_EQ(none.exit_code, 2);
+  EXPECT_THAT(none.out, HasSubstr("--content-dir: no such directory"));
 }
 
 // A killed run leaves a recording without its end line: the replay stops at the last line
