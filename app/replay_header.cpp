@@ -68,6 +68,21 @@ std::vector<std::string> words_after(std::string_view line, std::string_view sta
   }
   return words;
 }
+// Empty when the header names the content in `dir`; else why not.
+std::string other_content(const std::vector<std::string>& header,
+                          const std::filesystem::path& dir) {
+  std::error_code ec;
+  // No content folder at all is the launch check's to name.
+  if (!std::filesystem::is_directory(dir, ec)) return {};
+  std::optional<std::string> recorded;
+  for (const std::string& line : header)
+    if (!recorded) recorded = replay_header_content(line);
+  if (!recorded) return "names no content hash (record the run again)";
+  const std::string here = content_hash(dir);
+  if (*recorded == here) return {};
+  return "recorded with other content (" + text_excerpt(*recorded) + "; this content is " + here +
+         ")";
+}
 }  // namespace
 
 std::vector<std::string> replay_flags(const launch_options& o) {
@@ -136,18 +151,8 @@ parse_result with_replay_header(const std::vector<std::string>& args, parse_resu
     return replay;
   }
   replay.options.replay = true;
-  // No content folder at all is the launch check's to name.
-  const std::filesystem::path content = content_dir_for(replay.options);
-  if (!std::filesystem::is_directory(content, ec)) return replay;
-  std::optional<std::string> recorded;
-  for (const std::string& line : header)
-    if (!recorded) recorded = replay_header_content(line);
-  const std::string here = content_hash(content);
-  if (!recorded)
-    replay.error = origin + "names no content hash (record the run again)";
-  else if (*recorded != here)
-    replay.error = origin + "recorded with other content (" + text_excerpt(*recorded) +
-                   "; this content is " + here + ")";
+  if (std::string why = other_content(header, content_dir_for(replay.options)); !why.empty())
+    replay.error = origin + why;
   return replay;
 }
 
