@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "command_line.h"
@@ -17,6 +18,12 @@
 #include "settings.h"
 
 namespace af {
+
+// A file the run was told to write cannot be opened: the run does not start.
+class output_file_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class sdl_window;
 class gl_renderer;
@@ -54,6 +61,9 @@ class game_app {
   double next_frame_seconds();
   double snapped_to_refresh(double measured) const;
   void finish_recording();
+  void end_cut_short_replay();
+  bool output_failed() const;
+  int report_output_failure() const;
 
   launch_options options_;
   settings settings_;                   // the file's in a window; the defaults headless

@@ -232,7 +232,10 @@ void sdl_input::pad_axis(const SDL_ControllerAxisEvent& e, input_service& in) {
 int sdl_input::finger_slot(SDL_FingerID f, bool take, const input_service& in) {
   for (const auto& [finger, id] : fingers_)
     if (finger == f) return id;
-  if (!take) return -1;
+  // A finger beyond the most the game takes (the mouse fed as a touch is one of them) gets no
+  // id: it is ignored until it lifts, and a recording never holds more than a script may.
+  const int room = input_service::max_touches - (in.mouse_as_touch ? 1 : 0);
+  if (!take || static_cast<int>(fingers_.size()) >= room) return -1;
   int id = 0;
   auto used = [&](int n) {
     return std::any_of(fingers_.begin(), fingers_.end(),

@@ -23,12 +23,19 @@ bool printable_without_spaces(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
 }
 
-// A web address needs a host after "//".
+// A web address needs a host after "//": what is left of the authority once the user part
+// (up to its last '@') and the port (from the ':' after the host) are taken off.
 bool has_host(std::string_view rest) {
   if (!rest.starts_with("//")) return false;
   rest.remove_prefix(2);
-  const std::size_t end = rest.find_first_of("/?#");
-  return !rest.substr(0, end).empty();
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  if (authority.starts_with('[')) {
+    const std::size_t close = authority.find(']');
+    return close != std::string_view::npos && close > 1;
+  }
+  return !authority.substr(0, authority.find(':')).empty();
 }
 }  // namespace
 

@@ -279,6 +279,30 @@ TEST_F(sdl_input_test, fingers_take_the_lowest_free_ids_with_y_from_the_bottom) 
   EXPECT_EQ(touches[1].position, vec2(128, 359));
 }
 
+TEST_F(sdl_input_test, an_eleventh_finger_is_ignored_until_it_lifts) {
+  for (int f = 0; f < 11; ++f)
+    push(finger_event(SDL_FINGERDOWN, 100 + f, 0.05f * static_cast<float>(f), 0.5f));
+  EXPECT_EQ(t.w.input.touch_count(), 10);
+  push(finger_event(SDL_FINGERUP, 100, 0.0f, 0.5f));
+  push(finger_event(SDL_FINGERMOTION, 110, 0.9f, 0.5f));  // still ignored
+  pump();
+  EXPECT_EQ(t.w.input.touch_count(), 9);
+  push(finger_event(SDL_FINGERUP, 110, 0.9f, 0.5f));
+  push(finger_event(SDL_FINGERDOWN, 111, 0.9f, 0.5f));  // the freed id 0
+  const auto touches = t.w.input.touches();
+  ASSERT_EQ(touches.size(), 10u);
+  EXPECT_EQ(touches.back().id, 0);
+}
+
+TEST_F(sdl_input_test, with_the_mouse_as_a_touch_nine_fingers_leave_it_room) {
+  t.w.input.mouse_as_touch = true;
+  for (int f = 0; f < 10; ++f)
+    push(finger_event(SDL_FINGERDOWN, 100 + f, 0.05f * static_cast<float>(f), 0.5f));
+  EXPECT_EQ(t.w.input.touch_count(), 9);
+  push(mouse_event(SDL_MOUSEBUTTONDOWN, 10, 10));
+  EXPECT_EQ(t.w.input.touch_count(), 10);
+}
+
 TEST_F(sdl_input_test, focus_loss_lets_go_of_everything_and_presses_the_pause_key) {
   push(key_event(SDL_KEYDOWN, SDLK_j));
   push(mouse_event(SDL_MOUSEBUTTONDOWN, 10, 10));
