@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "e2e/run_binary.h"
@@ -26,6 +27,14 @@ namespace {
 constexpr double frame_seconds = 1.0 / 60;
 constexpr int warm_up_frames = 10;  // first uploads of meshes, glyphs and pictures
 constexpr int measured_frames = 600;
+
+// The frame loop's own processor time: on a loaded machine a frame's wall time is mostly the
+// time other processes held the processor, while this counts only the work the frame did.
+double main_thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // A socket on 127.0.0.1 that is listened on but never accepted from: connections complete in
 // the kernel and then nothing comes back.
@@ -68,10 +77,12 @@ void measure_menu_frames(benchmark::State& state, const std::string& ad_server,
     world& w = app.game_world();
     w.load_scene_now(o.scene);
     for (int i = 0; i < warm_up_frames; ++i) w.step(o.dt);
-    std::vector<double> ms;
+    std::vector<double> ms, cpu_ms;
     for (int i = 0; i < measured_frames; ++i) {
       const auto start = std::chrono::steady_clock::now();
+      const double cpu_start = main_thread_cpu_ms();
       w.step(o.dt);
+      cpu_ms.push_back(main_thread_cpu_ms() - cpu_start);
       ms.push_back(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count());
@@ -88,6 +99,10 @@ void measure_menu_frames(benchmark::State& state, const std::string& ad_server,
     state.counters["p99_frame_ms"] = ms[ms.size() * 99 / 100];
     state.counters["frames_over_2x_median"] = static_cast<double>(
         std::count_if(ms.begin(), ms.end(), [&](double f) { return f > 2 * ms[ms.size() / 2]; }));
+    std::sort(cpu_ms.begin(), cpu_ms.end());
+    state.counters["median_frame_cpu_ms"] = cpu_ms[cpu_ms.size() / 2];
+    state.counters["longest_frame_cpu_ms"] = cpu_ms.back();
+    state.counters["longest_over_median_cpu"] = cpu_ms.back() / cpu_ms[cpu_ms.size() / 2];
   }
   qxuniad::forget_run();
 }
