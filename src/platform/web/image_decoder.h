@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/render/generated_texture.h"
-#include "platform/web/picture_decoder.h"
+#include "platform/web/picture_header.h"
 
 namespace af {
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/web/background_worker.h"
 #include "platform/web/worker_image_decoder.h"
 
 namespace af {
@@ -70,7 +71,9 @@ struct web_service::transfer {
 };
 
 web_service::web_service(web_timeouts timeouts)
-    : timeouts_(timeouts), pictures_(std::make_unique<worker_image_decoder>()) {
+    : timeouts_(timeouts),
+      pictures_(std::make_unique<worker_image_decoder>()),
+      readers_(std::make_unique<background_worker>()) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)initialised;
   multi_ = curl_multi_init();
@@ -155,7 +158,7 @@ void web_service::pump() {
       std::erase_if(transfers_, [t](const std::unique_ptr<transfer>& p) { return p.get() == t; });
     }
   }
-  readers_.hand_back();
+  readers_->hand_back();
   hand_out_pictures();
 }
 
@@ -194,7 +197,7 @@ void web_service::read_off_frame(std::string text, reply_reader read,
   auto r = std::make_shared<reading>();
   r->text = std::move(text);
   ++reading_;
-  readers_.submit([r, read = std::move(read)] { r->error = read(r->text); },
+  readers_->submit([r, read = std::move(read)] { r->error = read(r->text); },
                   [this, r, reply = std::move(reply)] {
                     --reading_;
                     std::shared_ptr<web_reply> to = reply.lock();

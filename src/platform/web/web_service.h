@@ -15,11 +15,12 @@
 #include "platform/core/routine.h"
 #include "platform/core/world.h"
 #include "platform/render/generated_texture.h"
-#include "platform/web/background_worker.h"
 #include "platform/web/image_decoder.h"
-#include "platform/web/picture_decoder.h"
+#include "platform/web/picture_header.h"
 
 namespace af {
+
+class background_worker;
 
 struct web_field {
   std::string name;
@@ -97,7 +98,7 @@ class web_service : public world_system {
   std::unique_ptr<image_decoder> pictures_;
   std::vector<decoding> decoding_;
   std::size_t reading_ = 0;
-  background_worker readers_;
+  std::unique_ptr<background_worker> readers_;
 };
 
 // The world's web service; without one the request fails at once (the reply says so).

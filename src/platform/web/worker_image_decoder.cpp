@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/web/picture_decoder.h"
+
 namespace af {
 
 image_decoder::ticket worker_image_decoder::submit(std::string bytes,
