@@ -118,6 +118,32 @@ inline std::string hdr_picture(int w, int h) {
          std::string(static_cast<std::size_t>(w) * h * 4, '\x80');
 }
 
+// A valid PNG header whose pixel data inflates to `inflated` bytes of zeros, far past the
+// picture it claims.
+inline std::string png_inflating_to(int w, int h, std::size_t inflated) {
+  const std::string header = detail::big_endian(static_cast<std::uint32_t>(w)) +
+                             detail::big_endian(static_cast<std::uint32_t>(h)) +
+                             std::string{8, 6, 0, 0, 0};
+  z_stream z{};
+  deflateInit(&z, Z_BEST_COMPRESSION);
+  const std::string zeros(std::size_t{1} << 20, '\0');
+  std::string out(std::size_t{1} << 16, '\0'), idat;
+  for (std::size_t sent = 0; sent < inflated; sent += zeros.size()) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    const int flush = sent + zeros.size() >= inflated ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      idat.append(out.data(), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return "\x89PNG\r\n\x1a\n" + detail::png_chunk("IHDR", header) +
+         detail::png_chunk("IDAT", idat) + detail::png_chunk("IEND", "");
+}
+
 // A binary PNM picture.
 inline std::string pnm_picture(int w, int h) {
   std::string p = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
