@@ -15,6 +15,7 @@
 #include "platform/core/date_time.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/text_excerpt.h"
 #include "platform/core/world.h"
 #include "platform/host/url_opener.h"
 #include "platform/store/progress_store.h"
@@ -342,7 +343,7 @@ routine mainbar_ui::startup() {
   if (store.get_int(store_key::rating) == rating_pending) pay_rating_reward();
   if (store.get_string(store_key::game_start_time).size() < min_start_time_length)
     store.set_string(store_key::game_start_time, date_time_text(world().time.now()));
-  world().log.info(store.get_string(store_key::game_start_time));
+  world().log.info(text_excerpt(store.get_string(store_key::game_start_time)));
   if (loading::gamestart) {
     co_await wait_seconds(later_start_wait);
     world().log.info("3");

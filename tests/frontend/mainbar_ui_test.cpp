@@ -24,6 +24,7 @@
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "services/AndroidTool.h"
+#include "log_check.h"
 #include "test_world.h"
 
 namespace af {
@@ -503,6 +504,24 @@ TEST_F(menu_test, the_first_start_time_is_written_once) {
   t.w.time.clock = [] { return local_date_time{2027, 1, 1, 1, 0, 0}; };
   open_menu();
   EXPECT_EQ(t.store->get_string(store_key::game_start_time), "5/28/2026 1:00:00 AM");
+}
+
+// Stored date-times that forge log lines and terminal codes and run to 100 KB: the menu logs
+// them escaped and cut short, and the sale timer says once that its start is no date-time.
+TEST_F(menu_test, hostile_stored_date_times_reach_the_log_escaped_and_once) {
+  const std::string forged = "1/1/2026\nerror: forged line\x1b[2J" + std::string(100'000, '9');
+  t.store->set_string(store_key::game_start_time, forged);
+  t.store->set_string(store_key::start_time, forged);
+  open_menu();
+  t.step(5);
+  EXPECT_TRUE(t.w.log.contains("1/1/2026\\x0aerror: forged line\\x1b[2J999"));
+  const auto refusals = std::count_if(t.w.log.captured.begin(), t.w.log.captured.end(),
+                                      [](const std::string& l) {
+                                        return l.find("is not a date-time") != std::string::npos;
+                                      });
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(t.store->get_string(store_key::start_time), forged) << "kept as stored";
+  EXPECT_EQ(test::unclean_log_line(t.w.log, 1000), "");
 }
 
 TEST_F(menu_test, host_pages_and_store_links_go_through_the_bridge_and_the_link_check) {

@@ -147,7 +147,7 @@ TEST_F(AndroidToolTest, BadReportsAreLoggedAndCallNothing) {
       {"", "error: 此委托的事件值不是数字\"\""},
       {"1x", "error: 此委托的事件值不是数字\"1x\""},
       {"99999999999", "error: 此委托的事件值不是数字\"99999999999\""},
-      {"\n1", "error: 此委托的事件值不是数字\"?1\""},
+      {"\n1", "error: 此委托的事件值不是数字\"\\x0a1\""},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.text);

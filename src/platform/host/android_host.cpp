@@ -1,6 +1,7 @@
 #include "platform/host/android_host.h"
 
 #include "platform/core/log_service.h"
+#include "platform/core/text_excerpt.h"
 #include "platform/core/world.h"
 
 namespace af {
@@ -30,7 +31,8 @@ void android_host::deliver_reports(world& w) {
   for (pending_report& r : due) {
     scene_object* receiver = w.find(r.object_name);
     if (!receiver) {
-      w.log.warning("host report " + r.method + " for missing object " + r.object_name);
+      w.log.warning("host report " + text_excerpt(r.method) + " for missing object " +
+                    text_excerpt(r.object_name));
       continue;
     }
     w.send_message(*receiver, r.method, std::move(r.arg));

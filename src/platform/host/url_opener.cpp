@@ -39,7 +39,9 @@ bool has_host(std::string_view rest) {
 }
 }  // namespace
 
-void logging_url_opener::open(const std::string& url) { log_.info("open url " + url); }
+void logging_url_opener::open(const std::string& url) {
+  log_.info("open url " + text_excerpt(url, max_url_length));
+}
 
 bool is_openable_url(std::string_view url, std::string_view store_scheme) {
   if (url.empty() || url.size() > max_url_length || !printable_without_spaces(url)) return false;
@@ -60,7 +62,7 @@ bool open_link(world& w, std::string_view url, std::string_view store_scheme) {
   if (w.urls)
     w.urls->open(std::string(url));
   else
-    w.log.info("open url " + std::string(url));
+    w.log.info("open url " + text_excerpt(url, max_url_length));
   return true;
 }
 
