@@ -10,22 +10,26 @@
 #include <thread>
 
 #include "autopilot.h"
+#include "content_check.h"
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
 #include "controls_overlay.h"
 #include "progress/store_keys.h"
+#include "platform/core/content_hash.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
 #include "platform/al/sound_backend.h"
 #include "platform/desktop/desktop_backend.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/sdl_url_opener.h"
+#include "platform/host/desktop_host.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
 #include "platform/web/web_service.h"
 #include "presentation/FPSCounter.h"
+#include "replay_header.h"
 #include "services/qxuniad.h"
 #include "soak_run.h"
 
@@ -40,6 +44,11 @@ constexpr const char* skirmish_scene = "skirmish";
 constexpr double max_frame_seconds = 0.25;
 constexpr double min_frame_seconds = 0.001;
 constexpr const char* installed_content = "share/airfight/content";
+constexpr std::size_t path_excerpt_bytes = 200;
+constexpr int output_failure_exit = 1;
+// How often writes the store refused (a full disk) are tried again while the game runs.
+constexpr double store_retry_seconds = 10;
+constexpr int progress_lost_exit = 1;
 
 // FNV-1a over the exact positions of everything that flies: two runs agree only if every
 // aircraft and missile is where it was in the other run.
@@ -98,12 +107,14 @@ game_app::game_app(const launch_options& options) : options_(options) {
   register_components();
   world_ = std::make_unique<world>(content_dir_for(options));
   if (!options.log_file.empty() && !world_->log.open_file(options.log_file))
-    std::fprintf(stderr, "airfight: cannot open log file %s\n", options.log_file.c_str());
+    throw output_file_error("--log: " + text_excerpt(options.log_file, path_excerpt_bytes) +
+                            ": cannot be opened for writing");
   world_->random.reseed(options.seed);
   world_->input.mouse_as_touch = options.mouse_touch;
   if (!options.record_file.empty()) {
-    recorder_ = std::make_unique<input_recorder>(options.record_file, replay_header(options),
-                                                 world_->input, world_->time);
+    recorder_ = std::make_unique<input_recorder>(
+        options.record_file, replay_header(options, content_hash(world_->content_dir())),
+        world_->input, world_->time);
     world_->input.set_observer(recorder_.get());
   }
   world_->add_system(std::make_unique<physics_world>());
@@ -112,9 +123,9 @@ game_app::game_app(const launch_options& options) : options_(options) {
   if (!options_.headless) open_window();
   world_->add_system(std::make_unique<controls_overlay>(settings_));
   if (options.host == "demo")
-    host_ = std::make_unique<demo_host>(world_->log, world_->time);
+    host_ = std::make_unique<demo_host>(*world_, load_host_pages());
   else
-    host_ = std::make_unique<desktop_host>(world_->log);
+    host_ = std::make_unique<desktop_host>(*world_, load_host_pages());
   attach_android_host(*world_, *host_);
   if (window_)
     urls_ = std::make_unique<sdl_url_opener>(world_->log);
@@ -124,6 +135,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   if (!options.input_script.empty()) {
     auto script = std::make_unique<input_script>(input_script::from_file(options.input_script));
     script_ = script.get();
+    if (options.replay && !script_->has_end()) end_cut_short_replay();
     world_->add_system(std::move(script));
   }
   apply_launch_parameters(options);
@@ -136,17 +148,40 @@ game_app::game_app(const launch_options& options) : options_(options) {
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
   store_->set_range_rule(&range_of_key);
   world_->store = store_.get();
+  if (store_->read_only())
+    std::fprintf(stderr,
+                 "airfight: the progress store cannot be written: it shows what is saved, and "
+                 "progress of this run will not be kept\n");
+}
+
+// All of content before the first frame: a broken file ends the run before it starts.
+void game_app::read_content() {
+  check_content(*world_);
   load_texts();
 }
 
-// The English texts, and the language: the flag's, else in a window the menu's last choice;
-// headless runs show Chinese unless told, whatever the store holds.
-void game_app::load_texts() {
+// A broken pages file leaves the host's link buttons without pages; the game still plays.
+desktop_pages game_app::load_host_pages() {
   try {
-    world_->texts = text_table::load(world_->content_dir());
+    return desktop_pages::load(world_->content_dir());
   } catch (const content_error& e) {
-    std::fprintf(stderr, "airfight: %s; showing the labels as they are\n", e.what());
-    world_->log.error(std::string("texts: ") + e.what());
+    std::fprintf(stderr, "airfight: %s; the host's page buttons open nothing\n", e.what());
+    world_->log.error(std::string("host pages: ") + e.what());
+    return {};
+  }
+}
+
+// The English texts, and the language: the flag's, else in a window the menu's last choice;
+// headless runs show Chinese unless told, whatever the store holds. Without the file the labels
+// show as they are; a broken one is a content error like any other.
+void game_app::load_texts() {
+  std::error_code ec;
+  if (std::filesystem::exists(world_->content_dir() / text_table::english_file, ec)) {
+    world_->texts = text_table::load(world_->content_dir());
+  } else {
+    std::fprintf(stderr, "airfight: %s: no such file; showing the labels as they are\n",
+                 (world_->content_dir() / text_table::english_file).c_str());
+    world_->log.error("texts: no " + (world_->content_dir() / text_table::english_file).string());
   }
   std::string name = options_.language;
   if (name.empty() && !options_.headless) name = store_->get_string(store_key::language);
@@ -156,6 +191,16 @@ void game_app::load_texts() {
   else
     world_->log.warning("stored language '" + text_excerpt(name) +
                         "' is neither zh nor en; using zh");
+}
+
+// A recording that lost its end (the recorded run was killed) stops at its last line instead of
+// flying on unattended, paying rewards the recorded run never earned.
+void game_app::end_cut_short_replay() {
+  const double last = script_->end_at_last_line();
+  std::fprintf(stderr,
+               "airfight: --input-script: %s: the recording has no end line (the recorded run "
+               "was cut short); the replay stops at its last line, %g s in\n",
+               text_excerpt(options_.input_script, path_excerpt_bytes).c_str(), last);
 }
 
 game_app::~game_app() {
@@ -238,6 +283,7 @@ double game_app::snapped_to_refresh(double measured) const {
 
 bool game_app::should_stop() const {
   if (window_ && window_->quit_requested()) return true;
+  if (host_->exit_requested()) return true;
   if (renderer_ && renderer_->screenshot_taken()) return true;
   // No window to take the picture: stop where it would have been taken.
   if (!renderer_ && options_.screenshot_at &&
@@ -249,6 +295,7 @@ bool game_app::should_stop() const {
     if (fight && fight->over()) return true;
   }
   if (script_ && script_->ended(world_->time.precise_real_time())) return true;
+  if (output_failed()) return true;
   // A window plays until it is closed.
   if (!options_.seconds && window_) return false;
   constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
@@ -272,7 +319,11 @@ bool game_app::guarded(F&& step) {
 int game_app::run() {
   if (options_.soak > 0) {
     int code = 0;
-    if (guarded([&] { code = run_soak(*world_, options_); })) return code;
+    if (guarded([&] {
+          read_content();
+          code = run_soak(*world_, options_);
+        }))
+      return keeping_progress(code);
     return finish();
   }
   start();
@@ -281,9 +332,15 @@ int game_app::run() {
   return finish();
 }
 
+// The summary's wall seconds are the run's, from the first scene's load on; reading the content
+// before it is start-up.
 void game_app::start() {
-  started_ = std::chrono::steady_clock::now();
-  if (!guarded([&] { world_->load_scene_now(options_.scene); })) return;
+  if (!guarded([&] {
+        read_content();
+        started_ = std::chrono::steady_clock::now();
+        world_->load_scene_now(options_.scene);
+      }))
+    return;
   last_frame_ = std::chrono::steady_clock::now();
   paced_from_ = last_frame_;
   if (options_.report_every) report_.emplace(*options_.report_every);
@@ -294,6 +351,7 @@ bool game_app::frame() {
   return guarded([&] {
     if (report_) report_->begin_frame();
     world_->step(next_frame_seconds());
+    retry_unsaved_progress();
     if (report_) report_->end_frame(*world_);
     if (options_.real_time && options_.headless)
       std::this_thread::sleep_until(
@@ -304,20 +362,51 @@ bool game_app::frame() {
 
 int game_app::finish() {
   finish_recording();
-  if (failed_) return 1;
+  if (failed_) return keeping_progress(1);
+  if (output_failed()) return keeping_progress(report_output_failure());
   wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::printf("%s\n", summary_json().c_str());
   if (!options_.screenshot.empty() && !renderer_) {
     std::fprintf(stderr, "airfight: no screenshot taken: there is no window\n");
-    return 1;
+    return keeping_progress(1);
   }
-  return 0;
+  return keeping_progress(0);
+}
+
+void game_app::retry_unsaved_progress() {
+  if (!store_->has_unsaved() || store_->read_only()) return;
+  const double now = world_->time.precise_real_time();
+  if (now < next_store_retry_) return;
+  next_store_retry_ = now + store_retry_seconds;
+  store_->save_unsaved();
+}
+
+int game_app::keeping_progress(int code) {
+  if (store_->save_unsaved()) return code;
+  std::fprintf(stderr,
+               "airfight: progress not saved: the progress store refused this run's last "
+               "changes (%s), and they are lost\n",
+               store_->read_only() ? "it could not be written" : "the disk is full or failing");
+  return code == 0 ? progress_lost_exit : code;
 }
 
 void game_app::finish_recording() {
-  if (recorder_ && !recorder_->finish())
+  if (recorder_) recorder_->finish();
+}
+
+bool game_app::output_failed() const {
+  return (recorder_ && recorder_->failed()) || world_->log.file_failed();
+}
+
+// A recording or a log with a hole in it is worse than none: the run ends and says so.
+int game_app::report_output_failure() const {
+  if (recorder_ && recorder_->failed())
     std::fprintf(stderr, "airfight: --record: %s: the recording could not be written whole\n",
-                 options_.record_file.c_str());
+                 text_excerpt(options_.record_file, path_excerpt_bytes).c_str());
+  if (world_->log.file_failed())
+    std::fprintf(stderr, "airfight: --log: %s: the log could not be written whole\n",
+                 text_excerpt(options_.log_file, path_excerpt_bytes).c_str());
+  return output_failure_exit;
 }
 
 std::string game_app::summary_json() const {

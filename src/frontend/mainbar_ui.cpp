@@ -15,6 +15,7 @@
 #include "platform/core/date_time.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/text_excerpt.h"
 #include "platform/core/world.h"
 #include "platform/host/url_opener.h"
 #include "platform/store/progress_store.h"
@@ -31,6 +32,8 @@ constexpr const char* menu_scene = "mainbar";
 // Hangar.
 constexpr int browse_presses_per_advert = 3;  // the press after three quiet ones shows it
 constexpr float upgrade_price_share = 0.075f;
+// A row at the top level has nothing left to sell; a row for a weapon not fitted shows no price.
+constexpr const char* maxed_price_text = "MAX";
 
 // Stages and missions.
 constexpr int missions_per_stage = loading::missions_per_stage;
@@ -324,7 +327,8 @@ void mainbar_ui::report_missing_parts() {
 
 routine mainbar_ui::startup() {
   progress_store& store = *world().store;
-  plane_id = loading::plane_id != 0 ? loading::plane_id : store.get_int(store_key::plane_id);
+  plane_id = loading::plane_id != loading::no_plane ? loading::plane_id
+                                                    : store.get_int(store_key::plane_id);
   const int count = plane_count();
   if (count > 0 && (plane_id < 0 || plane_id >= count)) {
     world().log.warning("mainbar_ui: aircraft " + std::to_string(plane_id) +
@@ -339,7 +343,7 @@ routine mainbar_ui::startup() {
   if (store.get_int(store_key::rating) == rating_pending) pay_rating_reward();
   if (store.get_string(store_key::game_start_time).size() < min_start_time_length)
     store.set_string(store_key::game_start_time, date_time_text(world().time.now()));
-  world().log.info(store.get_string(store_key::game_start_time));
+  world().log.info(text_excerpt(store.get_string(store_key::game_start_time)));
   if (loading::gamestart) {
     co_await wait_seconds(later_start_wait);
     world().log.info("3");
@@ -427,8 +431,12 @@ void mainbar_ui::refresh_upgrade_bar() {
     const int level = store.get_int(upgrade_key(plane_id, r.suffix));
     if (p) set_text(this->*r.value, value_label_text(*p, row, level));
     set_text(this->*r.level, "LV." + std::to_string(level));
-    set_text(this->*r.price, fixed_text(upgrade_cost(price, level), 0));
-    show(this->*r.button, level < max_upgrade_level && p && has_weapon_of_row(*p, row));
+    const bool fitted = p && has_weapon_of_row(*p, row);
+    const bool maxed = level >= max_upgrade_level;
+    set_text(this->*r.price, !fitted ? ""
+                             : maxed ? maxed_price_text
+                                     : fixed_text(upgrade_cost(price, level), 0));
+    show(this->*r.button, fitted && !maxed);
   }
 }
 
@@ -454,8 +462,11 @@ void mainbar_ui::ui_pre() {
   refresh_plane();
 }
 
+// What is owned is read inside the purchase's transaction: two processes buying the same thing
+// would otherwise both pay for it.
 void mainbar_ui::ui_buy() {
   progress_store& store = *world().store;
+  progress_store::transaction purchase(store);
   const int owned = store.get_int(store_key::plane_id);
   const std::optional<int> price = price_of(plane_id);
   // Only the next aircraft is for sale; the button shows for no other.
@@ -465,7 +476,9 @@ void mainbar_ui::ui_buy() {
                         (price ? ")" : ", no price in the scene)"));
     return;
   }
-  if (!buy_with_money(store, *price, store_key::plane_id, plane_id)) {
+  const bool bought = buy_with_money(store, *price, store_key::plane_id, plane_id);
+  purchase.commit();
+  if (!bought) {
     world().audio.play_clip_at_point(no_sound, vec3(0));
     world().log.info("notenough");
     ui_openshop();
@@ -478,6 +491,7 @@ void mainbar_ui::ui_buy() {
 
 void mainbar_ui::ui_upgrade(int id) {
   progress_store& store = *world().store;
+  progress_store::transaction purchase(store);
   if (id < 0 || static_cast<std::size_t>(id) >= rows.size()) {
     world().log.warning("mainbar_ui: no upgrade row " + std::to_string(id));
     return;
@@ -491,7 +505,9 @@ void mainbar_ui::ui_upgrade(int id) {
     return;
   }
   const int cost = truncate_to_int(upgrade_cost(*price, level));
-  if (!buy_with_money(store, cost, key, level + 1)) {
+  const bool bought = buy_with_money(store, cost, key, level + 1);
+  purchase.commit();
+  if (!bought) {
     world().log.info("notenough");
     ui_openshop();
     return;
@@ -622,8 +638,8 @@ routine mainbar_ui::ui_go_rating() {
 // game closed during the rating wait pays at the next start-up.
 void mainbar_ui::pay_rating_reward() {
   progress_store& store = *world().store;
-  if (store.get_int(store_key::rating) != rating_pending) return;
   progress_store::transaction reward(store);
+  if (store.get_int(store_key::rating) != rating_pending) return;
   credit_money(store, rating_reward);
   store.set_int(store_key::rating, rating_settled);
   reward.commit();
@@ -670,15 +686,17 @@ void mainbar_ui::ui_getmoney() {
   world().log.info("获取金币");
   VideoMoney = video_reward(videos);
   set_entry_text(MoneyText, 1, std::to_string(VideoMoney));
+  set_entry_text(MoneyText, 0, std::to_string(video_reward(saturating_add(videos, 1))));
   AndroidTool::single(world()).CallAdEvent(AndroidToolEnum::VideoClick,
                                            AdCallBack::to(*this, "GetMoneyCallBack"));
 }
 
 void mainbar_ui::GetMoneyCallBack() {
   progress_store& store = *world().store;
-  const int videos = store.get_int(store_key::video_money);
+  int videos = 0;
   {
     progress_store::transaction reward(store);
+    videos = store.get_int(store_key::video_money);
     store.set_int(store_key::video_money, saturating_add(videos, 1));
     credit_money(store, VideoMoney);
     reward.commit();

@@ -9,7 +9,7 @@ namespace af {
 void loading::reset_launch_parameters() {
   acefight = false;
   levelname.clear();
-  plane_id = 0;
+  plane_id = no_plane;
   gamestart = false;
   select_mission = 0;
   bosstype = 0;
@@ -28,9 +28,12 @@ void loading::go_to(af::world& w, const std::string& scene) {
 }
 
 // The hand-over shows for seconds: the store's checkpoint pause goes unseen here, and no write
-// in the battle or the menu waits for one.
+// in the battle or the menu waits for one. Writes a full disk refused are tried again first.
 void loading::start() {
-  if (world().store) world().store->checkpoint();
+  if (world().store) {
+    world().store->save_unsaved();
+    world().store->checkpoint();
+  }
   start_routine(hand_over());
 }
 
