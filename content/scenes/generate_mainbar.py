@@ -159,9 +159,10 @@ def main_menu():
                                          "colour": [1, 0.84, 0.3, 1]}]},
         label("money", "0", [1140, 685], 34, GOLD),
         label("plane_name", "", [640, 610], 44, GOLD),
-        # Beside the readouts and the side buttons, whose edges they keep to.
+        # Each keeps to its own edge: "<" beside the readouts, ">" above SORTIE and clear of
+        # the side buttons on 4:3.
         button("pre", [370, 300, 80, 80], "<", [call("ui_pre")], 44),
-        button("next", [1000, 300, 80, 80], ">", [call("ui_next")], 44),
+        button("next", [880, 300, 80, 80], ">", [call("ui_next")], 44),
         readout_panel(),
         button("plane_buy", [540, 40, 200, 70], "购买", [call("ui_buy")], 28, active=False,
                children=[label("price", "0", [640, 128], 30, GOLD)]),
