@@ -134,6 +134,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   skirmish::side_a_count = options.side_a;
   skirmish::side_b_count = options.side_b;
   skirmish::respawn = options.respawn;
+  skirmish::furball = options.furball;
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
   store_->set_range_rule(&range_of_key);
   world_->store = store_.get();

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   [](const launch_options& o) {
                     return !o.mouse_touch && o.record_file.empty() && !o.settings_command &&
-                           o.language.empty() && !o.fps && o.soak == 0 && !o.respawn &&
+                           o.language.empty() && !o.fps && o.soak == 0 && !o.respawn && !o.furball &&
                            !o.report_every;
                   }}),
     [](const auto& info) { return info.param.name; });
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(command_line, replay_flags_give_back_the_start_of_the_run) {
   parse_result r = parse_command_line(
       {"--seed", "77", "--scene", "test", "--mission", "17", "--ace", "--plane", "3", "--host",
-       "demo", "--side-a", "2", "--autopilot", "--dt", "0.01", "--record", "x", "--respawn"});
+       "demo", "--side-a", "2", "--autopilot", "--dt", "0.01", "--record", "x", "--respawn",
+       "--furball"});
   ASSERT_EQ(r.error, "");
   parse_result back = parse_command_line(replay_flags(r.options));
   ASSERT_EQ(back.error, "");
@@ -126,6 +127,7 @@ TEST(command_line, replay_flags_give_back_the_start_of_the_run) {
   EXPECT_EQ(o.host, "demo");
   EXPECT_EQ(o.side_a, 2);
   EXPECT_TRUE(o.respawn);
+  EXPECT_TRUE(o.furball);
   // The autopilot's hands and the frame durations are in the replay's lines.
   EXPECT_FALSE(o.autopilot);
   EXPECT_EQ(o.record_file, "");
