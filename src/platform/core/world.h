@@ -181,6 +181,11 @@ class world {
   void index_tag(scene_object& o);
   void unindex_tag(scene_object& o, const std::string& tag);
   void clear_scene();
+  scene_object* make_object(std::string name, const std::string& tag, scene_object* parent);
+  class copy_table;
+  scene_object* copy_tree(const scene_object& from, scene_object* parent, copy_table& table,
+                          std::vector<component*>& made);
+  static void remap_refs(component& c, const copy_table& table);
 
   friend class scene_object;
   std::filesystem::path content_dir_;
