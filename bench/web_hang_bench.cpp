@@ -57,7 +57,7 @@ void menu_frames_while_the_advert_request_hangs(benchmark::State& state) {
     o.dt_given = true;
     if (hang) o.ad_server = "http://127.0.0.1:" + std::to_string(server.port);
     game_app app(o);
-    if (!app.renderer()) {
+    if (!app.desktop()) {
       state.SkipWithError("no window: no OpenGL 3.3 under the offscreen driver");
       return;
     }
