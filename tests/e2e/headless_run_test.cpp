@@ -32,8 +32,8 @@ std::string libraries_loaded(const std::string& env, const std::string& args) {
   return report;
 }
 
-// Headless, the window, drawing, sound and text libraries stay on disk; a window brings them in
-// through the desktop module.
+// Headless, the window, drawing, sound and text libraries stay on disk, and so does the web's
+// until a request; a window brings the first ones in through the desktop module.
 TEST(headless_run, loads_no_window_drawing_or_sound_library_until_a_window_is_asked_for) {
   const std::string dir = e2e::fresh_dir("libraries").string();
   const std::vector<std::string> windowed_only = {"libSDL2", "libepoxy", "libopenal", "libfreetype",
@@ -42,6 +42,7 @@ TEST(headless_run, loads_no_window_drawing_or_sound_library_until_a_window_is_as
   ASSERT_NE(headless.find("libsqlite3"), std::string::npos) << "no loader report:\n" << headless;
   for (const std::string& lib : windowed_only)
     EXPECT_EQ(headless.find(lib), std::string::npos) << lib << " loaded headless";
+  EXPECT_EQ(headless.find("libcurl"), std::string::npos) << "the web library, with no request";
 
   const std::string windowed = libraries_loaded("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null",
                                                 "--seconds 0.1 --dt 0.02 --data-dir " + dir);

@@ -77,9 +77,10 @@ class web_service : public world_system {
   web_request start(std::unique_ptr<transfer> t, const std::string& url);
   void finish(transfer& t, int result);
   void drop_abandoned();
+  bool open(std::string& error);
 
   web_timeouts timeouts_;
-  void* multi_ = nullptr;
+  void* multi_ = nullptr;  // opened with the first request
   std::vector<std::unique_ptr<transfer>> transfers_;
 };
 
