@@ -490,7 +490,22 @@ PLOT_LINES = [  # per aircraft or body, each a row id with the count after it
     ("engine_{}", "n"),
     ("collide_{}", "n"),
     ("instructions_per_aircraft_{}", 1),
+    ("furball_per_aircraft_{}", 1),
+    ("furball_instructions_{}", 1),
 ]
+
+
+def floor_per_aircraft(by_id, n):
+    """The columns' floor at n aircraft in µs: the 16-aircraft frame per aircraft, its work
+    outside the pilots kept, the pilots' own what the rules make it at n (scaled by the
+    16-aircraft time per instruction)."""
+    need = ["per_aircraft_16", "instructions_per_aircraft_16", "outside_pilots_16",
+            f"pilots_per_aircraft_{n}"]
+    if not all(by_id.get(i) for i in need):
+        return "?"
+    m = {i: statistics.median(by_id[i]) for i in need}
+    per_instruction = m["per_aircraft_16"] / m["instructions_per_aircraft_16"]
+    return f"{per_instruction * (m['outside_pilots_16'] + m[f'pilots_per_aircraft_{n}']):.6g}"
 
 
 def write_plot(table, data_file, png, note):
@@ -498,8 +513,10 @@ def write_plot(table, data_file, png, note):
     if any(pattern.format(PLOT_COUNTS[0]) not in by_id for pattern, _ in PLOT_LINES):
         return False  # the axes are scaled by the first count's figures
     with open(data_file, "w") as f:
-        f.write("# aircraft, then median min max of: skirmish frame per aircraft, engine step per "
-                "body, bare Bullet collision only per body (µs), instructions per aircraft\n")
+        f.write("# aircraft, then median min max of: skirmish (columns) frame per aircraft, engine "
+                "step per body, bare Bullet collision only per body (µs), instructions per "
+                "aircraft, furball frame per aircraft (µs), furball instructions per aircraft; "
+                "then the columns' floor per aircraft (µs)\n")
         for n in PLOT_COUNTS:
             fields = [str(n)]
             for pattern, per in PLOT_LINES:
@@ -507,6 +524,7 @@ def write_plot(table, data_file, png, note):
                 divisor = n if per == "n" else 1
                 fields += [f"{x / divisor:.6g}" for x in (statistics.median(v), min(v), max(v))] \
                     if v else ["?"] * 3
+            fields.append(floor_per_aircraft(by_id, n))
             f.write(" ".join(fields) + "\n")
     subprocess.run(["gnuplot", "-e", f"data='{data_file}'; out='{png}'; note='{note}'",
                     PLOT_SCRIPT], check=True)
