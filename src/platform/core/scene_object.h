@@ -69,6 +69,14 @@ class alignas(64) scene_object {
     local_scale_ = s;
     mark_transform_dirty();
   }
+  // All three at once, for a new copy: one marking instead of three.
+  void set_local_transform(vec3 p, quat q, vec3 s) {
+    local_position_ = p;
+    local_rotation_ = glm::normalize(q);
+    local_euler_valid_ = false;
+    local_scale_ = s;
+    mark_transform_dirty();
+  }
   // Read back from the rotation as it now is, in the read-back bands.
   vec3 local_euler_angles() const {
     if (!local_euler_valid_) {

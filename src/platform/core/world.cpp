@@ -122,9 +122,7 @@ scene_object* world::copy_tree(const scene_object& from, scene_object* parent, c
                                std::vector<component*>& made) {
   scene_object* to = make_object(from.name(), from.tag(), parent);
   table.add(&from, to);
-  to->set_local_position(from.local_position());
-  to->set_local_rotation(from.local_rotation());
-  to->set_local_scale(from.local_scale());
+  to->set_local_transform(from.local_position(), from.local_rotation(), from.local_scale());
   if (!from.active_self()) to->set_active(false);
   to->components_.reserve(from.components().size());
   to->children_.reserve(from.children().size());
@@ -243,7 +241,16 @@ auto entry_at(Entries& entries, std::uint64_t serial) {
 }  // namespace
 
 void world::index_tag(scene_object& o) {
-  tag_list& list = tags_[o.tag_];
+  // Objects are mostly made in runs under one tag: the last list asked for is kept.
+  if (!last_tag_list_ || last_tag_ != o.tag_) {
+    last_tag_list_ = &tags_[o.tag_];
+    last_tag_ = o.tag_;
+  }
+  tag_list& list = *last_tag_list_;
+  if (list.entries.empty() || list.entries.back().serial < o.serial_) {
+    list.entries.push_back({o.serial_, &o});  // the newest object: at the end
+    return;
+  }
   auto at = entry_at(list.entries, o.serial_);
   if (at != list.entries.end() && at->serial == o.serial_) {
     if (!at->object) --list.gone;  // back to a tag it had before

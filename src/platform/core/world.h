@@ -205,6 +205,8 @@ class world {
     std::size_t gone = 0;
   };
   std::unordered_map<std::string, tag_list, string_hash, std::equal_to<>> tags_;
+  tag_list* last_tag_list_ = nullptr;  // of last_tag_; the map's entries stay where they are
+  std::string last_tag_;
   std::vector<component*> components_;
   std::vector<component*> updaters_;  // only the types that have an update
   std::vector<component*> late_updaters_;
