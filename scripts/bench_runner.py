@@ -148,7 +148,8 @@ def run_program_once(program, selected, all_selected, args, out_dir, log_dir, ru
 def run_programs(plan, args, out_dir, log_dir):
     """Each program once per round, the rounds one after another: a spell of load falls on every
     program alike instead of on all the runs of one."""
-    reps = {p: 1 if args.quick else SLOW_PROGRAM_REPETITIONS.get(p, REPETITIONS) for p in plan}
+    reps = {p: 1 if args.quick else min(args.runs, SLOW_PROGRAM_REPETITIONS.get(p, REPETITIONS))
+            for p in plan}
     reports = {p: None for p in plan}
     loads = {p: [] for p in plan}
     for run in range(max(reps.values(), default=0)):
@@ -246,6 +247,7 @@ def run_headless(names, args):
     plan = {n: HEADLESS[n] for n in names}
     if args.quick:
         plan = {n: (side, seconds / QUICK_SHORTEN, 1) for n, (side, seconds, _) in plan.items()}
+    plan = {n: (side, seconds, min(runs, args.runs)) for n, (side, seconds, runs) in plan.items()}
     found = {n: {"sim_x_realtime": [], "load": []} for n in plan}
     raw = {n: [] for n in plan}
     for run in range(max(runs for _, _, runs in plan.values())):
@@ -574,6 +576,9 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="one short run of each, to try the script (results in build/release/)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count(), help="build jobs")
+    parser.add_argument("--runs", type=int, default=REPETITIONS,
+                        help=f"rounds of the timed runs, at most {REPETITIONS} (a loaded machine "
+                             "makes each round slow; the counts need one)")
     parser.add_argument("filter", nargs="?", default="",
                         help="regular expression: only the sources it finds, e.g. "
                              "'skirmish|collision' (results in build/release/)")
