@@ -32,6 +32,15 @@ const std::vector<sdl_input::pad_button>& sdl_input::pad_buttons() {
   return table;
 }
 
+const std::vector<sdl_input::ui_key>& sdl_input::ui_keys() {
+  static const std::vector<ui_key> table = {
+      {SDLK_RETURN, "return"}, {SDLK_KP_ENTER, "return"}, {SDLK_ESCAPE, "escape"},
+      {SDLK_UP, "up"},         {SDLK_DOWN, "down"},       {SDLK_LEFT, "left"},
+      {SDLK_RIGHT, "right"},
+  };
+  return table;
+}
+
 sdl_input::sdl_input(const std::vector<binding>& bindings) {
   for (const binding& b : bindings) {
     SDL_Keycode k = SDL_GetKeyFromName(b.keyboard_key.c_str());
@@ -39,8 +48,14 @@ sdl_input::sdl_input(const std::vector<binding>& bindings) {
       throw std::invalid_argument("unknown keyboard key '" + b.keyboard_key + "'");
     if (!input_service::is_key_name(b.input_key))
       throw std::invalid_argument("unknown input key '" + b.input_key + "'");
-    keys_[k] = b.input_key;
+    bind(k, b.input_key);
   }
+  for (const ui_key& u : ui_keys()) bind(u.key, u.input_key);
+}
+
+void sdl_input::bind(SDL_Keycode key, const std::string& input_key) {
+  std::vector<std::string>& names = keys_[key];
+  if (std::find(names.begin(), names.end(), input_key) == names.end()) names.push_back(input_key);
 }
 
 sdl_input::~sdl_input() {
@@ -120,12 +135,18 @@ void sdl_input::key(const SDL_KeyboardEvent& e, input_service& in) {
   if (e.repeat) return;
   auto it = keys_.find(e.keysym.sym);
   if (it == keys_.end()) return;
-  const std::string& name = it->second;
+  // Alt+Enter is the window's full-screen switch, not a press of the focused button.
+  const bool enter = e.keysym.sym == SDLK_RETURN || e.keysym.sym == SDLK_KP_ENTER;
+  if (enter && (e.keysym.mod & KMOD_ALT) && e.type == SDL_KEYDOWN) return;
+  for (const std::string& name : it->second) press(name, e.type == SDL_KEYDOWN, in);
+}
+
+void sdl_input::press(const std::string& name, bool down, input_service& in) {
   const bool held = std::find(held_keys_.begin(), held_keys_.end(), name) != held_keys_.end();
-  if (e.type == SDL_KEYDOWN && !held) {
+  if (down && !held) {
     held_keys_.push_back(name);
     in.key_down(name);
-  } else if (e.type == SDL_KEYUP && held) {
+  } else if (!down && held) {
     erase_value(held_keys_, name);
     in.key_up(name);
   }
@@ -211,7 +232,10 @@ void sdl_input::pad_axis(const SDL_ControllerAxisEvent& e, input_service& in) {
 int sdl_input::finger_slot(SDL_FingerID f, bool take, const input_service& in) {
   for (const auto& [finger, id] : fingers_)
     if (finger == f) return id;
-  if (!take) return -1;
+  // A finger beyond the most the game takes (the mouse fed as a touch is one of them) gets no
+  // id: it is ignored until it lifts, and a recording never holds more than a script may.
+  const int room = input_service::max_touches - (in.mouse_as_touch ? 1 : 0);
+  if (!take || static_cast<int>(fingers_.size()) >= room) return -1;
   int id = 0;
   auto used = [&](int n) {
     return std::any_of(fingers_.begin(), fingers_.end(),

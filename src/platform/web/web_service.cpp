@@ -1,11 +1,10 @@
 #include "platform/web/web_service.h"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
-#include <cstring>
 
+#include "platform/web/background_worker.h"
 #include "platform/web/curl_library.h"
+#include "platform/web/worker_image_decoder.h"
 
 namespace af {
 
@@ -45,34 +44,6 @@ std::string form_body(CURL* easy, const std::vector<web_field>& fields) {
   return body;
 }
 
-// Rows bottom to top, as the renderer's pictures are.
-image_data flipped(const unsigned char* top_first, int w, int h) {
-  image_data out;
-  out.width = w;
-  out.height = h;
-  const std::size_t row = static_cast<std::size_t>(w) * 4;
-  out.rgba.resize(row * static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y)
-    std::memcpy(out.rgba.data() + row * static_cast<std::size_t>(h - 1 - y),
-                top_first + row * static_cast<std::size_t>(y), row);
-  return out;
-}
-
-std::string decode_picture(const std::string& bytes, const picture_limits& limits,
-                           image_data& out) {
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int size = static_cast<int>(bytes.size());
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data, size, &w, &h, &channels)) return "not a picture";
-  if (w > limits.max_side || h > limits.max_side)
-    return "picture of " + std::to_string(w) + " x " + std::to_string(h) +
-           " pixels is larger than " + std::to_string(limits.max_side) + " on a side";
-  stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-  if (!pixels) return std::string("picture does not decode: ") + stbi_failure_reason();
-  out = flipped(pixels, w, h);
-  stbi_image_free(pixels);
-  return {};
-}
 }  // namespace
 
 struct web_service::transfer {
@@ -83,6 +54,7 @@ struct web_service::transfer {
   bool too_long = false;
   bool picture = false;
   picture_limits limits;
+  reply_reader read;
   char error[CURL_ERROR_SIZE] = {};
 
   ~transfer() {
@@ -101,7 +73,10 @@ struct web_service::transfer {
   }
 };
 
-web_service::web_service(web_timeouts timeouts) : timeouts_(timeouts) {}
+web_service::web_service(web_timeouts timeouts)
+    : timeouts_(timeouts),
+      pictures_(std::make_unique<worker_image_decoder>()),
+      readers_(std::make_unique<background_worker>()) {}
 
 // With the first request: a run that asks for nothing (headless ones, most tests) skips the
 // library's loading and start-up, its TLS set-up among them.
@@ -149,13 +124,14 @@ web_request web_service::start(std::unique_ptr<transfer> t, const std::string& u
 }
 
 web_request web_service::post_form(const std::string& url, const std::vector<web_field>& fields,
-                                   std::size_t max_bytes) {
+                                   std::size_t max_bytes, reply_reader read) {
   std::string error;
   if (!open(error)) return web_request(failed("cannot start: " + error));
   auto t = std::make_unique<transfer>();
   t->easy = curl().easy_init();
   if (!t->easy) return web_request(failed("cannot start"));
   t->max_bytes = max_bytes;
+  t->read = std::move(read);
   const std::string body = form_body(t->easy, fields);
   curl().easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   curl().easy_setopt(t->easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
@@ -184,51 +160,88 @@ void web_service::drop_abandoned() {
 
 void web_service::pump() {
   drop_abandoned();
-  if (transfers_.empty()) return;
-  int running = 0;
-  curl().multi_perform(as_multi(multi_), &running);
-  int left = 0;
-  while (CURLMsg* m = curl().multi_info_read(as_multi(multi_), &left)) {
-    if (m->msg != CURLMSG_DONE) continue;
-    transfer* t = nullptr;
-    curl().easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
-    const CURLcode result = m->data.result;
-    curl().multi_remove_handle(as_multi(multi_), m->easy_handle);
-    finish(*t, result);
-    std::erase_if(transfers_, [t](const std::unique_ptr<transfer>& p) { return p.get() == t; });
+  if (!transfers_.empty()) {
+    int running = 0;
+    curl().multi_perform(as_multi(multi_), &running);
+    int left = 0;
+    while (CURLMsg* m = curl().multi_info_read(as_multi(multi_), &left)) {
+      if (m->msg != CURLMSG_DONE) continue;
+      transfer* t = nullptr;
+      curl().easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+      const CURLcode result = m->data.result;
+      curl().multi_remove_handle(as_multi(multi_), m->easy_handle);
+      finish(*t, result);
+      std::erase_if(transfers_, [t](const std::unique_ptr<transfer>& p) { return p.get() == t; });
+    }
   }
+  readers_->hand_back();
+  hand_out_pictures();
 }
 
 void web_service::finish(transfer& t, int result) {
   std::shared_ptr<web_reply> reply = t.reply.lock();
   if (!reply) return;
-  reply->done = true;
   const auto code = static_cast<CURLcode>(result);
-  if (t.too_long || code == CURLE_FILESIZE_EXCEEDED) {
-    reply->error = "reply longer than " + std::to_string(t.max_bytes) + " bytes";
-    return;
-  }
-  if (code != CURLE_OK) {
-    reply->error = t.error[0] ? t.error : curl().easy_strerror(code);
-    return;
-  }
   long status = 0;
   curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) {
+  if (t.too_long || code == CURLE_FILESIZE_EXCEEDED) {
+    reply->error = "reply longer than " + std::to_string(t.max_bytes) + " bytes";
+  } else if (code != CURLE_OK) {
+    reply->error = t.error[0] ? t.error : curl().easy_strerror(code);
+  } else if (status >= 400) {
     // An error page often says why; a form's caller may log it. A picture's is never used.
     reply->error = "HTTP status " + std::to_string(status);
     if (!t.picture) reply->text = std::move(t.body);
+  } else if (t.picture) {
+    decoding_.push_back({pictures_->submit(std::move(t.body), t.limits), reply});
     return;
-  }
-  if (t.picture)
-    reply->error = decode_picture(t.body, t.limits, reply->picture);
-  else
+  } else if (t.read) {
+    read_off_frame(std::move(t.body), std::move(t.read), reply);
+    return;
+  } else {
     reply->text = std::move(t.body);
+  }
+  reply->done = true;
+}
+
+void web_service::read_off_frame(std::string text, reply_reader read,
+                                 std::weak_ptr<web_reply> reply) {
+  struct reading {
+    std::string text;
+    std::string error;
+  };
+  auto r = std::make_shared<reading>();
+  r->text = std::move(text);
+  ++reading_;
+  readers_->submit([r, read = std::move(read)] { r->error = read(r->text); },
+                   [this, r, reply = std::move(reply)] {
+                     --reading_;
+                     std::shared_ptr<web_reply> to = reply.lock();
+                     if (!to) return;
+                     to->text = std::move(r->text);
+                     to->read_error = std::move(r->error);
+                     to->done = true;
+                   });
+}
+
+void web_service::hand_out_pictures() {
+  for (image_decoder::decoded& d : pictures_->poll()) {
+    auto at = std::find_if(decoding_.begin(), decoding_.end(),
+                           [&d](const decoding& p) { return p.id == d.id; });
+    if (at == decoding_.end()) continue;
+    std::shared_ptr<web_reply> reply = at->reply.lock();
+    decoding_.erase(at);
+    if (!reply) continue;
+    reply->picture = std::move(d.picture);
+    reply->error = std::move(d.error);
+    reply->done = true;
+  }
 }
 
 web_request post_form(world& w, const std::string& url, const std::vector<web_field>& fields,
-                      std::size_t max_bytes) {
-  if (auto* web = w.system<web_service>()) return web->post_form(url, fields, max_bytes);
+                      std::size_t max_bytes, reply_reader read) {
+  if (auto* web = w.system<web_service>())
+    return web->post_form(url, fields, max_bytes, std::move(read));
   return web_request(failed("no web service"));
 }
 
