@@ -229,16 +229,19 @@ def run_startup(args):
     for _ in range(runs):
         with tempfile.TemporaryDirectory(prefix="airfight-bench-") as data_dir:
             found["load"].append(os.getloadavg()[0])
+            # Through time(1): a child forked from this script would count the script's own
+            # pages in its peak until it runs the game.
             started = time.perf_counter()
-            child = subprocess.Popen([GAME, "--headless", "--seconds", "0", "--data-dir", data_dir],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            _, status, usage = os.wait4(child.pid, 0)
+            done = subprocess.run(["/usr/bin/time", "-f", "peak_kb %M", GAME, "--headless",
+                                   "--seconds", "0", "--data-dir", data_dir],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             wall = time.perf_counter() - started
-            child.returncode = os.waitstatus_to_exitcode(status)
-        if child.returncode != 0:
-            fail(f"airfight --headless --seconds 0 exited with {child.returncode}")
+        peak = re.search(r"peak_kb (\d+)", done.stderr)
+        if done.returncode != 0 or not peak:
+            fail(f"airfight --headless --seconds 0 exited with {done.returncode}:\n"
+                 f"{done.stderr[-2000:]}")
         found["startup_ms"].append(wall * 1000)
-        found["peak_rss_mb"].append(usage.ru_maxrss / 1024)
+        found["peak_rss_mb"].append(int(peak.group(1)) / 1024)
     return {"headless:startup": found}
 
 
