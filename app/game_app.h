@@ -53,12 +53,17 @@ class game_app {
   bool guarded(F&& step);
   void open_window();
   void load_settings_file();
+  void read_content();
   void load_texts();
   desktop_pages load_host_pages();
   // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();
   double snapped_to_refresh(double measured) const;
   void finish_recording();
+  // Refused store writes are tried again every few seconds of unscaled time.
+  void retry_unsaved_progress();
+  // `code`, or 1 when progress is left unsaved at the end, which the player is told.
+  int keeping_progress(int code);
   void end_cut_short_replay();
   bool output_failed() const;
   int report_output_failure() const;
@@ -78,6 +83,7 @@ class game_app {
   std::chrono::steady_clock::time_point paced_from_;
   std::unique_ptr<desktop_session> desktop_;  // its systems are the world's
   std::chrono::steady_clock::time_point last_frame_;
+  double next_store_retry_ = 0;  // unscaled seconds
 };
 
 std::filesystem::path data_dir_for(const launch_options& options);
