@@ -55,7 +55,7 @@ std::string usage_text() {
   return "usage: airfight [--headless] [--data-dir DIR] [--content-dir DIR] [--seed N] [--dt S]\n"
          "                [--scene NAME] [--seconds S] [--until-scene NAME] [--log FILE]\n"
          "                [--host desktop|demo] [--language zh|en] [--ad-server URL]\n"
-         "                [--real-time] [--side-a N] [--side-b M] [--respawn]\n"
+         "                [--real-time] [--side-a N] [--side-b M] [--respawn] [--furball]\n"
          "                [--mission G] [--ace] [--plane I] [--autopilot] [--input-script FILE]\n"
          "                [--fullscreen] [--fps] [--screenshot FILE --at S]\n"
          "                [--record FILE] [--mouse-touch] [--config-dir DIR] [--report-every S]\n"
@@ -167,6 +167,8 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       o.plane = p;
     } else if (a == "--respawn") {
       o.respawn = true;
+    } else if (a == "--furball") {
+      o.furball = true;
     } else if (a == "--ace") {
       o.ace = true;
     } else if (a == "--soak") {

@@ -41,6 +41,7 @@ struct launch_options {
   int side_a = 4;                 // skirmish sides
   int side_b = 4;
   bool respawn = false;  // skirmish aircraft shot down come back
+  bool furball = false;  // skirmish aircraft start scattered instead of lined up
   int soak = 0;          // sorties in a row flown by the autopilot; 0: an ordinary run
   // "airfight store list|get KEY|set KEY VALUE"
   std::vector<std::string> store_command;

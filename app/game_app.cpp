@@ -15,20 +15,17 @@
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
 #include "controls_overlay.h"
-#include "progress/store_keys.h"
+#include "desktop_loader.h"
 #include "platform/core/content_hash.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
-#include "platform/al/sound_backend.h"
-#include "platform/desktop/desktop_backend.h"
-#include "platform/desktop/desktop_input.h"
-#include "platform/desktop/sdl_url_opener.h"
 #include "platform/host/desktop_host.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
 #include "platform/web/web_service.h"
 #include "presentation/FPSCounter.h"
+#include "progress/store_keys.h"
 #include "replay_header.h"
 #include "services/qxuniad.h"
 #include "soak_run.h"
@@ -127,8 +124,8 @@ game_app::game_app(const launch_options& options) : options_(options) {
   else
     host_ = std::make_unique<desktop_host>(*world_, load_host_pages());
   attach_android_host(*world_, *host_);
-  if (window_)
-    urls_ = std::make_unique<sdl_url_opener>(world_->log);
+  if (desktop_)
+    urls_ = desktop_->make_url_opener(world_->log);
   else
     urls_ = std::make_unique<logging_url_opener>(world_->log);
   world_->urls = urls_.get();
@@ -145,6 +142,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   skirmish::side_a_count = options.side_a;
   skirmish::side_b_count = options.side_b;
   skirmish::respawn = options.respawn;
+  skirmish::furball = options.furball;
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
   store_->set_range_rule(&range_of_key);
   world_->store = store_.get();
@@ -235,22 +233,21 @@ void game_app::load_settings_file() {
 
 void game_app::open_window() {
   load_settings_file();
-  desktop_options d;
-  d.window.width = settings_.window_width;
-  d.window.height = settings_.window_height;
-  d.window.fullscreen = options_.fullscreen || settings_.fullscreen;
-  d.renderer.font = settings_.font;
-  d.window.pace = !options_.dt_given && options_.screenshot.empty();
-  d.renderer.screenshot_dir = data_dir_for(options_) / "screenshots";
-  d.renderer.screenshot_file = options_.screenshot;
-  d.renderer.screenshot_at = options_.screenshot_at;
+  desktop_launch d;
+  d.backend.window.width = settings_.window_width;
+  d.backend.window.height = settings_.window_height;
+  d.backend.window.fullscreen = options_.fullscreen || settings_.fullscreen;
+  d.backend.renderer.font = settings_.font;
+  d.backend.window.pace = !options_.dt_given && options_.screenshot.empty();
+  d.backend.renderer.screenshot_dir = data_dir_for(options_) / "screenshots";
+  d.backend.renderer.screenshot_file = options_.screenshot;
+  d.backend.renderer.screenshot_at = options_.screenshot_at;
+  d.keys = bindings_of(settings_);
+  d.dead_zone = vec2(settings_.dead_zone_x, settings_.dead_zone_y);
+  d.master_volume = settings_.master_volume;
+  d.effects_volume = settings_.effects_volume;
   try {
-    desktop_backend b = attach_desktop(*world_, d);
-    window_ = b.window;
-    renderer_ = b.renderer;
-    attach_input(*window_, *world_, bindings_of(settings_));
-    world_->input.set_dead_zone(vec2(settings_.dead_zone_x, settings_.dead_zone_y));
-    attach_sound(*world_, settings_.master_volume, settings_.effects_volume);
+    desktop_ = open_desktop(*world_, d);
   } catch (const desktop_error& e) {
     std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
     world_->log.warning(std::string("window: ") + e.what());
@@ -273,8 +270,8 @@ double game_app::next_frame_seconds() {
 // and fills a recording with one duration per frame.
 double game_app::snapped_to_refresh(double measured) const {
   constexpr double snap_tolerance = 0.15;  // of one refresh
-  if (!window_) return measured;
-  double period = window_->refresh_period();
+  if (!desktop_) return measured;
+  double period = desktop_->refresh_period();
   double refreshes = std::round(measured / period);
   if (refreshes >= 1 && std::abs(measured - refreshes * period) < snap_tolerance * period)
     return refreshes * period;
@@ -282,11 +279,11 @@ double game_app::snapped_to_refresh(double measured) const {
 }
 
 bool game_app::should_stop() const {
-  if (window_ && window_->quit_requested()) return true;
+  if (desktop_ && desktop_->quit_requested()) return true;
   if (host_->exit_requested()) return true;
-  if (renderer_ && renderer_->screenshot_taken()) return true;
+  if (desktop_ && desktop_->screenshot_taken()) return true;
   // No window to take the picture: stop where it would have been taken.
-  if (!renderer_ && options_.screenshot_at &&
+  if (!desktop_ && options_.screenshot_at &&
       world_->time.precise_real_time() + 1e-6 >= *options_.screenshot_at)
     return true;
   if (!options_.until_scene.empty() && world_->scene_name() == options_.until_scene) return true;
@@ -297,7 +294,7 @@ bool game_app::should_stop() const {
   if (script_ && script_->ended(world_->time.precise_real_time())) return true;
   if (output_failed()) return true;
   // A window plays until it is closed.
-  if (!options_.seconds && window_) return false;
+  if (!options_.seconds && desktop_) return false;
   constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
   const double unscaled_limit = options_.seconds.value_or(0) + unscaled_limit_seconds;
   if (world_->time.precise_real_time() + time_epsilon >= unscaled_limit) return true;
@@ -364,9 +361,10 @@ int game_app::finish() {
   finish_recording();
   if (failed_) return keeping_progress(1);
   if (output_failed()) return keeping_progress(report_output_failure());
-  wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  wall_seconds_ =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::printf("%s\n", summary_json().c_str());
-  if (!options_.screenshot.empty() && !renderer_) {
+  if (!options_.screenshot.empty() && !desktop_) {
     std::fprintf(stderr, "airfight: no screenshot taken: there is no window\n");
     return keeping_progress(1);
   }

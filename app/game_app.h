@@ -25,8 +25,7 @@ class output_file_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class sdl_window;
-class gl_renderer;
+class desktop_session;
 
 class game_app {
  public:
@@ -45,8 +44,7 @@ class game_app {
   std::string summary_json() const;
   world& game_world() { return *world_; }
   // Null when headless.
-  sdl_window* window() const { return window_; }
-  gl_renderer* renderer() const { return renderer_; }
+  desktop_session* desktop() const { return desktop_.get(); }
 
  private:
   bool should_stop() const;
@@ -83,8 +81,7 @@ class game_app {
   std::optional<frame_report> report_;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point paced_from_;
-  sdl_window* window_ = nullptr;  // owned by the world
-  gl_renderer* renderer_ = nullptr;
+  std::unique_ptr<desktop_session> desktop_;  // its systems are the world's
   std::chrono::steady_clock::time_point last_frame_;
   double next_store_retry_ = 0;  // unscaled seconds
 };

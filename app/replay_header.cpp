@@ -22,19 +22,21 @@ struct header_flag {
   bool takes_value;
 };
 // Exactly what replay_flags writes.
-constexpr std::array<header_flag, 9> header_flags = {{{"--seed", true},
-                                                      {"--scene", true},
-                                                      {"--host", true},
-                                                      {"--mission", true},
-                                                      {"--ace", false},
-                                                      {"--plane", true},
-                                                      {"--side-a", true},
-                                                      {"--side-b", true},
-                                                      {"--respawn", false}}};
+constexpr std::array<header_flag, 10> header_flags = {{{"--seed", true},
+                                                       {"--scene", true},
+                                                       {"--host", true},
+                                                       {"--mission", true},
+                                                       {"--ace", false},
+                                                       {"--plane", true},
+                                                       {"--side-a", true},
+                                                       {"--side-b", true},
+                                                       {"--respawn", false},
+                                                       {"--furball", false}}};
 
 std::string header_flag_names() {
   std::string names;
-  for (const header_flag& f : header_flags) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  for (const header_flag& f : header_flags)
+    names += (names.empty() ? "" : ", ") + std::string(f.name);
   return names;
 }
 
@@ -93,6 +95,7 @@ std::vector<std::string> replay_flags(const launch_options& o) {
   if (o.plane) f.insert(f.end(), {"--plane", std::to_string(*o.plane)});
   f.insert(f.end(), {"--side-a", std::to_string(o.side_a), "--side-b", std::to_string(o.side_b)});
   if (o.respawn) f.push_back("--respawn");
+  if (o.furball) f.push_back("--furball");
   return f;
 }
 

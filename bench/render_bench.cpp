@@ -13,6 +13,7 @@
 
 #include "e2e/run_binary.h"
 #include "game_app.h"
+#include "platform/desktop/desktop_module.h"
 #include "platform/gl/gl_renderer.h"
 
 namespace af {
@@ -40,7 +41,7 @@ void render_mission_29(benchmark::State& state) {
     o.dt_given = true;
     auto started = clock_type::now();
     game_app app(o);
-    gl_renderer* r = app.renderer();
+    gl_renderer* r = app.desktop() ? app.desktop()->renderer : nullptr;
     if (!r) {
       state.SkipWithError("no window: no OpenGL 3.3 under the offscreen driver");
       return;

@@ -70,7 +70,7 @@ void measure_menu_frames(benchmark::State& state, const std::string& ad_server,
     o.dt_given = true;
     o.ad_server = ad_server;
     game_app app(o);
-    if (!app.renderer()) {
+    if (!app.desktop()) {
       state.SkipWithError("no window: no OpenGL 3.3 under the offscreen driver");
       return;
     }

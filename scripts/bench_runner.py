@@ -9,6 +9,7 @@ import datetime
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -42,13 +43,30 @@ HEADLESS = {
     "skirmish_100": (50, 300, 5),
     "skirmish_1000": (500, 30, 3),
 }
-# Instruction counts under callgrind: name -> (aircraft a side, from, to game seconds). Two runs,
-# to each time; their difference over the frames between leaves start-up and exit out.
-CALLGRIND = {
-    "skirmish_16": (8, 20, 40),
-    "skirmish_100": (50, 5, 15),
-    "skirmish_1000": (500, 6, 7),
+# Counted runs of bench/frame_counts under callgrind, which instruments only the frames named:
+# name -> (layout, aircraft a side, first frame, frame after the last). Growth and spikes are
+# judged on these counts, which load cannot move; wall times stand beside them.
+COUNTED = {
+    "columns_16": ("columns", 8, 250, 400),
+    "columns_100": ("columns", 50, 250, 330),
+    "columns_1000": ("columns", 500, 250, 270),
+    "columns_2000": ("columns", 1000, 250, 260),
+    "furball_16": ("furball", 8, 250, 400),
+    "furball_100": ("furball", 50, 250, 330),
+    "furball_1000": ("furball", 500, 250, 270),
+    "furball_2000": ("furball", 1000, 250, 260),
 }
+# The start of 500 v 500 frame by frame: creation (frames 0 and 1), every pilot's first search
+# (frame 50, 1 s) and first firing step (frame 250, 5 s) against the median frame.
+START_RUN = ("start_1000", "columns", 500, 0, 300)
+START_FRAMES = (0, 1, 50, 250)
+# The pilots' own work, which the rules make cost one random draw per enemy in a cone: counted
+# apart, so the rest of the frame can be judged on its own.
+PILOT_FUNCTIONS = ("af::ai_sys::search(", "af::ai_sys::attack(")
+# Simulated caches: this machine's L1s and its 32 MiB last level (callgrind's own guess of the
+# last level here is 512 MiB, two-way).
+CACHES = ["--I1=32768,8,64", "--D1=49152,12,64", "--LL=33554432,16,64"]
+COUNTER = BUILD / "frame_counts"
 CALLGRIND_WORKERS = 3
 QUICK_SHORTEN = 10  # --quick runs the game this many times shorter
 
@@ -108,22 +126,50 @@ def short_name(full_name):
     return GB_SUFFIXES.sub("", full_name)
 
 
-def run_program(program, names, selected, args, out_dir, log_dir):
-    reps = 1 if args.quick else SLOW_PROGRAM_REPETITIONS.get(program, REPETITIONS)
-    log(f"== {program}: {len(selected)} benchmarks, {reps} runs each")
-    json_file = out_dir / f"{program}.json"
+def run_program_once(program, selected, all_selected, args, out_dir, log_dir, run):
+    json_file = out_dir / f"{program}.{run}.json"
     command = [BUILD / program, f"--benchmark_out={json_file}", "--benchmark_out_format=json",
-               f"--benchmark_repetitions={reps}"]
-    if len(selected) < len(names):
+               "--benchmark_repetitions=1"]
+    if not all_selected:
         command.append("--benchmark_filter=^(" + "|".join(selected) + ")$")
     if args.quick:
         command.append(f"--benchmark_min_time={QUICK_MIN_TIME}")
-    console_file = log_dir / f"{program}.log"
+    console_file = log_dir / f"{program}.{run}.log"
+    load = os.getloadavg()[0]
     with open(console_file, "w") as console:
         done = subprocess.run(command, stdout=console, stderr=subprocess.STDOUT, cwd=ROOT)
     if done.returncode != 0:
         fail(f"{program} exited with {done.returncode}; see {console_file}")
-    return json.loads(json_file.read_text())
+    report = json.loads(json_file.read_text())
+    json_file.unlink()
+    return report, load
+
+
+def run_programs(plan, args, out_dir, log_dir):
+    """Each program once per round, the rounds one after another: a spell of load falls on every
+    program alike instead of on all the runs of one."""
+    reps = {p: 1 if args.quick else min(args.runs, SLOW_PROGRAM_REPETITIONS.get(p, REPETITIONS))
+            for p in plan}
+    reports = {p: None for p in plan}
+    loads = {p: [] for p in plan}
+    for run in range(max(reps.values(), default=0)):
+        for program, (names, selected) in plan.items():
+            if run >= reps[program]:
+                continue
+            log(f"== {program}: {len(selected)} benchmarks, run {run + 1} of {reps[program]}")
+            report, load = run_program_once(program, selected, len(selected) == len(names), args,
+                                            out_dir, log_dir, run)
+            loads[program].append(load)
+            if reports[program] is None:
+                reports[program] = report
+            else:
+                reports[program]["benchmarks"] += report["benchmarks"]
+    samples = {}
+    for program, report in reports.items():
+        (out_dir / f"{program}.json").write_text(json.dumps(report, indent=1))
+        for source, metrics in samples_of_program(program, report).items():
+            samples[source] = {**metrics, "load": loads[program]}
+    return samples
 
 
 def samples_of_program(program, report):
@@ -172,49 +218,150 @@ def skirmish_arguments(side, seconds):
             "--side-a", str(side), "--side-b", str(side)]
 
 
-def run_headless(name, args):
-    side, seconds, runs = HEADLESS[name]
-    if args.quick:
-        seconds, runs = seconds / QUICK_SHORTEN, 1
-    log(f"== headless {name}: {2 * side} aircraft for {seconds:g} s, {runs} runs")
-    rates, summaries = [], []
+STARTUP_RUNS = 10
+
+
+def run_startup(args):
+    """A headless start and exit with no frame flown: process wall time and peak memory."""
+    runs = 2 if args.quick else STARTUP_RUNS
+    log(f"== headless start-up, {runs} runs")
+    found = {"startup_ms": [], "peak_rss_mb": [], "load": []}
     for _ in range(runs):
-        summary, wall, _ = run_game(skirmish_arguments(side, seconds))
-        rates.append(summary["sim_seconds"] / wall)
-        summaries.append({**summary, "process_wall_seconds": wall})
-    return {"sim_x_realtime": rates}, summaries
+        with tempfile.TemporaryDirectory(prefix="airfight-bench-") as data_dir:
+            found["load"].append(os.getloadavg()[0])
+            # Through time(1): a child forked from this script would count the script's own
+            # pages in its peak until it runs the game.
+            started = time.perf_counter()
+            done = subprocess.run(["/usr/bin/time", "-f", "peak_kb %M", GAME, "--headless",
+                                   "--seconds", "0", "--data-dir", data_dir],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            wall = time.perf_counter() - started
+        peak = re.search(r"peak_kb (\d+)", done.stderr)
+        if done.returncode != 0 or not peak:
+            fail(f"airfight --headless --seconds 0 exited with {done.returncode}:\n"
+                 f"{done.stderr[-2000:]}")
+        found["startup_ms"].append(wall * 1000)
+        found["peak_rss_mb"].append(int(peak.group(1)) / 1024)
+    return {"headless:startup": found}
 
 
-def callgrind_count(side, seconds):
-    with tempfile.TemporaryDirectory(prefix="airfight-callgrind-") as out:
-        summary, _, stderr = run_game(
-            skirmish_arguments(side, seconds),
-            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}/callgrind.out"])
-    collected = re.search(r"Collected : (\d+)", stderr)
-    if not collected:
-        fail(f"callgrind gave no instruction count:\n{stderr[-2000:]}")
-    return int(collected.group(1)), summary["frames"]
-
-
-def run_callgrind(names, args):
-    plan = {n: CALLGRIND[n] for n in names}
+def run_headless(names, args):
+    """Every named run once per round, round after round."""
+    plan = {n: HEADLESS[n] for n in names}
     if args.quick:
-        plan = {n: (side, a / QUICK_SHORTEN, b / QUICK_SHORTEN) for n, (side, a, b) in plan.items()}
-    log(f"== callgrind: {', '.join(names)} ({CALLGRIND_WORKERS} at a time)")
-    # The biggest first: they take longest.
-    jobs = [(n, side, s) for n, (side, a, b) in sorted(plan.items(), key=lambda i: -i[1][0])
-            for s in (a, b)]
-    with ThreadPoolExecutor(CALLGRIND_WORKERS) as pool:
-        counts = dict(zip([(n, s) for n, _, s in jobs],
-                          pool.map(lambda j: callgrind_count(j[1], j[2]), jobs)))
+        plan = {n: (side, seconds / QUICK_SHORTEN, 1) for n, (side, seconds, _) in plan.items()}
+    plan = {n: (side, seconds, min(runs, args.runs)) for n, (side, seconds, runs) in plan.items()}
+    found = {n: {"sim_x_realtime": [], "load": []} for n in plan}
+    raw = {n: [] for n in plan}
+    for run in range(max(runs for _, _, runs in plan.values())):
+        for n, (side, seconds, runs) in plan.items():
+            if run >= runs:
+                continue
+            log(f"== headless {n}: {2 * side} aircraft for {seconds:g} s, run {run + 1} of {runs}")
+            found[n]["load"].append(os.getloadavg()[0])
+            summary, wall, _ = run_game(skirmish_arguments(side, seconds))
+            found[n]["sim_x_realtime"].append(summary["sim_seconds"] / wall)
+            raw[n].append({**summary, "process_wall_seconds": wall})
+    return {f"headless:{n}": m for n, m in found.items()}, raw
+
+
+def callgrind_run(layout, side, first, last, each=False, caches=True):
+    """The counted frames' dumps: [(Ir, last-level misses, the pilots' Ir, file)], one per
+    frame with `each`, else one for the whole stretch."""
+    out = Path(tempfile.mkdtemp(prefix="airfight-callgrind-"))
+    command = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
+               f"--callgrind-out-file={out}/callgrind.out", *(CACHES if caches else []),
+               *([f"--cache-sim=yes"] if caches else []),
+               COUNTER, layout, str(side), str(first), str(last), *(["each"] if each else [])]
+    done = subprocess.run(command, capture_output=True, text=True, cwd=ROOT)
+    if done.returncode != 0:
+        fail(f"frame_counts {layout} {side} under callgrind exited with {done.returncode}:\n"
+             f"{done.stderr[-2000:]}")
+    dumps = []
+    for f in sorted(out.glob("callgrind.out.*"), key=lambda f: int(f.suffix[1:])):
+        text = f.read_text(errors="replace")
+        events = re.search(r"^events: (.*)$", text, re.M).group(1).split()
+        summary = dict(zip(events, map(int, re.search(r"^summary: (.*)$", text, re.M)
+                                       .group(1).split())))
+        misses = sum(summary.get(e, 0) for e in ("ILmr", "DLmr", "DLmw"))
+        dumps.append({"file": f, "Ir": summary["Ir"], "misses": misses})
+    if not dumps:
+        fail(f"frame_counts {layout} {side}: callgrind wrote no counts")
+    return dumps, out
+
+
+def pilots_share(dump):
+    """Instructions and last-level misses inside the pilots' search and firing steps."""
+    listing = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100",
+                              str(dump["file"])], capture_output=True, text=True).stdout
+    ir = misses = 0
+    for line in listing.splitlines():
+        if not any(f in line for f in PILOT_FUNCTIONS):
+            continue
+        fields = [int(x.replace(",", "")) for x in re.findall(r"([\d,]+) \(", line)]
+        ir += fields[0]
+        if len(fields) == 9:  # Ir Dr Dw I1mr D1mr D1mw ILmr DLmr DLmw
+            misses += sum(fields[6:])
+    return ir, misses
+
+
+def counted_steady(name, args):
+    layout, side, first, last = COUNTED[name]
+    if args.quick:
+        last = first + max(2, (last - first) // QUICK_SHORTEN)
+    dumps, out = callgrind_run(layout, side, first, last)
+    dump = dumps[-1]
+    pilots_ir, pilots_misses = pilots_share(dump)
+    aircraft_frames = 2 * side * (last - first) or 1
+    shutil.rmtree(out, ignore_errors=True)
+    frames = last - first
+    return {
+        "instructions_per_frame": [dump["Ir"] / frames],
+        "instructions_per_aircraft": [dump["Ir"] / aircraft_frames],
+        "outside_pilots_per_aircraft": [(dump["Ir"] - pilots_ir) / aircraft_frames],
+        "pilots_per_aircraft": [pilots_ir / aircraft_frames],
+        "misses_per_aircraft": [dump["misses"] / aircraft_frames],
+        "pilots_misses_per_aircraft": [pilots_misses / aircraft_frames],
+    }, {"layout": layout, "aircraft": 2 * side, "frames": [first, last],
+        "instructions": dump["Ir"], "last_level_misses": dump["misses"],
+        "pilots_instructions": pilots_ir, "pilots_misses": pilots_misses}
+
+
+def counted_start(args):
+    name, layout, side, first, last = START_RUN
+    dumps, out = callgrind_run(layout, side, first, last, each=True, caches=False)
+    per_frame = [d["Ir"] for d in dumps]
+    median = statistics.median(per_frame)
+    found = {"median_instructions": [median], "per_aircraft_created": [per_frame[0] / (2 * side)]}
+    raw = {"aircraft": 2 * side, "instructions_per_frame": per_frame}
+    for f in START_FRAMES:
+        if f >= len(per_frame):
+            continue
+        found[f"frame_{f}"] = [per_frame[f]]
+        found[f"frame_{f}_over_median"] = [per_frame[f] / median]
+        # What the rules make the pilots do in that frame, and its ratio to the median.
+        pilots_ir, _ = pilots_share(dumps[f])
+        found[f"frame_{f}_pilots"] = [pilots_ir]
+        found[f"frame_{f}_floor_over_median"] = [(pilots_ir + median) / median]
+    shutil.rmtree(out, ignore_errors=True)
+    return {f"callgrind:{name}": found}, raw
+
+
+def run_counted(names, start, args):
+    log(f"== callgrind: {', '.join(names + ([START_RUN[0]] if start else []))} "
+        f"({CALLGRIND_WORKERS} at a time)")
     found, raw = {}, {}
-    for n, (side, a, b) in plan.items():
-        (low, low_frames), (high, high_frames) = counts[(n, a)], counts[(n, b)]
-        per_frame = (high - low) / (high_frames - low_frames)
-        found[f"callgrind:{n}"] = {"instructions_per_frame": [per_frame],
-                                   "instructions_per_aircraft": [per_frame / (2 * side)]}
-        raw[n] = {"aircraft": 2 * side, "frames": [low_frames, high_frames],
-                  "instructions": [low, high], "instructions_per_frame": per_frame}
+    # The biggest first: they take longest.
+    order = sorted(names, key=lambda n: -COUNTED[n][1])
+    with ThreadPoolExecutor(CALLGRIND_WORKERS) as pool:
+        started = pool.submit(counted_start, args) if start else None
+        for n, (metrics, counts) in zip(order, pool.map(lambda n: counted_steady(n, args), order)):
+            found[f"callgrind:{n}"] = metrics
+            raw[n] = counts
+        if started:
+            metrics, counts = started.result()
+            found.update(metrics)
+            raw[START_RUN[0]] = counts
     return found, raw
 
 
@@ -240,7 +387,7 @@ def judge(values, target):
 
 def build_table(rows, samples, pick):
     """The table's rows, and the ids of rows the filter asked for that nothing measured."""
-    table, values_of, missing = [], {}, []
+    table, values_of, loads_of, missing = [], {}, {}, []
     named = {r["source"] for r in rows}
     for source, metrics in samples.items():
         if source not in named and not source.startswith(("headless:", "callgrind:")):
@@ -253,6 +400,7 @@ def build_table(rows, samples, pick):
             if a not in values_of or b not in values_of:
                 continue
             values = [x / y for x, y in zip(values_of[a], values_of[b]) if y]
+            loads = loads_of[a] + loads_of[b]
         else:
             metrics = samples.get(r["source"])
             if metrics is None:
@@ -265,8 +413,10 @@ def build_table(rows, samples, pick):
             if r["metric"] not in metrics:
                 fail(f"{TARGETS.name}: row {r['id']!r}: {r['source']} has no {r['metric']!r}")
             values = convert(metrics[r["metric"]], r["metric"], r["unit"])
-        values_of[r["id"]] = values
-        table.append({**r, "values": values, "result": judge(values, r["target"]),
+            loads = metrics.get("load", [])
+        values_of[r["id"]], loads_of[r["id"]] = values, loads
+        table.append({**r, "values": values, "loads": loads,
+                      "result": judge(values, r["target"]),
                       "median_only": r["source"] != "ratio" and "median_only" in metrics})
     return table, missing
 
@@ -290,13 +440,21 @@ def statistics_of(row):
     return [statistics.median(v), min(v), max(v)]
 
 
+def load_cell(row):
+    """The load average over the row's runs; counts under callgrind do not depend on it."""
+    loads = row.get("loads")
+    if loads:
+        return f"{min(loads):.0f}–{max(loads):.0f}"
+    return "counted" if row["values"] and row["source"].startswith(("callgrind:", "ratio")) else ""
+
+
 def cells(row):
     stats = statistics_of(row)
     target = row["target"].replace("<=", "≤").replace(">=", "≥")
-    return [row["label"], *map(figure, stats), row["unit"], target, row["result"]]
+    return [row["label"], *map(figure, stats), row["unit"], target, row["result"], load_cell(row)]
 
 
-HEADER = ["benchmark", "median", "min", "max", "unit", "target", "result"]
+HEADER = ["benchmark", "median", "min", "max", "unit", "target", "result", "load"]
 
 
 def text_table(table):
@@ -315,7 +473,7 @@ def text_table(table):
 def markdown_table(table):
     def line(c):
         return "| " + " | ".join(x.replace("|", "\\|") for x in c) + " |"
-    return "\n".join([line(HEADER), "|---|--:|--:|--:|---|---|---|"]
+    return "\n".join([line(HEADER), "|---|--:|--:|--:|---|---|---|---|"]
                      + [line(cells(r)) for r in table])
 
 
@@ -326,7 +484,7 @@ def write_csv(table, path):
         for r in table:
             stats = ["" if x != x else f"{x:.6g}" for x in statistics_of(r)]
             w.writerow([r["id"], r["label"], *stats, r["unit"], r["target"], r["result"],
-                        len(r["values"])])
+                        load_cell(r), len(r["values"])])
 
 
 # --- the plot ----------------------------------------------------------------------------------
@@ -337,7 +495,22 @@ PLOT_LINES = [  # per aircraft or body, each a row id with the count after it
     ("engine_{}", "n"),
     ("collide_{}", "n"),
     ("instructions_per_aircraft_{}", 1),
+    ("furball_per_aircraft_{}", 1),
+    ("furball_instructions_{}", 1),
 ]
+
+
+def floor_per_aircraft(by_id, n):
+    """The columns' floor at n aircraft in µs: the 16-aircraft frame per aircraft, its work
+    outside the pilots kept, the pilots' own what the rules make it at n (scaled by the
+    16-aircraft time per instruction)."""
+    need = ["per_aircraft_16", "instructions_per_aircraft_16", "outside_pilots_16",
+            f"pilots_per_aircraft_{n}"]
+    if not all(by_id.get(i) for i in need):
+        return "?"
+    m = {i: statistics.median(by_id[i]) for i in need}
+    per_instruction = m["per_aircraft_16"] / m["instructions_per_aircraft_16"]
+    return f"{per_instruction * (m['outside_pilots_16'] + m[f'pilots_per_aircraft_{n}']):.6g}"
 
 
 def write_plot(table, data_file, png, note):
@@ -345,8 +518,10 @@ def write_plot(table, data_file, png, note):
     if any(pattern.format(PLOT_COUNTS[0]) not in by_id for pattern, _ in PLOT_LINES):
         return False  # the axes are scaled by the first count's figures
     with open(data_file, "w") as f:
-        f.write("# aircraft, then median min max of: skirmish frame per aircraft, engine step per "
-                "body, bare Bullet collision only per body (µs), instructions per aircraft\n")
+        f.write("# aircraft, then median min max of: skirmish (columns) frame per aircraft, engine "
+                "step per body, bare Bullet collision only per body (µs), instructions per "
+                "aircraft, furball frame per aircraft (µs), furball instructions per aircraft; "
+                "then the columns' floor per aircraft (µs)\n")
         for n in PLOT_COUNTS:
             fields = [str(n)]
             for pattern, per in PLOT_LINES:
@@ -354,6 +529,7 @@ def write_plot(table, data_file, png, note):
                 divisor = n if per == "n" else 1
                 fields += [f"{x / divisor:.6g}" for x in (statistics.median(v), min(v), max(v))] \
                     if v else ["?"] * 3
+            fields.append(floor_per_aircraft(by_id, n))
             f.write(" ".join(fields) + "\n")
     subprocess.run(["gnuplot", "-e", f"data='{data_file}'; out='{png}'; note='{note}'",
                     PLOT_SCRIPT], check=True)
@@ -403,6 +579,9 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="one short run of each, to try the script (results in build/release/)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count(), help="build jobs")
+    parser.add_argument("--runs", type=int, default=REPETITIONS,
+                        help=f"rounds of the timed runs, at most {REPETITIONS} (a loaded machine "
+                             "makes each round slow; the counts need one)")
     parser.add_argument("filter", nargs="?", default="",
                         help="regular expression: only the sources it finds, e.g. "
                              "'skirmish|collision' (results in build/release/)")
@@ -421,22 +600,26 @@ def main():
     build(args.jobs)
     started_load = os.getloadavg()[0]
 
-    samples = {}
+    plan = {}
     for program in benchmark_programs():
         names = list_benchmarks(program)
         selected = [n for n in names if pick.search(f"{program}:{short_name(n)}")]
         if selected:
-            samples.update(samples_of_program(program, run_program(program, names, selected,
-                                                                   args, out_dir, log_dir)))
-    headless_raw = {}
-    for name in HEADLESS:
-        if pick.search(f"headless:{name}"):
-            samples[f"headless:{name}"], headless_raw[name] = run_headless(name, args)
-    if headless_raw:
+            plan[program] = (names, selected)
+    samples = run_programs(plan, args, out_dir, log_dir)
+    if pick.search("headless:startup"):
+        samples.update(run_startup(args))
+    headless = [n for n in HEADLESS if pick.search(f"headless:{n}")]
+    if headless:
+        found, headless_raw = run_headless(headless, args)
+        samples.update(found)
         (out_dir / "headless.json").write_text(json.dumps(headless_raw, indent=1))
-    counted = [n for n in CALLGRIND if pick.search(f"callgrind:{n}")]
-    if counted:
-        found, raw = run_callgrind(counted, args)
+    # Last, and several at once: they count instructions, so the load they make is harmless to
+    # them, and the timed runs are over.
+    counted = [n for n in COUNTED if pick.search(f"callgrind:{n}")]
+    start = bool(pick.search(f"callgrind:{START_RUN[0]}"))
+    if counted or start:
+        found, raw = run_counted(counted, start, args)
         samples.update(found)
         (out_dir / "callgrind.json").write_text(json.dumps(raw, indent=1))
 

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const launch_options& o) {
                     return !o.mouse_touch && o.record_file.empty() && !o.settings_command &&
                            o.language.empty() && !o.fps && o.soak == 0 && !o.respawn &&
-                           !o.report_every;
+                           !o.furball && !o.report_every;
                   }}),
     [](const auto& info) { return info.param.name; });
 

@@ -11,8 +11,9 @@ using ::testing::HasSubstr;
 // A replay starts as the recorded run did: its flags parse back to the same start.
 TEST(replay_header, replay_flags_give_back_the_start_of_the_run) {
   parse_result r = parse_command_line(
-      {"--seed", "77", "--scene", "test", "--mission", "17", "--ace", "--plane", "3", "--host",
-       "demo", "--side-a", "2", "--autopilot", "--dt", "0.01", "--record", "x", "--respawn"});
+      {"--seed",  "77",   "--scene",  "test", "--mission", "17",       "--ace",
+       "--plane", "3",    "--host",   "demo", "--side-a",  "2",        "--autopilot",
+       "--dt",    "0.01", "--record", "x",    "--respawn", "--furball"});
   ASSERT_EQ(r.error, "");
   parse_result back = parse_command_line(replay_flags(r.options));
   ASSERT_EQ(back.error, "");
@@ -25,6 +26,7 @@ TEST(replay_header, replay_flags_give_back_the_start_of_the_run) {
   EXPECT_EQ(o.host, "demo");
   EXPECT_EQ(o.side_a, 2);
   EXPECT_TRUE(o.respawn);
+  EXPECT_TRUE(o.furball);
   // The autopilot's hands and the frame durations are in the replay's lines.
   EXPECT_FALSE(o.autopilot);
   EXPECT_EQ(o.record_file, "");

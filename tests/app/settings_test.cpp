@@ -2,13 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
-
-#include <sys/stat.h>
 
 #include "e2e/run_binary.h"
 
@@ -28,10 +27,11 @@ TEST(settings, defaults_read_back_from_their_own_file_with_no_error) {
 }
 
 TEST(settings, a_file_of_its_own_choices_is_taken_whole) {
-  settings_read r = parse_settings(R"({"keys": {"gun": "k", "sniper": ["J", "left shift"], "view_back": []},
+  settings_read r =
+      parse_settings(R"({"keys": {"gun": "k", "sniper": ["J", "left shift"], "view_back": []},
       "dead_zone": {"x": 0.05, "y": 0.3}, "volume": {"master": 0.5, "effects": 0},
       "window": {"width": 1920, "height": 1080, "fullscreen": true}, "font": "/f.ttf"})",
-                                   "s.json");
+                     "s.json");
   EXPECT_TRUE(r.errors.empty()) << r.errors[0];
   const settings& s = r.values;
   EXPECT_EQ(s.keys_of("gun"), std::vector<std::string>{"K"});
@@ -170,30 +170,31 @@ INSTANTIATE_TEST_SUITE_P(
                        return s.master_volume == 0.25f && s.dead_zone_x == 0.3f &&
                               s.effects_volume == 1;
                      }},
-        refused_case{"number_of_400_digits",
-                     R"({"window": {"width": 1)" + std::string(400, '0') + R"(, "height": 900}})",
-                     {"window.width: the number 1000"},
-                     [](const settings& s) {
-                       return s.window_width == 1280 && s.window_height == 900;
-                     }},
+        refused_case{
+            "number_of_400_digits",
+            R"({"window": {"width": 1)" + std::string(400, '0') + R"(, "height": 900}})",
+            {"window.width: the number 1000"},
+            [](const settings& s) { return s.window_width == 1280 && s.window_height == 900; }},
         refused_case{"number_beyond_range_in_a_key_list",
                      R"({"keys": {"gun": ["J", -1e999], "boost": "B"}})",
                      {R"(keys.gun: the number -1e999 is beyond any range; using ["J"])"},
                      [](const settings& s) {
                        return s.keys_of("gun")[0] == "J" && s.keys_of("boost")[0] == "B";
                      }},
-        refused_case{"key_given_twice", R"({"keys": {"sniper": "M", "gun": "G", "sniper": "N"}})",
+        refused_case{"key_given_twice",
+                     R"({"keys": {"sniper": "M", "gun": "G", "sniper": "N"}})",
                      {R"(keys.sniper: given twice; using ["K"])"},
                      [](const settings& s) {
                        return s.keys_of("gun")[0] == "G" && s.keys_of("sniper")[0] == "K";
                      }},
-        refused_case{"section_given_twice",
-                     R"({"keys": {"gun": "G"}, "volume": {"master": 0.25}, "keys": {"sniper": "Q"}})",
-                     {"keys: given twice; using the defaults of its entries"},
-                     [](const settings& s) {
-                       return s.master_volume == 0.25f && s.keys_of("gun")[0] == "J" &&
-                              s.keys_of("sniper")[0] == "K";
-                     }},
+        refused_case{
+            "section_given_twice",
+            R"({"keys": {"gun": "G"}, "volume": {"master": 0.25}, "keys": {"sniper": "Q"}})",
+            {"keys: given twice; using the defaults of its entries"},
+            [](const settings& s) {
+              return s.master_volume == 0.25f && s.keys_of("gun")[0] == "J" &&
+                     s.keys_of("sniper")[0] == "K";
+            }},
         refused_case{"font_given_twice",
                      R"({"font": "/a.ttf", "window": {"width": 1920}, "font": "/b.ttf"})",
                      {"font: given twice; using \"/usr/share/fonts"},
@@ -207,15 +208,33 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const settings& s) {
                        return s.dead_zone_y == 0.3f && s.dead_zone_x == settings::default_dead_zone;
                      }},
-        refused_case{"unknown_entry_forging_a_line", R"({"x\nerror: forged": 1, "font": "/f"})",
+        refused_case{"unknown_entry_forging_a_line",
+                     R"({"x\nerror: forged": 1, "font": "/f"})",
                      {"x\\x0aerror: forged: unknown entry, ignored"},
                      [](const settings& s) { return s.font == "/f"; }},
         refused_case{"thousands_of_bad_entries_are_counted",
                      "{" + unknown_entries(1000) + R"("volume": {"master": 0.25}})",
-                     {"x0: unknown entry", "x1: unknown", "x10: unknown", "x100: unknown",
-                      "x101: unknown", "x102:", "x103:", "x104:", "x105:", "x106:", "x107:",
-                      "x108:", "x109:", "x11:", "x110:", "x111:", "x112:", "x113:", "x114:",
-                      "x115:", "980 more bad entries not named"},
+                     {"x0: unknown entry",
+                      "x1: unknown",
+                      "x10: unknown",
+                      "x100: unknown",
+                      "x101: unknown",
+                      "x102:",
+                      "x103:",
+                      "x104:",
+                      "x105:",
+                      "x106:",
+                      "x107:",
+                      "x108:",
+                      "x109:",
+                      "x11:",
+                      "x110:",
+                      "x111:",
+                      "x112:",
+                      "x113:",
+                      "x114:",
+                      "x115:",
+                      "980 more bad entries not named"},
                      [](const settings& s) { return s.master_volume == 0.25f; }}),
     [](const auto& info) { return info.param.name; });
 

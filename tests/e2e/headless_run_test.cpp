@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "e2e/run_binary.h"
 
@@ -13,6 +17,38 @@ namespace {
 nlohmann::json summary(const run_result& r) {
   auto last = r.out.find_last_of('{');
   return nlohmann::json::parse(r.out.substr(last == std::string::npos ? 0 : last));
+}
+
+// The libraries the dynamic loader opened for a run (its LD_DEBUG=files report).
+std::string libraries_loaded(const std::string& env, const std::string& args) {
+  const std::string cmd =
+      env + " LD_DEBUG=files " + AIRFIGHT_BINARY + " " + args + " 2>&1 >/dev/null";
+  std::string report;
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return report;
+  std::array<char, 4096> buf;
+  while (std::fgets(buf.data(), buf.size(), p)) report += buf.data();
+  pclose(p);
+  return report;
+}
+
+// Headless, the window, drawing, sound and text libraries stay on disk, and so does the web's
+// until a request; a window brings the first ones in through the desktop module.
+TEST(headless_run, loads_no_window_drawing_or_sound_library_until_a_window_is_asked_for) {
+  const std::string dir = e2e::fresh_dir("libraries").string();
+  const std::vector<std::string> windowed_only = {"libSDL2", "libepoxy", "libopenal", "libfreetype",
+                                                  "airfight-desktop.so"};
+  const std::string headless = libraries_loaded("", "--headless --seconds 0.1 --data-dir " + dir);
+  ASSERT_NE(headless.find("libsqlite3"), std::string::npos) << "no loader report:\n" << headless;
+  for (const std::string& lib : windowed_only)
+    EXPECT_EQ(headless.find(lib), std::string::npos) << lib << " loaded headless";
+  EXPECT_EQ(headless.find("libcurl"), std::string::npos) << "the web library, with no request";
+
+  const std::string windowed = libraries_loaded("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null",
+                                                "--seconds 0.1 --dt 0.02 --data-dir " + dir);
+  for (const std::string& lib : windowed_only)
+    EXPECT_NE(windowed.find(lib), std::string::npos) << lib << " not loaded for a window";
+  EXPECT_EQ(windowed.find("running headless"), std::string::npos) << windowed;
 }
 
 TEST(headless_run, first_run_reaches_the_menu_through_the_tutorial_then_skips_it) {

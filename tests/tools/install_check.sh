@@ -27,10 +27,19 @@ icon="$prefix/share/icons/hicolor/256x256/apps/airfight.png"
 [ -f "$icon" ] || fail "no $icon"
 [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$icon is no PNG"
 
+module="$prefix/lib/airfight/airfight-desktop.so"
+[ -f "$module" ] || fail "no window module $module"
+
 run() {  # the installed game from elsewhere, so nothing is found by the working directory
   (cd / && "$game" --headless --data-dir "$prefix/data" --seconds 1 >"$prefix/out" 2>"$prefix/err")
 }
 run || { cat "$prefix/err" >&2; fail "the installed game failed on its own content"; }
+
+# A window opens through the installed module (a screenshot proves it drew).
+(cd / && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "$game" --data-dir "$prefix/data" \
+  --screenshot "$prefix/shot.png" --at 0.1 >"$prefix/out" 2>"$prefix/err") ||
+  { cat "$prefix/err" >&2; fail "the installed game opened no window"; }
+[ -f "$prefix/shot.png" ] || fail "the installed game drew no screenshot"
 
 # A broken copy of the installed splash must be what the installed game trips over.
 echo '{"objects": [' >"$content/scenes/logo.json"

@@ -7,11 +7,11 @@
 
 #include "battle/ai/target_board.h"
 #include "battle/aircraft/plane_sys.h"
-#include "progress/store_keys.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/store/progress_store.h"
+#include "progress/store_keys.h"
 
 namespace af {
 
@@ -86,7 +86,6 @@ void ai_sys::describe(describer<ai_sys>& d) {
       .field("enemy_bad", &ai_sys::enemy_bad)
       .field("plane_sys", &ai_sys::plane_sys)
       .field("enemytag", &ai_sys::enemytag)
-      .field("enemy_all", &ai_sys::enemy_all)
       .field("enemy_dis", &ai_sys::enemy_dis, between(0, 10000))
       .field("enemy_bad_dis", &ai_sys::enemy_bad_dis, between(0, 10000))
       .field("now_dis", &ai_sys::now_dis, between(0, 10000))
@@ -253,12 +252,20 @@ void ai_sys::attack() {
   af::plane_sys& flight = *plane_sys;
   const bool has_sniper = static_cast<bool>(flight.sniper_sys);
   const bool target_close = enemy && enemy_dis < shotgun_range;
+  if (enemy_all.empty()) return;
+  // This pass's board holds the positions of the aircraft still on it, side by side.
+  const target_board::entry_list& board =
+      target_board::of(world()).current(world(), enemytag, target_board::pass::repeats);
   for (const object_ref& target : enemy_all) {
     // Half the list is the own side's empty entries: no lookup for those.
     if (target.raw.index == 0) continue;
-    scene_object* t = target.get();
-    if (!t) continue;
-    const vec3 towards = t->position() - here;
+    vec3 there;
+    if (!board.position_of(target.raw, there)) {
+      scene_object* t = target.get();
+      if (!t) continue;
+      there = t->position();
+    }
+    const vec3 towards = there - here;
     // Most aircraft are far off the nose: skip them before the square root and divisions.
     const float along = glm::dot(ahead, towards);
     const float sq = glm::dot(towards, towards);

@@ -35,7 +35,7 @@ class ai_sys : public typed_component<ai_sys> {
   object_ref enemy_bad;
   ref<af::plane_sys> plane_sys;
   std::string enemytag;
-  std::vector<object_ref> enemy_all;
+  target_board::target_list enemy_all;  // as the last search saw it
   float enemy_dis = 9999;
   float enemy_bad_dis = 9999;
   float now_dis = 0;

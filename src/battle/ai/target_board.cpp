@@ -22,6 +22,7 @@ const target_board::entry_list& target_board::current(world& w, std::string_view
   if (!valid_ || p != pass_ || w.frame_count() != frame_ ||
       (p == pass::starts && w.object_count() != objects_) || tag != tag_) {
     gather(w, tag, list_);
+    list_.index_slots();
     tag_ = tag;
     valid_ = true;
     pass_ = p;
@@ -72,16 +73,26 @@ std::uint32_t target_board::entry_list::side_of(const scene_object* root) const 
   return no_side;
 }
 
-const std::vector<object_ref>& target_board::entry_list::enemies_of(std::uint32_t side) const {
+target_board::target_list target_board::entry_list::enemies_of(std::uint32_t side) const {
   const std::size_t at = side == no_side ? side_roots.size() : side;
-  std::vector<object_ref>& refs = enemies_[at];
+  std::shared_ptr<std::vector<object_ref>>& refs = enemies_[at];
   if (!enemies_made_[at]) {
     enemies_made_[at] = true;
-    refs.resize(objects.size());
+    // Pilots may still hold the last gathering's list: a new one unless none does.
+    if (!refs || refs.use_count() > 1) refs = std::make_shared<std::vector<object_ref>>();
+    refs->resize(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i)
-      refs[i].raw = sides[i] == side ? raw_handle{} : handles[i];
+      (*refs)[i].raw = sides[i] == side ? raw_handle{} : handles[i];
   }
-  return refs;
+  return target_list(refs);
+}
+
+void target_board::entry_list::index_slots() {
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    const std::uint32_t slot = handles[i].index;
+    if (slot >= entry_of_slot_.size()) entry_of_slot_.resize(slot + 1, UINT32_MAX);
+    entry_of_slot_[slot] = static_cast<std::uint32_t>(i);
+  }
 }
 
 }  // namespace af

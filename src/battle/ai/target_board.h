@@ -7,6 +7,7 @@
 // after any object is made. (In the repeats pass objects made are shells, effects and markers,
 // never aircraft.)
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,23 @@ class target_board : public world_system {
   enum class pass { starts, repeats };
   static constexpr std::uint32_t no_side = UINT32_MAX;
 
+  // What a pilot keeps of a gathering: every entry's reference, the own side's left empty.
+  // Shared by all the pilots of a side who searched on the same gathering, never copied.
+  class target_list {
+   public:
+    target_list() = default;
+    explicit target_list(std::shared_ptr<const std::vector<object_ref>> refs)
+        : refs_(std::move(refs)) {}
+    std::size_t size() const { return refs_ ? refs_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const object_ref& operator[](std::size_t i) const { return (*refs_)[i]; }
+    const object_ref* begin() const { return refs_ ? refs_->data() : nullptr; }
+    const object_ref* end() const { return begin() + size(); }
+
+   private:
+    std::shared_ptr<const std::vector<object_ref>> refs_;
+  };
+
   struct entry_list {
     std::vector<scene_object*> objects;
     std::vector<raw_handle> handles;
@@ -31,14 +49,26 @@ class target_board : public world_system {
     std::vector<float> x, y, z;
     // What a pilot of the side keeps of the list: the own side's entries empty (none for a
     // pilot of no side on the list). Made on first asking, once per gathering.
-    const std::vector<object_ref>& enemies_of(std::uint32_t side) const;
+    target_list enemies_of(std::uint32_t side) const;
     // The side number of a root, or no_side when none of the list is under it.
     std::uint32_t side_of(const scene_object* root) const;
+    // Where the object of the reference is, when it is on the list (only a board's own list
+    // knows).
+    bool position_of(raw_handle h, vec3& at) const {
+      if (h.index >= entry_of_slot_.size()) return false;
+      const std::uint32_t i = entry_of_slot_[h.index];
+      if (i >= handles.size() || !(handles[i] == h)) return false;
+      at = {x[i], y[i], z[i]};
+      return true;
+    }
 
    private:
     friend class target_board;
-    mutable std::vector<std::vector<object_ref>> enemies_;
+    void index_slots();
+    mutable std::vector<std::shared_ptr<std::vector<object_ref>>> enemies_;
     mutable std::vector<bool> enemies_made_;
+    // By handle slot, the entry holding it; stale slots fail the handle comparison.
+    std::vector<std::uint32_t> entry_of_slot_;
   };
 
   // The board of the world, added on first use.

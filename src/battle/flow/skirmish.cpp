@@ -12,6 +12,7 @@ namespace af {
 namespace {
 constexpr const char* wreck_tag = "dead_plane";
 constexpr int altitude_steps = 4;
+constexpr float full_turn = 360;
 
 int flying_children(const object_ref& root) {
   if (!root) return 0;
@@ -32,7 +33,9 @@ void skirmish::describe(describer<skirmish>& d) {
       .field("columns", &skirmish::columns, between(1, 1000))
       .field("altitude", &skirmish::altitude)
       .field("altitude_step", &skirmish::altitude_step)
-      .field("respawn_delay", &skirmish::respawn_delay, between(0, 3600));
+      .field("respawn_delay", &skirmish::respawn_delay, between(0, 3600))
+      .field("furball_size", &skirmish::furball_size, between(0, 10000))
+      .field("furball_height", &skirmish::furball_height, between(0, 5000));
 }
 
 void skirmish::start() {
@@ -61,18 +64,35 @@ void skirmish::spawn_side(formation& f) {
 scene_object* skirmish::spawn_at(formation& f, int index) {
   const object_ref& plane_template = aircraft[index % aircraft.size()];
   if (!plane_template) return nullptr;
-  const float back = f.front < 0 ? -1.0f : 1.0f;
-  const int row_length = std::min(f.count, columns);
-  const int column = index % columns, row = index / columns;
-  const vec3 position((column - (row_length - 1) / 2.0f) * spacing,
-                      altitude + (index % altitude_steps) * altitude_step,
-                      f.front + back * row * spacing);
+  vec3 position = lined_up_position(f, index);
+  float heading = f.heading;
+  if (furball) {
+    position = scattered_position();
+    heading = world().random.range(0.0f, full_turn);
+  }
   scene_object* plane = world().instantiate(*plane_template, position,
-                                            quat_from_euler({0, f.heading, 0}), f.root.get());
+                                            quat_from_euler({0, heading, 0}), f.root.get());
   if (auto* pilot = plane->get_component<ai_sys>()) pilot->set_enabled(true);
   target_board::note_change(world());
   ++f.made;
   return plane;
+}
+
+vec3 skirmish::lined_up_position(const formation& f, int index) const {
+  const float back = f.front < 0 ? -1.0f : 1.0f;
+  const int row_length = std::min(f.count, columns);
+  const int column = index % columns, row = index / columns;
+  return {(column - (row_length - 1) / 2.0f) * spacing,
+          altitude + (index % altitude_steps) * altitude_step, f.front + back * row * spacing};
+}
+
+vec3 skirmish::scattered_position() {
+  auto& random = world().random;
+  const float half = furball_size / 2;
+  const float x = random.range(-half, half);
+  const float y = random.range(altitude, altitude + furball_height);
+  const float z = random.range(-half, half);
+  return {x, y, z};
 }
 
 void skirmish::respawn_downed(formation& f) {

@@ -1,9 +1,10 @@
 #pragma once
 // A fight between two computer-flown sides over the terrain, for tests, benchmarks and
 // `airfight --headless --scene skirmish`. At start it brings in the effects object and lines
-// both sides up facing each other; it is over when one side has no aircraft left. With
-// respawn on, an aircraft shot down comes back after a delay where it first lined up, and the
-// fight goes on until the run ends.
+// both sides up facing each other (or, in a furball, scatters them over the battle area at
+// seeded random places and headings); it is over when one side has no aircraft left. With
+// respawn on, an aircraft shot down comes back after a delay where it first lined up (in a
+// furball, at a new random place), and the fight goes on until the run ends.
 #include <vector>
 
 #include "platform/core/component.h"
@@ -19,6 +20,7 @@ class skirmish : public typed_component<skirmish> {
   static inline int side_a_count = 4;
   static inline int side_b_count = 4;
   static inline bool respawn = false;
+  static inline bool furball = false;
 
   object_ref side_a;                 // root of side A's aircraft
   object_ref side_b;                 // root of side B's aircraft
@@ -30,6 +32,8 @@ class skirmish : public typed_component<skirmish> {
   float altitude = 120;              // of the lowest aircraft
   float altitude_step = 10;          // climbs from wing-mate to wing-mate, four steps
   float respawn_delay = 5;           // seconds from a shot-down to its replacement
+  float furball_size = 1000;         // side of the square, centred on the origin, of a furball
+  float furball_height = 200;        // a furball's aircraft fly up to this above `altitude`
 
   static void describe(describer<skirmish>& d);
   void start() override;
@@ -62,6 +66,9 @@ class skirmish : public typed_component<skirmish> {
 
   void spawn_side(formation& f);
   scene_object* spawn_at(formation& f, int index);
+  // Where and facing which way the aircraft of a place in the formation starts.
+  vec3 lined_up_position(const formation& f, int index) const;
+  vec3 scattered_position();
   void respawn_downed(formation& f);
 
   bool spawned_ = false;

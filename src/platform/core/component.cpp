@@ -2,17 +2,27 @@
 
 #include <map>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 
 namespace af {
 
 namespace {
+sized_pools& component_pools() {
+  static auto* pools = new sized_pools;
+  return *pools;
+}
+
 std::map<std::string, std::unique_ptr<component_type>, std::less<>>& registry() {
   static std::map<std::string, std::unique_ptr<component_type>, std::less<>> r;
   return r;
 }
 }  // namespace
+
+void* component::operator new(std::size_t size) { return component_pools().take(size); }
+
+void component::operator delete(void* p, std::size_t size) { component_pools().give_back(p, size); }
 
 const component_type* component_type::find(std::string_view name) {
   auto it = registry().find(name);

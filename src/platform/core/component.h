@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/core/handle.h"
 #include "platform/core/reflection.h"
@@ -30,6 +31,8 @@ class component_type {
   // Whether the type is a kind of button (declares `static constexpr bool is_button = true`):
   // an overlay picture with an enabled one is clickable.
   bool is_button = false;
+  // The fields that refer to objects or components, which a template copy remaps.
+  std::vector<const field_info*> reference_fields;
 
   // Looks a registered type up by its content name; nullptr when unknown.
   static const component_type* find(std::string_view name);
@@ -43,6 +46,9 @@ class component {
   component(const component& o) : enabled_(o.enabled_) {}
   component& operator=(const component&) = delete;
   virtual ~component() = default;
+  // From pools by size: a battle makes tens of thousands at once.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
   virtual const component_type& type() const = 0;
 
@@ -105,6 +111,9 @@ const component_type& component_type_of() {
     if constexpr (requires { T::is_button; }) t->is_button = T::is_button;
     describer<T> d(t->description);
     T::describe(d);
+    for (const field_info& f : t->description.fields)
+      if (f.kind == field_kind::object || f.kind == field_kind::component_reference)
+        t->reference_fields.push_back(&f);
   }
   return *t;
 }

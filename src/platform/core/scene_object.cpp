@@ -2,9 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/world.h"
 
 namespace af {
+
+namespace {
+block_pool& object_pool() {
+  static auto* pool = new block_pool(sizeof(scene_object), alignof(scene_object));
+  return *pool;
+}
+}  // namespace
+
+void* scene_object::operator new(std::size_t, std::align_val_t) { return object_pool().take(); }
+
+void scene_object::operator delete(void* p, std::align_val_t) { object_pool().give_back(p); }
 
 scene_object::scene_object(std::string name, af::world* w)
     : world_(w), handle_(handle_table::acquire(this)), serial_(0), name_(std::move(name)) {}

@@ -18,10 +18,14 @@ class world;
 
 class alignas(64) scene_object {
  public:
+  static constexpr std::string_view untagged = "Untagged";  // the tag of a new object
   scene_object(std::string name, af::world* w);
   ~scene_object();
   scene_object(const scene_object&) = delete;
   scene_object& operator=(const scene_object&) = delete;
+  // From a pool of blocks: a battle makes thousands at once.
+  static void* operator new(std::size_t size, std::align_val_t alignment);
+  static void operator delete(void* p, std::align_val_t alignment);
 
   const std::string& name() const { return name_; }
   void set_name(std::string n) { name_ = std::move(n); }
@@ -62,6 +66,14 @@ class alignas(64) scene_object {
   }
   vec3 local_scale() const { return local_scale_; }
   void set_local_scale(vec3 s) {
+    local_scale_ = s;
+    mark_transform_dirty();
+  }
+  // All three at once, for a new copy: one marking instead of three.
+  void set_local_transform(vec3 p, quat q, vec3 s) {
+    local_position_ = p;
+    local_rotation_ = glm::normalize(q);
+    local_euler_valid_ = false;
     local_scale_ = s;
     mark_transform_dirty();
   }
@@ -184,7 +196,7 @@ class alignas(64) scene_object {
   std::uint64_t serial_;
   std::vector<scene_object*> children_;
   std::string name_;
-  std::string tag_ = "Untagged";
+  std::string tag_{untagged};
   std::vector<std::unique_ptr<component>> components_;
 };
 

@@ -24,14 +24,27 @@ world::~world() {
 }
 
 scene_object* world::create_object(std::string name, scene_object* parent) {
+  scene_object* p = make_object(std::move(name), std::string(scene_object::untagged), nullptr);
+  if (parent) p->set_parent(parent, false);
+  return p;
+}
+
+// A new object at its parent's origin (or a root), indexed once under its tag.
+scene_object* world::make_object(std::string name, const std::string& tag, scene_object* parent) {
   auto o = std::make_unique<scene_object>(std::move(name), this);
   scene_object* p = o.get();
   p->serial_ = next_serial_++;
+  p->tag_ = tag;
   objects_.push_back(std::move(o));
   ++live_objects_;
-  roots_.push_back(p);
+  if (parent) {
+    p->parent_ = parent;
+    parent->children_.push_back(p);
+    p->refresh_active_in_hierarchy();
+  } else {
+    roots_.push_back(p);
+  }
   index_tag(*p);
-  if (parent) p->set_parent(parent, false);
   return p;
 }
 
@@ -61,58 +74,74 @@ void world::end_build() {
 
 // --- template copies -------------------------------------------------------------------
 
-namespace {
-void copy_tree(world& w, const scene_object& from, scene_object* parent,
-               std::unordered_map<const void*, void*>& map, std::vector<scene_object*>& made) {
-  scene_object* to = w.create_object(from.name(), nullptr);
-  map[&from] = to;
-  made.push_back(to);
-  to->set_tag(from.tag());
-  to->set_local_position(from.local_position());
-  to->set_local_rotation(from.local_rotation());
-  to->set_local_scale(from.local_scale());
-  if (!from.active_self()) to->set_active(false);
-  if (parent) to->set_parent(parent, false);
-  for (auto& c : from.components()) {
-    auto copy = c->type().clone(*c);
-    component* added = to->add_component(std::move(copy));
-    map[c.get()] = added;
+// Each original of one copy beside what was made from it, objects and components alike, sorted
+// by the original's address once the tree is made: a tree holds a few dozen of them.
+class world::copy_table {
+ public:
+  explicit copy_table(std::size_t expected) { pairs_.reserve(expected); }
+  void add(const void* original, void* copy) { pairs_.push_back({original, copy}); }
+  void seal() { std::sort(pairs_.begin(), pairs_.end()); }
+  void* copy_of(const void* original) const {
+    auto at = std::lower_bound(pairs_.begin(), pairs_.end(), original,
+                               [](const auto& p, const void* o) { return p.first < o; });
+    return at != pairs_.end() && at->first == original ? at->second : nullptr;
   }
-  for (scene_object* ch : from.children()) copy_tree(w, *ch, to, map, made);
+
+ private:
+  std::vector<std::pair<const void*, void*>> pairs_;
+};
+
+namespace {
+std::size_t tree_size(const scene_object& o) {
+  std::size_t n = 1 + o.components().size();
+  for (const scene_object* ch : o.children()) n += tree_size(*ch);
+  return n;
 }
 
-void remap_refs(component& c, const std::unordered_map<const void*, void*>& map) {
+}  // namespace
+
+void world::remap_refs(component& c, const copy_table& table) {
   auto remap_object = [&](object_ref& r) {
-    auto it = map.find(r.get());
-    if (it != map.end()) r = static_cast<scene_object*>(it->second);
+    if (void* copy = table.copy_of(r.get())) r = static_cast<scene_object*>(copy);
   };
-  auto remap_component = [&](component_ref_base& r) {
-    auto it = map.find(r.get_component());
-    if (it != map.end()) r.raw = static_cast<component*>(it->second)->handle();
-  };
-  for (const field_info& f : c.type().description.fields) {
-    void* at = f.address(&c);
-    if (f.kind == field_kind::object) {
-      if (f.is_list)
+  for (const field_info* f : c.type().reference_fields) {
+    void* at = f->address(&c);
+    if (f->kind == field_kind::object) {
+      if (f->is_list)
         for (auto& r : *static_cast<std::vector<object_ref>*>(at)) remap_object(r);
       else
         remap_object(*static_cast<object_ref*>(at));
-    } else if (f.kind == field_kind::component_reference) {
-      // Every ref<T> has the layout of component_ref_base.
-      remap_component(*static_cast<component_ref_base*>(at));
+    } else if (void* copy = table.copy_of(
+                   // Every ref<T> has the layout of component_ref_base.
+                   static_cast<component_ref_base*>(at)->get_component())) {
+      static_cast<component_ref_base*>(at)->raw = static_cast<component*>(copy)->handle();
     }
   }
 }
-}  // namespace
+scene_object* world::copy_tree(const scene_object& from, scene_object* parent, copy_table& table,
+                               std::vector<component*>& made) {
+  scene_object* to = make_object(from.name(), from.tag(), parent);
+  table.add(&from, to);
+  to->set_local_transform(from.local_position(), from.local_rotation(), from.local_scale());
+  if (!from.active_self()) to->set_active(false);
+  to->components_.reserve(from.components().size());
+  to->children_.reserve(from.children().size());
+  for (auto& c : from.components()) {
+    component* added = to->add_component(c->type().clone(*c));
+    table.add(c.get(), added);
+    made.push_back(added);
+  }
+  for (scene_object* ch : from.children()) copy_tree(*ch, to, table, made);
+  return to;
+}
 
 scene_object* world::instantiate(const scene_object& original, scene_object* parent) {
   begin_build();
-  std::unordered_map<const void*, void*> map;
-  std::vector<scene_object*> made;
-  copy_tree(*this, original, nullptr, map, made);
-  for (scene_object* o : made)
-    for (auto& c : o->components()) remap_refs(*c, map);
-  scene_object* root = made.front();
+  copy_table table(tree_size(original));
+  std::vector<component*> made;
+  scene_object* root = copy_tree(original, nullptr, table, made);
+  table.seal();
+  for (component* c : made) remap_refs(*c, table);
   if (parent) root->set_parent(parent, false);
   end_build();
   return root;
@@ -212,7 +241,16 @@ auto entry_at(Entries& entries, std::uint64_t serial) {
 }  // namespace
 
 void world::index_tag(scene_object& o) {
-  tag_list& list = tags_[o.tag_];
+  // Objects are mostly made in runs under one tag: the last list asked for is kept.
+  if (!last_tag_list_ || last_tag_ != o.tag_) {
+    last_tag_list_ = &tags_[o.tag_];
+    last_tag_ = o.tag_;
+  }
+  tag_list& list = *last_tag_list_;
+  if (list.entries.empty() || list.entries.back().serial < o.serial_) {
+    list.entries.push_back({o.serial_, &o});  // the newest object: at the end
+    return;
+  }
   auto at = entry_at(list.entries, o.serial_);
   if (at != list.entries.end() && at->serial == o.serial_) {
     if (!at->object) --list.gone;  // back to a tag it had before

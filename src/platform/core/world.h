@@ -185,6 +185,11 @@ class world {
   void index_tag(scene_object& o);
   void unindex_tag(scene_object& o, const std::string& tag);
   void clear_scene();
+  scene_object* make_object(std::string name, const std::string& tag, scene_object* parent);
+  class copy_table;
+  scene_object* copy_tree(const scene_object& from, scene_object* parent, copy_table& table,
+                          std::vector<component*>& made);
+  static void remap_refs(component& c, const copy_table& table);
   void build_scene_file(const std::string& name);
 
   friend class scene_object;
@@ -205,6 +210,8 @@ class world {
     std::size_t gone = 0;
   };
   std::unordered_map<std::string, tag_list, string_hash, std::equal_to<>> tags_;
+  tag_list* last_tag_list_ = nullptr;  // of last_tag_; the map's entries stay where they are
+  std::string last_tag_;
   std::vector<component*> components_;
   std::vector<component*> updaters_;  // only the types that have an update
   std::vector<component*> late_updaters_;

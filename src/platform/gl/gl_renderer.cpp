@@ -61,12 +61,39 @@ void attribute(GLuint index, GLint size, GLsizei stride, std::size_t offset, GLu
   glVertexAttribDivisor(index, divisor);
 }
 
-// Streams a vector into a buffer made for this frame (the driver keeps the old one in flight).
+// A stream's buffers, filled in turn, each once per frame: a frame never rewrites a buffer the
+// driver may still be drawing from. (Given the same size, a driver may write the data into the
+// old storage, and a software one then waits for every draw that reads it.)
+struct stream_ring {
+  static constexpr int size = 3;
+  GLuint buffers[size] = {};
+  int at = 0;
+  GLuint current() const { return buffers[at]; }
+};
+
+// Streams a vector into the ring's next buffer and leaves that one bound.
 template <class T>
-void stream(GLenum target, GLuint buffer, const std::vector<T>& data) {
-  glBindBuffer(target, buffer);
+void stream(GLenum target, stream_ring& ring, const std::vector<T>& data) {
+  ring.at = (ring.at + 1) % stream_ring::size;
+  glBindBuffer(target, ring.current());
   glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
                GL_STREAM_DRAW);
+}
+
+// The vertex layouts of the streams a vertex array reads, pointed at the buffer bound now.
+void point_trail_vertices() {
+  constexpr auto ts = static_cast<GLsizei>(sizeof(trail_vertex));
+  attribute(0, 3, ts, offsetof(trail_vertex, position));
+  attribute(1, 4, ts, offsetof(trail_vertex, colour));
+  attribute(2, 2, ts, offsetof(trail_vertex, uv));
+}
+
+void point_overlay_vertices() {
+  constexpr auto os = static_cast<GLsizei>(sizeof(overlay_vertex));
+  attribute(0, 3, os, offsetof(overlay_vertex, position));
+  attribute(1, 2, os, offsetof(overlay_vertex, uv));
+  attribute(2, 4, os, offsetof(overlay_vertex, colour));
+  attribute(3, 4, os, offsetof(overlay_vertex, shape));
 }
 
 GLuint make_texture(int w, int h, GLenum format, const void* pixels) {
@@ -128,10 +155,14 @@ struct gl_renderer::state {
   };
   std::unordered_map<std::uint64_t, gpu_terrain> terrains;  // by object serial
   GLuint empty_vao = 0;
-  GLuint instance_buffer = 0;
-  GLuint particle_vao = 0, corner_buffer = 0, particle_buffer = 0;
-  GLuint trail_vao = 0, trail_buffer = 0;
-  GLuint overlay_vao = 0, overlay_buffer = 0;
+  stream_ring instance_stream;
+  GLuint particle_vao = 0, corner_buffer = 0;
+  stream_ring particle_stream;
+  GLuint trail_vao = 0;
+  stream_ring trail_stream;
+  // World text and the overlay share the vertex array, each with its own stream.
+  GLuint overlay_vao = 0;
+  stream_ring text_stream, overlay_stream;
   GLuint white = 0, glyphs = 0;
   std::map<std::string, GLuint, std::less<>> textures;                 // 0: no such picture
   std::map<std::string, std::uint64_t, std::less<>> runtime_versions;  // of those uploaded
@@ -168,7 +199,9 @@ struct gl_renderer::state {
 
 void gl_renderer::state::init() {
   glGenVertexArrays(1, &empty_vao);
-  glGenBuffers(1, &instance_buffer);
+  for (stream_ring* r :
+       {&instance_stream, &particle_stream, &trail_stream, &text_stream, &overlay_stream})
+    glGenBuffers(stream_ring::size, r->buffers);
 
   const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
   glGenVertexArrays(1, &particle_vao);
@@ -177,31 +210,16 @@ void gl_renderer::state::init() {
   glBindBuffer(GL_ARRAY_BUFFER, corner_buffer);
   glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
   attribute(0, 2, 2 * sizeof(float), 0);
-  glGenBuffers(1, &particle_buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, particle_buffer);
-  constexpr auto ps = static_cast<GLsizei>(sizeof(particle_instance));
-  attribute(1, 4, ps, offsetof(particle_instance, centre), 1);
-  attribute(2, 4, ps, offsetof(particle_instance, colour), 1);
-  attribute(3, 3, ps, offsetof(particle_instance, stretch), 1);
 
   glGenVertexArrays(1, &trail_vao);
   glBindVertexArray(trail_vao);
-  glGenBuffers(1, &trail_buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, trail_buffer);
-  constexpr auto ts = static_cast<GLsizei>(sizeof(trail_vertex));
-  attribute(0, 3, ts, offsetof(trail_vertex, position));
-  attribute(1, 4, ts, offsetof(trail_vertex, colour));
-  attribute(2, 2, ts, offsetof(trail_vertex, uv));
+  glBindBuffer(GL_ARRAY_BUFFER, trail_stream.current());
+  point_trail_vertices();
 
   glGenVertexArrays(1, &overlay_vao);
   glBindVertexArray(overlay_vao);
-  glGenBuffers(1, &overlay_buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, overlay_buffer);
-  constexpr auto os = static_cast<GLsizei>(sizeof(overlay_vertex));
-  attribute(0, 3, os, offsetof(overlay_vertex, position));
-  attribute(1, 2, os, offsetof(overlay_vertex, uv));
-  attribute(2, 4, os, offsetof(overlay_vertex, colour));
-  attribute(3, 4, os, offsetof(overlay_vertex, shape));
+  glBindBuffer(GL_ARRAY_BUFFER, overlay_stream.current());
+  point_overlay_vertices();
   glBindVertexArray(0);
 
   const std::uint8_t white_pixel[] = {255, 255, 255, 255};
@@ -218,9 +236,10 @@ void gl_renderer::state::release() {
   for (auto& [serial, t] : terrains) free_mesh(t.mesh);
   GLuint vaos[] = {empty_vao, particle_vao, trail_vao, overlay_vao};
   glDeleteVertexArrays(4, vaos);
-  GLuint buffers[] = {instance_buffer, corner_buffer, particle_buffer, trail_buffer,
-                      overlay_buffer};
-  glDeleteBuffers(5, buffers);
+  glDeleteBuffers(1, &corner_buffer);
+  for (stream_ring* r :
+       {&instance_stream, &particle_stream, &trail_stream, &text_stream, &overlay_stream})
+    glDeleteBuffers(stream_ring::size, r->buffers);
   GLuint own[] = {white, glyphs};
   glDeleteTextures(2, own);
   for (auto& [name, t] : textures)
@@ -343,10 +362,10 @@ void gl_renderer::state::draw_meshes(const mat4& view_projection) {
   std::vector<mesh_instance>& all = list.instances;
   auto terrain_base = static_cast<std::uint32_t>(all.size());
   for (const terrain_item& t : list.terrains) all.push_back(t.instance);
-  stream(GL_ARRAY_BUFFER, instance_buffer, all);
+  stream(GL_ARRAY_BUFFER, instance_stream, all);
 
   auto bind_instances = [&](std::uint32_t first) {
-    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_stream.current());
     constexpr auto is = static_cast<GLsizei>(sizeof(mesh_instance));
     std::size_t base = first * sizeof(mesh_instance);
     for (GLuint c = 0; c < 4; ++c)
@@ -436,7 +455,7 @@ void gl_renderer::state::draw_particles(const mat4& view_projection) {
   mat4 pose = glm::inverse(list.view.view);
   particle.set("u_camera_right", vec3(pose[0]));
   particle.set("u_camera_up", vec3(pose[1]));
-  stream(GL_ARRAY_BUFFER, particle_buffer, list.particles);
+  stream(GL_ARRAY_BUFFER, particle_stream, list.particles);
   particle.set("u_texture", 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(particle_vao);
@@ -451,7 +470,7 @@ void gl_renderer::state::draw_particles(const mat4& view_projection) {
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     else
       glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindBuffer(GL_ARRAY_BUFFER, particle_buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, particle_stream.current());
     constexpr auto ps = static_cast<GLsizei>(sizeof(particle_instance));
     std::size_t base = run.first * sizeof(particle_instance);
     attribute(1, 4, ps, base + offsetof(particle_instance, centre), 1);
@@ -465,8 +484,9 @@ void gl_renderer::state::draw_particles(const mat4& view_projection) {
 void gl_renderer::state::draw_trails(const mat4& view_projection) {
   if (list.trails.empty()) return;
   set_scene_uniforms(trail, view_projection);
-  stream(GL_ARRAY_BUFFER, trail_buffer, list.trails);
+  stream(GL_ARRAY_BUFFER, trail_stream, list.trails);
   glBindVertexArray(trail_vao);
+  point_trail_vertices();
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -506,8 +526,9 @@ void gl_renderer::state::draw_world_text(const mat4& view_projection) {
   glBindTexture(GL_TEXTURE_2D, glyphs);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, white);
-  stream(GL_ARRAY_BUFFER, overlay_buffer, text_vertices);
+  stream(GL_ARRAY_BUFFER, text_stream, text_vertices);
   glBindVertexArray(overlay_vao);
+  point_overlay_vertices();
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(text_vertices.size()));
@@ -570,8 +591,9 @@ void gl_renderer::state::begin_overlay(const mat4& matrix) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, glyphs);
   glActiveTexture(GL_TEXTURE0);
-  stream(GL_ARRAY_BUFFER, overlay_buffer, overlay_vertices);
+  stream(GL_ARRAY_BUFFER, overlay_stream, overlay_vertices);
   glBindVertexArray(overlay_vao);
+  point_overlay_vertices();
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

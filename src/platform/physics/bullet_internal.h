@@ -102,8 +102,19 @@ struct physics_world::state {
   void collect_events();
   void deliver_events(float dt);
 
+  // Bullet's default pools (4096 contact manifolds and pair algorithms, made and written at
+  // once) are megabytes a headless start pays for before anything touches; past a smaller pool
+  // Bullet takes more from the heap as pairs appear.
+  static constexpr int contact_pool_size = 256;
+  static btDefaultCollisionConstructionInfo pool_sizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = contact_pool_size;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = contact_pool_size;
+    return info;
+  }
+
   physics_world& owner;
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{pool_sizes()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -91,9 +91,10 @@ class web_service : public world_system {
   void read_off_frame(std::string text, reply_reader read, std::weak_ptr<web_reply> reply);
   void hand_out_pictures();
   void drop_abandoned();
+  bool open(std::string& error);
 
   web_timeouts timeouts_;
-  void* multi_ = nullptr;
+  void* multi_ = nullptr;  // opened with the first request
   std::vector<std::unique_ptr<transfer>> transfers_;
   std::unique_ptr<image_decoder> pictures_;
   std::vector<decoding> decoding_;

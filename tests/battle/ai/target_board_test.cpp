@@ -78,5 +78,44 @@ TEST_F(target_board_test, gathers_again_after_every_change_it_can_see) {
   EXPECT_EQ(now(pass::starts).objects.size(), 1u) << "a reported change of tag";
 }
 
+// A pilot keeps the enemies of the gathering it searched on; the board's next gathering leaves
+// that list as it was, and the board answers positions only for what it lists now.
+TEST_F(target_board_test, a_kept_enemy_list_outlives_the_next_gathering_and_positions_are_current) {
+  scene_object& side_a = *t.w.create_object("side_a");
+  scene_object& side_b = *t.w.create_object("side_b");
+  scene_object& a1 = aircraft(&side_a, {1, 0, 0});
+  scene_object& b1 = aircraft(&side_b, {2, 0, 0});
+  scene_object& b2 = aircraft(&side_b, {3, 0, 0});
+
+  const auto& first = now();
+  const target_board::target_list kept = first.enemies_of(first.side_of(&side_a));
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_FALSE(kept[0]) << "the own side's entry stays empty";
+  EXPECT_EQ(kept[1].get(), &b1);
+  EXPECT_EQ(kept[2].get(), &b2);
+
+  t.frames(1);
+  t.w.destroy(&b1);
+  b2.set_position({30, 0, 0});
+  aircraft(&side_b, {4, 0, 0});
+  const auto& second = now();
+  const target_board::target_list fresh = second.enemies_of(second.side_of(&side_a));
+  EXPECT_EQ(fresh.size(), 3u);
+  ASSERT_EQ(kept.size(), 3u) << "what the pilot kept is not rewritten";
+  EXPECT_FALSE(kept[1]) << "and reads the destroyed one as gone";
+  EXPECT_EQ(kept[2].get(), &b2);
+
+  vec3 at;
+  ASSERT_TRUE(second.position_of(b2.handle(), at));
+  EXPECT_EQ(at, vec3(30, 0, 0));
+  ASSERT_TRUE(second.position_of(a1.handle(), at));
+  EXPECT_EQ(at, vec3(1, 0, 0));
+  EXPECT_FALSE(second.position_of(kept[1].raw, at)) << "destroyed";
+  a1.set_tag("dead_plane");
+  target_board::note_change(t.w);
+  EXPECT_FALSE(now().position_of(a1.handle(), at)) << "no longer tagged";
+  EXPECT_FALSE(now().position_of(raw_handle{}, at)) << "the empty reference";
+}
+
 }  // namespace
 }  // namespace af

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -99,6 +100,46 @@ TEST(skirmish, sides_line_up_facing_each_other_in_rows) {
   EXPECT_LT(a[8]->position().z, a[0]->position().z);
   EXPECT_FLOAT_EQ(a[8]->position().x, a[0]->position().x);
   EXPECT_FALSE(fight->over());
+}
+
+// A furball scatters both sides over the battle area, each aircraft at its own height and
+// heading, and the same seed scatters them the same way.
+TEST(skirmish, a_furball_scatters_the_sides_over_the_area_the_same_way_for_a_seed) {
+  constexpr int per_side = 20;
+  auto scatter = [](std::uint64_t seed) {
+    test_world t;
+    t.w.add_system(std::make_unique<physics_world>());
+    t.w.random.reseed(seed);
+    skirmish::side_a_count = skirmish::side_b_count = per_side;
+    skirmish::furball = true;
+    t.w.load_scene_now("skirmish");
+    t.frames(1);
+    skirmish::furball = false;
+    skirmish::side_a_count = skirmish::side_b_count = 4;
+    auto* fight = t.w.find_component<skirmish>();
+    std::vector<vec3> places;
+    std::set<int> headings;
+    for (const object_ref& side : {fight->side_a, fight->side_b})
+      for (scene_object* plane : side->children()) {
+        const vec3 p = plane->position();
+        EXPECT_LE(std::abs(p.x), fight->furball_size / 2);
+        EXPECT_LE(std::abs(p.z), fight->furball_size / 2);
+        EXPECT_GE(p.y, fight->altitude);
+        EXPECT_LE(p.y, fight->altitude + fight->furball_height);
+        EXPECT_TRUE(plane->get_component<ai_sys>()->enabled());
+        places.push_back(p);
+        headings.insert(static_cast<int>(plane->euler_angles().y) / 45);
+      }
+    EXPECT_EQ(places.size(), 2u * per_side);
+    // Not two lines facing each other: headings all round, both sides on both halves.
+    EXPECT_GE(headings.size(), 6u);
+    EXPECT_TRUE(
+        std::any_of(places.begin(), places.begin() + per_side, [](vec3 p) { return p.z > 0; }));
+    return places;
+  };
+  const std::vector<vec3> first = scatter(11);
+  EXPECT_EQ(scatter(11), first);
+  EXPECT_NE(scatter(12), first);
 }
 
 // With respawn on, every aircraft shot down is replaced once the delay is over, at a place of

@@ -39,7 +39,7 @@ class keyboard_journey : public ::testing::Test {
     o.config_dir = dir.string();
     o.language = "zh";
     app = std::make_unique<game_app>(o);
-    if (!app->window()) {
+    if (!app->desktop()) {
       const char* ci = std::getenv("CI");
       if (ci && std::string(ci) == "true") FAIL() << "no window";
       GTEST_SKIP() << "no window or no OpenGL 3.3 here";

@@ -1,0 +1,31 @@
+#pragma once
+// libcurl, opened at the first web request rather than with the program: a run that asks for
+// nothing (every headless one) loads neither it nor the two dozen libraries it brings (TLS,
+// Kerberos, LDAP, ...). Only the web service sees it.
+#include <curl/curl.h>
+
+#include <string>
+
+namespace af {
+
+struct curl_library {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_multi_init) multi_init;
+  decltype(&curl_multi_cleanup) multi_cleanup;
+  decltype(&curl_multi_add_handle) multi_add_handle;
+  decltype(&curl_multi_remove_handle) multi_remove_handle;
+  decltype(&curl_multi_perform) multi_perform;
+  decltype(&curl_multi_info_read) multi_info_read;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_escape) easy_escape;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_free) free;
+
+  // Opened once; null, with the reason in `error`, when it cannot be.
+  static const curl_library* open(std::string& error);
+};
+
+}  // namespace af
