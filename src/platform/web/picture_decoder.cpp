@@ -33,17 +33,22 @@ std::size_t png_raw_bytes(std::string_view b) {
 
 // A PNG's pixel data can inflate far past the picture it claims (three megabytes of zeros
 // become three gigabytes), and the picture library keeps all of it. Count it first and stop at
-// what the header's picture needs. Broken data is left to the decoder to name.
+// what the header's picture needs. A chunk that claims more bytes than the file holds is refused
+// here too: the picture library makes room for the claim first (59 bytes asked for 2 GiB).
+// Other broken data is left to the decoder to name.
 std::string png_inflates_within(std::string_view b, std::size_t most) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return "picture does not decode: no memory";
   std::array<Bytef, std::size_t{1} << 16> scratch;
   std::size_t total = 0;
   int result = Z_OK;
-  for (std::size_t at = png_chunks_start;
-       result == Z_OK && at + png_chunk_frame <= b.size();) {
+  for (std::size_t at = png_chunks_start; result == Z_OK && at + 8 <= b.size();) {
     const std::size_t length = big_endian32(b, at);
-    if (length > b.size() - at - png_chunk_frame) break;
+    if (b.substr(at + 4, 4) == "IEND") break;
+    if (b.size() - at < png_chunk_frame || length > b.size() - at - png_chunk_frame) {
+      inflateEnd(&z);
+      return "picture does not decode: a PNG chunk runs past the end of the file";
+    }
     if (b.substr(at + 4, 4) == "IDAT") {
       z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(b.data() + at + 8));
       z.avail_in = static_cast<uInt>(length);

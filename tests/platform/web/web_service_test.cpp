@@ -210,6 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "larger than 4096 on a side"},
         picture_case{"png_cut_short", [] { return test::png_picture(800, 2).substr(0, 60); },
                      "does not decode"},
+        picture_case{"png_chunk_claiming_a_gigabyte",
+                     [] {
+                       std::string p = test::png_picture(800, 2);
+                       return p.substr(0, 33) + std::string("\x44\x00\x00\x01IDAT\x00\x01", 10);
+                     },
+                     "runs past the end of the file"},
         picture_case{"png_inflating_to_100_mib",
                      [] { return test::png_inflating_to(800, 2, std::size_t{100} << 20); },
                      "inflates to more than"},
