@@ -13,12 +13,11 @@
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
 #include "controls_overlay.h"
-#include "frame_report.h"
-#include "platform/core/bit_cast.h"
 #include "progress/store_keys.h"
+#include "platform/core/bit_cast.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
-#include "platform/desktop/desktop_audio.h"
+#include "platform/al/sound_backend.h"
 #include "platform/desktop/desktop_backend.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/sdl_url_opener.h"
@@ -258,31 +257,55 @@ bool game_app::should_stop() const {
   return options_.seconds && world_->time.precise_time() + time_epsilon >= *options_.seconds;
 }
 
-int game_app::run() {
-  auto started = std::chrono::steady_clock::now();
+template <class F>
+bool game_app::guarded(F&& step) {
   try {
-    if (options_.soak > 0) return run_soak(*world_, options_);
-    world_->load_scene_now(options_.scene);
-    last_frame_ = std::chrono::steady_clock::now();
-    const auto paced_from = last_frame_;
-    std::optional<frame_report> report;
-    if (options_.report_every) report.emplace(*options_.report_every);
-    while (!should_stop()) {
-      if (report) report->begin_frame();
-      world_->step(next_frame_seconds());
-      if (report) report->end_frame(*world_);
-      if (options_.real_time && options_.headless)
-        std::this_thread::sleep_until(
-            paced_from + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(world_->time.precise_real_time())));
-    }
+    step();
+    return true;
   } catch (const content_error& e) {
     std::fprintf(stderr, "airfight: %s\n", e.what());
-    finish_recording();
-    return 1;
+    failed_ = true;
+    return false;
   }
+}
+
+int game_app::run() {
+  if (options_.soak > 0) {
+    int code = 0;
+    if (guarded([&] { code = run_soak(*world_, options_); })) return code;
+    return finish();
+  }
+  start();
+  while (frame()) {
+  }
+  return finish();
+}
+
+void game_app::start() {
+  started_ = std::chrono::steady_clock::now();
+  if (!guarded([&] { world_->load_scene_now(options_.scene); })) return;
+  last_frame_ = std::chrono::steady_clock::now();
+  paced_from_ = last_frame_;
+  if (options_.report_every) report_.emplace(*options_.report_every);
+}
+
+bool game_app::frame() {
+  if (failed_ || should_stop()) return false;
+  return guarded([&] {
+    if (report_) report_->begin_frame();
+    world_->step(next_frame_seconds());
+    if (report_) report_->end_frame(*world_);
+    if (options_.real_time && options_.headless)
+      std::this_thread::sleep_until(
+          paced_from_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(world_->time.precise_real_time())));
+  });
+}
+
+int game_app::finish() {
   finish_recording();
-  wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (failed_) return 1;
+  wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::printf("%s\n", summary_json().c_str());
   if (!options_.screenshot.empty() && !renderer_) {
     std::fprintf(stderr, "airfight: no screenshot taken: there is no window\n");

@@ -2,9 +2,11 @@
 // The application: the world with its services, the first scene and the frame loop.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "command_line.h"
+#include "frame_report.h"
 #include "platform/core/world.h"
 #include "platform/host/android_host.h"
 #include "platform/host/url_opener.h"
@@ -25,6 +27,12 @@ class game_app {
 
   // Runs until a stop condition; returns the process exit code.
   int run();
+  // The same run in pieces, for a host that owns the loop (the browser draws one frame per
+  // animation frame): start() loads the first scene; frame() plays one frame and says whether
+  // to go on; finish() ends the run, prints its summary and gives the exit code.
+  void start();
+  bool frame();
+  int finish();
   // One line of JSON describing the run so far.
   std::string summary_json() const;
   world& game_world() { return *world_; }
@@ -34,6 +42,9 @@ class game_app {
 
  private:
   bool should_stop() const;
+  // Runs the step; bad content met on the way ends the run (finish() then gives 1).
+  template <class F>
+  bool guarded(F&& step);
   void open_window();
   void load_settings_file();
   void load_texts();
@@ -51,6 +62,10 @@ class game_app {
   std::unique_ptr<world> world_;
   input_script* script_ = nullptr;
   double wall_seconds_ = 0;
+  bool failed_ = false;
+  std::optional<frame_report> report_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point paced_from_;
   sdl_window* window_ = nullptr;  // owned by the world
   gl_renderer* renderer_ = nullptr;
   std::chrono::steady_clock::time_point last_frame_;

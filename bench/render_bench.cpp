@@ -13,7 +13,7 @@
 
 #include "e2e/run_binary.h"
 #include "game_app.h"
-#include "platform/desktop/gl_renderer.h"
+#include "platform/gl/gl_renderer.h"
 
 namespace af {
 namespace {

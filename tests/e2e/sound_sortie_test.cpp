@@ -9,7 +9,7 @@
 #include "battle/flow/loading.h"
 #include "e2e/run_binary.h"
 #include "game_app.h"
-#include "platform/desktop/al_audio.h"
+#include "platform/al/al_audio.h"
 
 namespace af {
 namespace {

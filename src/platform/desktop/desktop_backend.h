@@ -1,7 +1,7 @@
 #pragma once
 // The windowed game's systems: the window with its events and the renderer. Nothing here
 // includes SDL or OpenGL, so the application can open them without seeing either.
-#include "platform/desktop/gl_renderer.h"
+#include "platform/gl/gl_renderer.h"
 #include "platform/desktop/sdl_window.h"
 
 namespace af {

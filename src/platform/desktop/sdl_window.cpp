@@ -45,15 +45,15 @@ void keep_gl_driver_mapped() {}
 #endif
 }  // namespace
 
-gl_context::~gl_context() {
+sdl_gl_context::~sdl_gl_context() {
   SDL_GL_DeleteContext(context_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
 
-void gl_context::make_current() const { SDL_GL_MakeCurrent(window_, context_); }
+void sdl_gl_context::make_current() const { SDL_GL_MakeCurrent(window_, context_); }
 
-ivec2 gl_context::drawable_size() const {
+ivec2 sdl_gl_context::drawable_size() const {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   return {w, h};
@@ -84,7 +84,8 @@ sdl_window::sdl_window(const window_options& options) : options_(options) {
     SDL_Quit();
     throw desktop_error(why);
   }
-  context_ = std::make_shared<gl_context>(window, context);
+  sdl_context_ = std::make_shared<sdl_gl_context>(window, context);
+  context_ = sdl_context_;
   keep_gl_driver_mapped();
   if (epoxy_gl_version() < gl_major * 10 + gl_minor)
     throw desktop_error("OpenGL 3.3 is needed, the driver gives " +
@@ -124,14 +125,14 @@ bool sdl_window::take_screenshot_request() {
 }
 
 void sdl_window::toggle_fullscreen() {
-  SDL_Window* window = context_->window();
+  SDL_Window* window = sdl();
   bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 double sdl_window::refresh_period() const {
   SDL_DisplayMode mode;
-  int display = SDL_GetWindowDisplayIndex(context_->window());
+  int display = SDL_GetWindowDisplayIndex(sdl());
   if (options_.vsync && display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 &&
       mode.refresh_rate > 0)
     return 1.0 / mode.refresh_rate;
@@ -140,7 +141,7 @@ double sdl_window::refresh_period() const {
 
 void sdl_window::swap() {
   auto before = std::chrono::steady_clock::now();
-  SDL_GL_SwapWindow(context_->window());
+  SDL_GL_SwapWindow(sdl());
   auto after = std::chrono::steady_clock::now();
   if (after - before >= unpaced_swap) {
     last_swap_ = after;

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "platform/core/world.h"
-#include "platform/desktop/gl_context.h"
+#include "platform/gl/gl_context.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace af {
 
@@ -19,6 +20,23 @@ namespace af {
 class desktop_error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The window and its OpenGL 3.3 core context.
+class sdl_gl_context : public gl_context {
+ public:
+  sdl_gl_context(SDL_Window* window, void* context) : window_(window), context_(context) {}
+  ~sdl_gl_context() override;
+  sdl_gl_context(const sdl_gl_context&) = delete;
+  sdl_gl_context& operator=(const sdl_gl_context&) = delete;
+
+  SDL_Window* window() const { return window_; }
+  void make_current() const override;
+  ivec2 drawable_size() const override;
+
+ private:
+  SDL_Window* window_;
+  void* context_;
 };
 
 struct window_options {
@@ -32,7 +50,7 @@ struct window_options {
   bool pace = true;
 };
 
-class sdl_window : public world_system {
+class sdl_window : public world_system, public gl_surface {
  public:
   // Throws desktop_error when there is no window or no OpenGL 3.3 core context.
   explicit sdl_window(const window_options& options);
@@ -44,18 +62,20 @@ class sdl_window : public world_system {
 
   bool quit_requested() const { return quit_; }
   // F12 was pressed since the last call.
-  bool take_screenshot_request();
-  const std::shared_ptr<gl_context>& context() const { return context_; }
+  bool take_screenshot_request() override;
+  const std::shared_ptr<gl_context>& context() const override { return context_; }
   // Shows the frame; paces it when the driver does not.
-  void swap();
+  void swap() override;
   void toggle_fullscreen();
   // Seconds between the display's refreshes (the paced rate when the display does not say).
   double refresh_period() const;
 
  private:
   void handle(const SDL_Event& e);
+  SDL_Window* sdl() const { return sdl_context_->window(); }
 
-  std::shared_ptr<gl_context> context_;
+  std::shared_ptr<sdl_gl_context> sdl_context_;
+  std::shared_ptr<gl_context> context_;  // the same
   window_options options_;
   bool quit_ = false;
   bool screenshot_ = false;

@@ -1,6 +1,6 @@
 // The GL back end on a fixture scene, drawn by the offscreen driver on llvmpipe and read back
 // from the saved frame: checks by region, never by hash.
-#include "platform/desktop/gl_renderer.h"
+#include "platform/gl/gl_renderer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/desktop/png_writer.h"
+#include "platform/gl/png_writer.h"
 
 #include <stb/stb_image_write.h>
 

@@ -1,12 +1,15 @@
 #pragma once
-// Plays the scene's audio sources and one-shots through OpenAL Soft. Each source handle has
+// Plays the scene's audio sources and one-shots through OpenAL (OpenAL Soft on the desktop, the
+// browser's Web Audio behind emscripten's OpenAL). Each source handle has
 // a voice that keeps its own clock; the loudest voices get the 32 OpenAL sources, and a voice
 // that gets one back resumes where its clock says. The listener sits at the main camera.
 // While the game's time stands still (the pause menu) world sounds hold and music plays on.
 // Reads the world, never writes it.
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifndef __EMSCRIPTEN__
 #include <AL/alext.h>
+#endif
 
 #include <cstdint>
 #include <future>
@@ -21,7 +24,7 @@
 #include "platform/audio/clip_synth.h"
 #include "platform/core/math.h"
 #include "platform/core/world.h"
-#include "platform/desktop/desktop_audio.h"
+#include "platform/al/sound_backend.h"
 
 namespace af {
 
@@ -36,10 +39,12 @@ class al_audio : public world_system {
   // system and one log line.
   static std::unique_ptr<al_audio> open(log_service& log, float master, float effects,
                                         const std::string& device = {});
+#ifndef __EMSCRIPTEN__
   // Mixes into memory instead of a sound card (ALC_SOFT_loopback); the clips are ready at
   // once. Stereo at `sample_rate`.
   static std::unique_ptr<al_audio> open_loopback(log_service& log, float master, float effects,
                                                  int sample_rate);
+#endif
   ~al_audio() override;
   al_audio(const al_audio&) = delete;
   al_audio& operator=(const al_audio&) = delete;
@@ -69,8 +74,11 @@ class al_audio : public world_system {
   };
   using synthesised_set = std::map<std::string, synthesised_clip, std::less<>>;
 
+  // alcRenderSamplesSOFT's type, which the browser's OpenAL does not declare.
+  using render_samples_function = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
+
   al_audio(log_service& log, float master, float effects, ALCdevice* device, ALCcontext* context,
-           LPALCRENDERSAMPLESSOFT render_samples);
+           render_samples_function render_samples);
   void take_clips(synthesised_set clips);
   void place_listener(world& w);
   void follow_sources(world& w, double dt);
@@ -90,7 +98,7 @@ class al_audio : public world_system {
   float effects_;
   ALCdevice* device_;
   ALCcontext* context_;
-  LPALCRENDERSAMPLESSOFT render_samples_;  // loopback devices only
+  render_samples_function render_samples_;  // loopback devices only
   int rate_ = 0;
   std::vector<ALuint> sources_;
   std::future<synthesised_set> pending_clips_;

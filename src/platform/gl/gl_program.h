@@ -1,17 +1,16 @@
 #pragma once
-// One linked GLSL 330 program and its uniforms by name.
-#include <epoxy/gl.h>
-
+// One linked GLSL program and its uniforms by name.
 #include <string>
 #include <unordered_map>
 
 #include "platform/core/math.h"
+#include "platform/gl/gl_api.h"
 
 namespace af {
 
 class gl_program {
  public:
-  // Throws desktop_error with the compiler's log when a stage does not build.
+  // Throws gl_error with the compiler's log when a stage does not build.
   gl_program(const char* name, const char* vertex_source, const char* fragment_source);
   ~gl_program();
   gl_program(const gl_program&) = delete;

@@ -1,4 +1,4 @@
-#include "platform/desktop/al_audio.h"
+#include "platform/al/al_audio.h"
 
 #include <gtest/gtest.h>
 

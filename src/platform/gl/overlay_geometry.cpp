@@ -1,6 +1,6 @@
-#include "platform/desktop/overlay_geometry.h"
+#include "platform/gl/overlay_geometry.h"
 
-#include "platform/desktop/glyph_atlas.h"
+#include "platform/gl/glyph_atlas.h"
 
 namespace af {
 

@@ -1,7 +1,15 @@
 #pragma once
-// The GLSL 330 sources of the renderer's programs.
+// The GLSL sources of the renderer's programs: GLSL 330 on the desktop, GLSL ES 3.00 (WebGL 2)
+// in the browser, the same code under a different first line.
 
 namespace af::shaders {
+
+#ifdef __EMSCRIPTEN__
+#define AF_GLSL_VERSION \
+  "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n"
+#else
+#define AF_GLSL_VERSION "#version 330 core\n"
+#endif
 
 // Fog shared by everything drawn in the scene: exponential-squared with distance.
 #define AF_FOG                                           \
@@ -13,7 +21,7 @@ namespace af::shaders {
   "  return exp(-d * d);\n"                              \
   "}\n"
 
-inline constexpr const char* sky_vertex = R"(#version 330 core
+inline constexpr const char* sky_vertex = AF_GLSL_VERSION R"(
 out vec2 v_ndc;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
@@ -22,7 +30,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* sky_fragment = R"(#version 330 core
+inline constexpr const char* sky_fragment = AF_GLSL_VERSION R"(
 in vec2 v_ndc;
 uniform mat4 u_inverse_view_rotation;
 uniform vec4 u_fog_colour;
@@ -41,7 +49,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* mesh_vertex = R"(#version 330 core
+inline constexpr const char* mesh_vertex = AF_GLSL_VERSION R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_colour;
@@ -65,7 +73,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* mesh_fragment = "#version 330 core\n" AF_FOG R"(
+inline constexpr const char* mesh_fragment = AF_GLSL_VERSION AF_FOG R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_colour;
@@ -101,7 +109,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* particle_vertex = R"(#version 330 core
+inline constexpr const char* particle_vertex = AF_GLSL_VERSION R"(
 layout(location = 0) in vec2 a_corner;
 layout(location = 1) in vec4 i_centre_size;
 layout(location = 2) in vec4 i_colour;
@@ -133,7 +141,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* particle_fragment = "#version 330 core\n" AF_FOG R"(
+inline constexpr const char* particle_fragment = AF_GLSL_VERSION AF_FOG R"(
 in vec2 v_corner;
 in vec4 v_colour;
 in vec3 v_world;
@@ -155,7 +163,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* trail_vertex = R"(#version 330 core
+inline constexpr const char* trail_vertex = AF_GLSL_VERSION R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec2 a_uv;
@@ -171,7 +179,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* trail_fragment = "#version 330 core\n" AF_FOG R"(
+inline constexpr const char* trail_fragment = AF_GLSL_VERSION AF_FOG R"(
 in vec4 v_colour;
 in vec2 v_uv;
 in vec3 v_world;
@@ -185,7 +193,7 @@ void main() {
 
 // Pictures, panels and glyphs in one stream, so they interleave in drawing order. Mode 0 is a
 // picture from u_picture, 1 a glyph from the atlas, 2 a plain panel with rounded corners.
-inline constexpr const char* overlay_vertex = R"(#version 330 core
+inline constexpr const char* overlay_vertex = AF_GLSL_VERSION R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_colour;
@@ -202,7 +210,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* overlay_fragment = R"(#version 330 core
+inline constexpr const char* overlay_fragment = AF_GLSL_VERSION R"(
 in vec2 v_uv;
 in vec4 v_colour;
 in vec4 v_shape;
@@ -233,5 +241,6 @@ void main() {
 )";
 
 #undef AF_FOG
+#undef AF_GLSL_VERSION
 
 }  // namespace af::shaders

@@ -1,6 +1,6 @@
 #pragma once
 // Draws the world each frame: it builds the draw list from the components' state and turns
-// it into OpenGL 3.3 calls, then shows the frame. After each physics step it notes where the
+// it into OpenGL calls (3.3 core, or WebGL 2 in the browser), then shows the frame. After each physics step it notes where the
 // bodies are, so motion is drawn smoothly between steps. It never writes to the world.
 #include <filesystem>
 #include <memory>
@@ -8,11 +8,11 @@
 #include <string>
 
 #include "platform/core/world.h"
-#include "platform/desktop/glyph_atlas.h"
+#include "platform/gl/glyph_atlas.h"
 
 namespace af {
 
-class sdl_window;
+class gl_surface;
 
 struct renderer_options {
   std::filesystem::path font = glyph_atlas::default_font;
@@ -33,8 +33,8 @@ struct frame_stats {
 
 class gl_renderer : public world_system {
  public:
-  // Needs the window's context current; throws desktop_error when a shader does not build.
-  gl_renderer(sdl_window& window, world& w, const renderer_options& options);
+  // Throws gl_error when a shader does not build.
+  gl_renderer(gl_surface& window, world& w, const renderer_options& options);
   ~gl_renderer() override;
 
   void fixed_step(world& w, float dt) override;

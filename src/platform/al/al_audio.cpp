@@ -1,4 +1,4 @@
-#include "platform/desktop/al_audio.h"
+#include "platform/al/al_audio.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,6 +81,7 @@ std::unique_ptr<al_audio> al_audio::open(log_service& log, float master, float e
   return std::unique_ptr<al_audio>(new al_audio(log, master, effects, d, c, nullptr));
 }
 
+#ifndef __EMSCRIPTEN__
 std::unique_ptr<al_audio> al_audio::open_loopback(log_service& log, float master, float effects,
                                                   int sample_rate) {
   auto open_device = extension<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
@@ -104,9 +105,10 @@ std::unique_ptr<al_audio> al_audio::open_loopback(log_service& log, float master
   }
   return std::unique_ptr<al_audio>(new al_audio(log, master, effects, d, c, render));
 }
+#endif
 
 al_audio::al_audio(log_service& log, float master, float effects, ALCdevice* device,
-                   ALCcontext* context, LPALCRENDERSAMPLESSOFT render_samples)
+                   ALCcontext* context, render_samples_function render_samples)
     : log_(log),
       master_(clamp(master, 0.0f, 1.0f)),
       effects_(clamp(effects, 0.0f, 1.0f)),

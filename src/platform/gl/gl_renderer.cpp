@@ -1,6 +1,4 @@
-#include "platform/desktop/gl_renderer.h"
-
-#include <epoxy/gl.h>
+#include "platform/gl/gl_renderer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,11 +10,12 @@
 #include <unordered_map>
 
 #include "platform/core/scene_object.h"
-#include "platform/desktop/gl_program.h"
-#include "platform/desktop/gl_shaders.h"
-#include "platform/desktop/overlay_geometry.h"
-#include "platform/desktop/png_writer.h"
-#include "platform/desktop/sdl_window.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_program.h"
+#include "platform/gl/gl_shaders.h"
+#include "platform/gl/overlay_geometry.h"
+#include "platform/gl/png_writer.h"
 #include "platform/physics/physics.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/generated_texture.h"
@@ -92,7 +91,7 @@ std::string timestamp_name() {
 }  // namespace
 
 struct gl_renderer::state {
-  state(sdl_window& window, world& w, const renderer_options& options)
+  state(gl_surface& window, world& w, const renderer_options& options)
       : window(window),
         context(window.context()),
         options(options),
@@ -105,7 +104,7 @@ struct gl_renderer::state {
         overlay("overlay", shaders::overlay_vertex, shaders::overlay_fragment),
         log(w.log) {}
 
-  sdl_window& window;
+  gl_surface& window;
   std::shared_ptr<gl_context> context;
   renderer_options options;
   mesh_library meshes;
@@ -616,8 +615,10 @@ void gl_renderer::state::draw(world& w) {
 
   auto submitting = clock_type::now();
   glViewport(0, 0, size.x, size.y);
-  // Authored colours are display values: no sRGB conversion on write.
+#ifndef __EMSCRIPTEN__
+  // Authored colours are display values: no sRGB conversion on write (WebGL never converts).
   glDisable(GL_FRAMEBUFFER_SRGB);
+#endif
   glDepthMask(GL_TRUE);
   glClearColor(list.view.fog_colour.r, list.view.fog_colour.g, list.view.fog_colour.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -649,7 +650,7 @@ void gl_renderer::state::save_screenshot(const std::filesystem::path& file) {
   }
 }
 
-gl_renderer::gl_renderer(sdl_window& window, world& w, const renderer_options& options) {
+gl_renderer::gl_renderer(gl_surface& window, world& w, const renderer_options& options) {
   window.context()->make_current();
   s_ = std::make_unique<state>(window, w, options);
   s_->init();

@@ -1,8 +1,8 @@
-#include "platform/desktop/gl_program.h"
+#include "platform/gl/gl_program.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/desktop/sdl_window.h"
+#include "platform/gl/gl_context.h"
 
 namespace af {
 
@@ -17,7 +17,7 @@ GLuint compile(const char* name, GLenum stage, const char* source) {
     char log[2048];
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
     glDeleteShader(s);
-    throw desktop_error(std::string("shader ") + name + " does not compile: " + log);
+    throw gl_error(std::string("shader ") + name + " does not compile: " + log);
   }
   return s;
 }
@@ -38,7 +38,7 @@ gl_program::gl_program(const char* name, const char* vertex_source, const char* 
     char log[2048];
     glGetProgramInfoLog(id_, sizeof log, nullptr, log);
     glDeleteProgram(id_);
-    throw desktop_error(std::string("shader ") + name + " does not link: " + log);
+    throw gl_error(std::string("shader ") + name + " does not link: " + log);
   }
 }
 
