@@ -19,7 +19,7 @@ target_link_options(airfight PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFETCH=1 -lopenal -lidbfs.js
   # What the content's loader (airfight-data.js) calls.
   -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=['FS','FS_createPath','FS_createDataFile','addRunDependency','removeRunDependency']")
+  "-sEXPORTED_RUNTIME_METHODS=['FS','FS_createPath','FS_createDataFile','addRunDependency','removeRunDependency','ccall','UTF8ToString']")
 
 set(font_source /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
 set(font ${CMAKE_BINARY_DIR}/airfight-font.ttf)
