@@ -1,7 +1,6 @@
 #include "game_app.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "battle/flow/skirmish.h"
 #include "controls_overlay.h"
 #include "progress/store_keys.h"
+#include "platform/core/bit_cast.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
 #include "platform/gl/gl_renderer.h"
@@ -50,7 +50,7 @@ std::string flying_state_hash(const world& w) {
   for (const char* tag : {"Player", "dead_plane", "missile"})
     for (const scene_object* o : w.find_all_with_tag(tag)) {
       vec3 p = o->position();
-      for (int i = 0; i < 3; ++i) mix(std::bit_cast<std::uint32_t>(p[i]));
+      for (int i = 0; i < 3; ++i) mix(af::bit_cast<std::uint32_t>(p[i]));
     }
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));

@@ -1,5 +1,6 @@
 #include "url_options.h"
 
+#include <array>
 #include <optional>
 
 #include "platform/core/text_excerpt.h"
@@ -7,21 +8,13 @@
 namespace af {
 
 namespace {
-struct parameter {
-  std::string_view name;
-  std::string_view flag;  // empty: handled here
-  bool takes_value;
-};
-
-constexpr parameter parameters[] = {
-    {"scene", "--scene", true},          {"until-scene", "--until-scene", true},
-    {"mission", "--mission", true},      {"seed", "--seed", true},
-    {"dt", "--dt", true},                {"seconds", "--seconds", true},
-    {"plane", "--plane", true},          {"lang", "--language", true},
-    {"ad-server", "--ad-server", true},  {"autopilot", "--autopilot", false},
-    {"ace", "--ace", false},             {"fps", "--fps", false},
-    {"fast", "", false},                 {"input", "", true},
-};
+// The parameters a page takes: flags of the command line that make sense in a browser.
+constexpr std::array valued_flags = {"scene",   "mission", "seed",   "dt",     "seconds",
+                                     "until-scene", "plane", "language", "side-a", "side-b",
+                                     "ad-server",   "host"};
+constexpr std::array bare_flags = {"autopilot", "ace", "fps", "respawn"};
+// Read by the page itself, before the game starts.
+constexpr const char* page_only = "autostart";
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -30,68 +23,78 @@ int hex_digit(char c) {
   return -1;
 }
 
-std::optional<std::string> percent_decoded(std::string_view text) {
+// Form encoding: '+' is a space, "%XX" a byte; nullopt where a '%' is not followed by two hex
+// digits.
+std::optional<std::string> decoded(std::string_view s) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
       out += ' ';
-    } else if (text[i] != '%') {
-      out += text[i];
+    } else if (s[i] != '%') {
+      out += s[i];
     } else {
-      if (i + 2 >= text.size()) return std::nullopt;
-      const int high = hex_digit(text[i + 1]);
-      const int low = hex_digit(text[i + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
-      out += static_cast<char>(high * 16 + low);
+      int hi = i + 2 < s.size() ? hex_digit(s[i + 1]) : -1;
+      int lo = hi >= 0 ? hex_digit(s[i + 2]) : -1;
+      if (lo < 0) return std::nullopt;
+      out += static_cast<char>(hi * 16 + lo);
       i += 2;
     }
   }
   return out;
 }
 
-const parameter* parameter_named(std::string_view name) {
-  for (const parameter& p : parameters)
-    if (p.name == name) return &p;
-  return nullptr;
+template <std::size_t N>
+bool listed(const std::array<const char*, N>& names, const std::string& name) {
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
 }
+
+bool is_switched_on(const std::string& value) { return value.empty() || value == "1"; }
 }  // namespace
 
-url_launch parse_url_options(std::string_view query) {
-  url_launch l;
+url_launch parse_url_query(std::string_view query) {
+  url_launch r;
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
   std::vector<std::string> args;
-  auto refuse = [&](std::string why) {
-    l.parsed.error = std::move(why);
-    return l;
-  };
   while (!query.empty()) {
-    const std::size_t end = std::min(query.find('&'), query.size());
-    std::string_view item = query.substr(0, end);
-    query.remove_prefix(std::min(end + 1, query.size()));
-    if (item.empty()) continue;
-    const std::size_t equals = item.find('=');
-    std::optional<std::string> name = percent_decoded(item.substr(0, equals));
-    if (!name) return refuse("a parameter name with a broken %-escape");
-    const parameter* p = parameter_named(*name);
-    if (!p) return refuse("unknown parameter: " + text_excerpt(*name));
-    const bool has_value = equals != std::string_view::npos;
-    if (!p->takes_value && has_value) return refuse(*name + ": takes no value");
-    if (p->takes_value && !has_value) return refuse(*name + ": needs a value");
-    std::optional<std::string> value =
-        has_value ? percent_decoded(item.substr(equals + 1)) : std::string();
-    if (!value) return refuse(*name + ": a broken %-escape");
-    if (*name == "fast")
-      l.fast = true;
-    else if (*name == "input")
-      l.input_lines.push_back(*value);
-    else if (p->takes_value)
-      args.insert(args.end(), {std::string(p->flag), *value});
-    else
-      args.emplace_back(p->flag);
+    std::size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    std::size_t eq = pair.find('=');
+    auto name = decoded(pair.substr(0, eq));
+    auto value = decoded(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1));
+    if (!name || !value) {
+      r.error = "bad escape in the address parameter " + text_excerpt(pair);
+      return r;
+    }
+    if (*name == "input") {
+      r.input_lines.push_back(*value);
+    } else if (*name == "fast" || *name == page_only || listed(bare_flags, *name)) {
+      if (!is_switched_on(*value)) {
+        r.error = *name + ": takes no value, or 1: " + text_excerpt(*value);
+        return r;
+      }
+      if (*name == "fast")
+        r.fast = true;
+      else if (*name != page_only)
+        args.push_back("--" + *name);
+    } else if (listed(valued_flags, *name)) {
+      args.push_back("--" + *name);
+      args.push_back(*value);
+    } else {
+      r.error = "unknown address parameter: " + text_excerpt(*name);
+      return r;
+    }
   }
-  l.parsed = parse_command_line(args);
-  if (l.parsed.error.empty() && l.fast && !l.parsed.options.dt_given)
-    l.parsed.error = "fast: needs dt, the duration of every frame";
-  return l;
+  parse_result parsed = parse_command_line(args);
+  r.options = parsed.options;
+  // The command line's messages name "--dt"; the address names "dt".
+  r.error = parsed.error.rfind("--", 0) == 0 ? parsed.error.substr(2) : parsed.error;
+  if (r.error.empty() && r.fast && !r.options.dt_given)
+    r.error = "fast: needs dt, the fixed frame duration";
+  return r;
 }
 
 }  // namespace af

@@ -1,7 +1,7 @@
 #pragma once
-// The page's address as the command line: "?scene=test&mission=4&seed=7&autopilot&dt=0.02&fast
-// &input=LINE&input=LINE" gives the launch options the same flags would. Only the flags a run
-// in a page has use for are known; values are percent-decoded, '+' is a space.
+// The page's address as the launch options: "?scene=test&mission=4&seed=7&autopilot&dt=0.02"
+// names the same flags as the command line, without the dashes. Runs for tests and benchmarks
+// go through here; a player's page has no query at all.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,13 +11,15 @@
 namespace af {
 
 struct url_launch {
-  parse_result parsed;  // its error names the bad parameter
-  // Frames back to back, as many to an animation frame as fit (needs dt).
-  bool fast = false;
-  // The input script, one line per "input" parameter in their order.
+  launch_options options;
+  // Input-script lines, one per "input" parameter, in order; the page has no files to name.
   std::vector<std::string> input_lines;
+  // Frames back to back instead of one per animation frame (needs dt).
+  bool fast = false;
+  std::string error;  // one line naming the bad parameter; empty when fine
 };
 
-url_launch parse_url_options(std::string_view query);
+// `query` is the address's search part, with or without its '?'.
+url_launch parse_url_query(std::string_view query);
 
 }  // namespace af

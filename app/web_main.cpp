@@ -1,9 +1,6 @@
 // The page's entry: the address's parameters as the command line, the progress opened from the
 // browser's storage, then one frame of the game per animation frame.
-#include <emscripten/emscripten.h>
-
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -22,56 +19,56 @@ af::url_launch launch;
 std::unique_ptr<af::game_app> app;
 
 void end_run() {
-  emscripten_cancel_main_loop();
-  int code = app->finish();
-  if (code == 0)
+  if (app->finish() == 0)
     af::browser_page::finished(app->summary_json());
   else
-    af::browser_page::fail("Airfight stopped: its content could not be read (the console says why).");
+    af::browser_page::fail("airfight: the game stopped: its content could not be read (the "
+                           "console says why)");
 }
 
-void animation_frame() {
+bool animation_frame() {
   const auto until = std::chrono::steady_clock::now() + fast_slice;
   do {
     if (!app->frame()) {
       end_run();
-      return;
+      return false;
     }
   } while (launch.fast && std::chrono::steady_clock::now() < until);
   af::browser_page::frame_drawn(app->game_world().scene_name());
+  return true;
 }
 
 bool write_input_script() {
   if (launch.input_lines.empty()) return true;
   std::ofstream out(script_file);
   for (const std::string& line : launch.input_lines) out << line << '\n';
-  launch.parsed.options.input_script = script_file;
-  return static_cast<bool>(out);
+  launch.options.input_script = script_file;
+  return static_cast<bool>(out.flush());
 }
 
 void begin() {
   try {
-    app = std::make_unique<af::game_app>(launch.parsed.options);
+    app = std::make_unique<af::game_app>(launch.options);
   } catch (const af::input_script_error& e) {
-    af::browser_page::fail(std::string("Bad address: input: ") + e.what());
+    af::browser_page::fail(std::string("airfight: input: ") + e.what());
     return;
   }
+  af::browser_page::serve_summary([] { return app->summary_json(); });
   app->start();
-  emscripten_set_main_loop(animation_frame, 0, false);
+  af::browser_page::run_frames(animation_frame);
 }
 }  // namespace
 
 int main() {
-  launch = af::parse_url_options(af::browser_page::query());
-  af::launch_options& o = launch.parsed.options;
-  std::string problem = launch.parsed.error;
-  if (problem.empty()) problem = af::launch_check(o);
+  launch = af::parse_url_query(af::browser_page::query());
+  std::string problem = launch.error;
+  if (problem.empty()) problem = af::launch_check(launch.options);
   if (problem.empty() && !write_input_script()) problem = "input: cannot write the script";
   if (!problem.empty()) {
-    af::browser_page::fail("Bad address: " + problem);
+    af::browser_page::fail("airfight: " + problem);
     return 1;
   }
-  o.data_dir = af::browser_page::data_dir;
+  launch.options.data_dir = af::browser_page::data_dir;
   af::browser_page::open_storage(begin);
   return 0;
 }

@@ -1,72 +1,77 @@
 #include "url_options.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace af {
 namespace {
 
-TEST(url_options, give_the_options_the_same_flags_would) {
-  url_launch l = parse_url_options(
-      "scene=mainbar&mission=4&seed=7&autopilot&dt=0.02&seconds=30&until-scene=score&ace&plane=2"
-      "&lang=en&fps&ad-server=http%3A%2F%2F127.0.0.1%3A8080");
-  ASSERT_EQ(l.parsed.error, "");
-  const launch_options& o = l.parsed.options;
-  EXPECT_EQ(o.scene, "mainbar");
-  EXPECT_EQ(o.mission, 4);
-  EXPECT_EQ(o.seed, 7u);
-  EXPECT_TRUE(o.autopilot);
-  EXPECT_TRUE(o.dt_given);
-  EXPECT_DOUBLE_EQ(o.dt, 0.02);
-  EXPECT_EQ(o.seconds, 30.0);
-  EXPECT_EQ(o.until_scene, "score");
-  EXPECT_TRUE(o.ace);
-  EXPECT_EQ(o.plane, 2);
-  EXPECT_EQ(o.language, "en");
-  EXPECT_TRUE(o.fps);
-  EXPECT_EQ(o.ad_server, "http://127.0.0.1:8080");
-  EXPECT_FALSE(l.fast);
-  EXPECT_FALSE(o.headless) << "a page draws";
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(url_options, a_test_run_s_address_sets_the_flags_the_command_line_would) {
+  url_launch r = parse_url_query(
+      "?scene=test&mission=4&seed=7&autopilot&dt=0.02&fast&seconds=60&until-scene=mainbar"
+      "&language=en&autostart");
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.scene, "test");
+  EXPECT_EQ(r.options.mission, 4);
+  EXPECT_EQ(r.options.seed, 7u);
+  EXPECT_TRUE(r.options.autopilot);
+  EXPECT_DOUBLE_EQ(r.options.dt, 0.02);
+  EXPECT_TRUE(r.options.dt_given);
+  EXPECT_TRUE(r.fast);
+  EXPECT_EQ(r.options.seconds, 60.0);
+  EXPECT_EQ(r.options.until_scene, "mainbar");
+  EXPECT_EQ(r.options.language, "en");
 }
 
-TEST(url_options, an_empty_address_is_an_ordinary_game) {
-  url_launch l = parse_url_options("");
-  EXPECT_EQ(l.parsed.error, "");
-  EXPECT_EQ(l.parsed.options.scene, "logo");
-  EXPECT_FALSE(l.parsed.options.dt_given);
+TEST(url_options, no_query_is_a_player_s_page) {
+  url_launch r = parse_url_query("");
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.options.scene, "logo");
+  EXPECT_FALSE(r.options.autopilot);
+  EXPECT_FALSE(r.options.dt_given);
+  EXPECT_FALSE(r.fast);
+  EXPECT_TRUE(r.input_lines.empty());
 }
 
-TEST(url_options, input_lines_keep_their_order_and_decode) {
-  url_launch l = parse_url_options("dt=0.02&fast&input=0.5+key_down+space&input=1%20key_up%20space");
-  ASSERT_EQ(l.parsed.error, "");
-  EXPECT_TRUE(l.fast);
-  EXPECT_EQ(l.input_lines, (std::vector<std::string>{"0.5 key_down space", "1 key_up space"}));
+TEST(url_options, input_lines_are_decoded_and_kept_in_order) {
+  url_launch r = parse_url_query(
+      "input=3+click+%2Fmenu%2Fstart%2Fstart&input=3.1%20click%20mission_button&input=");
+  ASSERT_EQ(r.error, "");
+  EXPECT_THAT(r.input_lines,
+              ElementsAre("3 click /menu/start/start", "3.1 click mission_button", ""));
 }
 
-struct bad_case {
+struct bad_query {
   const char* name;
   const char* query;
-  const char* error;
+  const char* message;
 };
 
-const bad_case bad_cases[] = {
-    {"unknown_parameter", "scene=logo&headless", "unknown parameter: headless"},
-    {"bad_number", "mission=lots", "--mission: expected a mission from 0 to"},
-    {"value_on_a_switch", "autopilot=yes", "autopilot: takes no value"},
-    {"missing_value", "seed", "seed: needs a value"},
-    {"fast_without_dt", "fast", "fast: needs dt"},
-    {"broken_escape", "scene=%zz", "scene: a broken %-escape"},
-    {"bad_scene", "scene=../x", "--scene: not a scene name"},
-};
+void PrintTo(const bad_query& c, std::ostream* os) { *os << c.name; }
 
-class url_options_bad : public testing::TestWithParam<bad_case> {};
+class url_options_refuses : public ::testing::TestWithParam<bad_query> {};
 
-TEST_P(url_options_bad, are_refused_naming_the_parameter) {
-  url_launch l = parse_url_options(GetParam().query);
-  EXPECT_NE(l.parsed.error.find(GetParam().error), std::string::npos) << l.parsed.error;
+TEST_P(url_options_refuses, with_one_line_naming_the_parameter) {
+  url_launch r = parse_url_query(GetParam().query);
+  EXPECT_THAT(r.error, HasSubstr(GetParam().message));
+  EXPECT_EQ(r.error.find('\n'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(url_options, url_options_bad, testing::ValuesIn(bad_cases),
-                         [](const testing::TestParamInfo<bad_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    queries, url_options_refuses,
+    ::testing::Values(
+        bad_query{"unknown_parameter", "?seed=1&colour=red", "unknown address parameter: colour"},
+        bad_query{"desktop_only_flag", "?data-dir=/tmp", "unknown address parameter: data-dir"},
+        bad_query{"bad_number", "?mission=four", "mission: expected a mission from 0 to 71"},
+        bad_query{"frame_duration_out_of_range", "?dt=5", "dt: expected seconds from 0.001 to 1"},
+        bad_query{"value_on_a_bare_flag", "?autopilot=yes", "autopilot: takes no value, or 1"},
+        bad_query{"fast_without_a_frame_duration", "?fast", "fast: needs dt"},
+        bad_query{"broken_escape", "?scene=te%4", "bad escape in the address parameter"},
+        bad_query{"bad_scene_name", "?scene=..%2Fetc", "scene: not a scene name"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace af

@@ -9,6 +9,12 @@ namespace af::browser_page {
 
 namespace {
 std::function<void()> storage_ready;
+std::function<bool()> one_frame;
+std::function<std::string()> summary_source;
+
+void animation_frame() {
+  if (!one_frame()) emscripten_cancel_main_loop();
+}
 
 EM_JS(char*, page_query, (), {
   const q = window.location.search.substring(1);
@@ -52,7 +58,7 @@ EM_JS(void, page_open_storage, (const char* folder, const char* refusal), {
   navigator.locks.request('airfight-progress', {ifAvailable : true}, lock => {
     if (!lock) {
       const page = window.airfight || {};
-      if (typeof page.refused === 'function') page.refused(refused);
+      if (typeof page.fail === 'function') page.fail(refused);
       else console.error(refused);
       return;
     }
@@ -109,6 +115,13 @@ void open_storage(std::function<void()> ready) {
 
 void save_storage() { page_save_storage(); }
 
+void run_frames(std::function<bool()> frame) {
+  one_frame = std::move(frame);
+  emscripten_set_main_loop(animation_frame, 0, false);
+}
+
+void serve_summary(std::function<std::string()> summary) { summary_source = std::move(summary); }
+
 }  // namespace af::browser_page
 
 extern "C" {
@@ -116,4 +129,10 @@ EMSCRIPTEN_KEEPALIVE void airfight_storage_ready() {
   if (af::browser_page::storage_ready) af::browser_page::storage_ready();
 }
 EMSCRIPTEN_KEEPALIVE void airfight_save_storage() { af::browser_page::save_storage(); }
+// Kept until the next call: the page copies it at once.
+EMSCRIPTEN_KEEPALIVE const char* airfight_summary() {
+  static std::string line;
+  line = af::browser_page::summary_source ? af::browser_page::summary_source() : "null";
+  return line.c_str();
+}
 }

@@ -7,7 +7,7 @@
 namespace af::browser_page {
 
 // Where the progress store lives: a folder the browser keeps in IndexedDB.
-inline constexpr const char* data_dir = "/progress";
+inline constexpr const char* data_dir = "/data";
 
 // The query string of the page's address, without the '?'.
 std::string query();
@@ -17,6 +17,11 @@ void fail(const std::string& text);
 void finished(const std::string& summary_json);
 // After every drawn frame, with the scene it showed.
 void frame_drawn(const std::string& scene);
+
+// Calls `frame` once per animation frame until it returns false.
+void run_frames(std::function<bool()> frame);
+// What the page's airfight.summary() gives: the run so far, as one line of JSON.
+void serve_summary(std::function<std::string()> summary);
 
 // Takes the page's lock on the progress (a second tab is refused), mounts data_dir and reads
 // what the browser kept into it, then calls `ready` from the browser's event loop.
