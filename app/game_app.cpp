@@ -17,17 +17,13 @@
 #include "platform/core/bit_cast.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
-#include "platform/al/sound_backend.h"
-#include "platform/desktop/desktop_backend.h"
-#include "platform/desktop/desktop_input.h"
-#include "platform/desktop/sdl_url_opener.h"
+#include "platform/gl/gl_renderer.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
 #include "platform/web/web_service.h"
 #include "presentation/FPSCounter.h"
 #include "services/qxuniad.h"
-#include "soak_run.h"
 
 namespace af {
 
@@ -116,10 +112,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   else
     host_ = std::make_unique<desktop_host>(world_->log);
   attach_android_host(*world_, *host_);
-  if (window_)
-    urls_ = std::make_unique<sdl_url_opener>(world_->log);
-  else
-    urls_ = std::make_unique<logging_url_opener>(world_->log);
+  urls_ = make_url_opener();
   world_->urls = urls_.get();
   if (!options.input_script.empty()) {
     auto script = std::make_unique<input_script>(input_script::from_file(options.input_script));
@@ -135,6 +128,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   skirmish::respawn = options.respawn;
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
   store_->set_range_rule(&range_of_key);
+  keep_store(*store_);
   world_->store = store_.get();
   load_texts();
 }
@@ -163,15 +157,13 @@ game_app::~game_app() {
   store_.reset();
 }
 
-// Where the game can go on without a window, it does: headless, saying why.
-namespace {
-std::vector<key_binding> bindings_of(const settings& s) {
+std::vector<key_binding> game_app::bindings() const {
   std::vector<key_binding> b;
   for (std::size_t i = 0; i < key_actions.size(); ++i)
-    for (const std::string& k : s.keys[i]) b.push_back({k, std::string(key_actions[i].input_key)});
+    for (const std::string& k : settings_.keys[i])
+      b.push_back({k, std::string(key_actions[i].input_key)});
   return b;
 }
-}  // namespace
 
 // Settings are read for a window only, so headless runs play the same on every machine.
 void game_app::load_settings_file() {
@@ -186,31 +178,6 @@ void game_app::load_settings_file() {
     world_->log.error("settings: " + e);
   }
   settings_ = read.values;
-}
-
-void game_app::open_window() {
-  load_settings_file();
-  desktop_options d;
-  d.window.width = settings_.window_width;
-  d.window.height = settings_.window_height;
-  d.window.fullscreen = options_.fullscreen || settings_.fullscreen;
-  d.renderer.font = settings_.font;
-  d.window.pace = !options_.dt_given && options_.screenshot.empty();
-  d.renderer.screenshot_dir = data_dir_for(options_) / "screenshots";
-  d.renderer.screenshot_file = options_.screenshot;
-  d.renderer.screenshot_at = options_.screenshot_at;
-  try {
-    desktop_backend b = attach_desktop(*world_, d);
-    window_ = b.window;
-    renderer_ = b.renderer;
-    attach_input(*window_, *world_, bindings_of(settings_));
-    world_->input.set_dead_zone(vec2(settings_.dead_zone_x, settings_.dead_zone_y));
-    attach_sound(*world_, settings_.master_volume, settings_.effects_volume);
-  } catch (const desktop_error& e) {
-    std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
-    world_->log.warning(std::string("window: ") + e.what());
-    options_.headless = true;
-  }
 }
 
 double game_app::next_frame_seconds() {
@@ -228,8 +195,8 @@ double game_app::next_frame_seconds() {
 // and fills a recording with one duration per frame.
 double game_app::snapped_to_refresh(double measured) const {
   constexpr double snap_tolerance = 0.15;  // of one refresh
-  if (!window_) return measured;
-  double period = window_->refresh_period();
+  double period = refresh_period();
+  if (period <= 0) return measured;
   double refreshes = std::round(measured / period);
   if (refreshes >= 1 && std::abs(measured - refreshes * period) < snap_tolerance * period)
     return refreshes * period;
@@ -237,7 +204,7 @@ double game_app::snapped_to_refresh(double measured) const {
 }
 
 bool game_app::should_stop() const {
-  if (window_ && window_->quit_requested()) return true;
+  if (window_closed()) return true;
   if (renderer_ && renderer_->screenshot_taken()) return true;
   // No window to take the picture: stop where it would have been taken.
   if (!renderer_ && options_.screenshot_at &&
@@ -250,35 +217,16 @@ bool game_app::should_stop() const {
   }
   if (script_ && script_->ended(world_->time.precise_real_time())) return true;
   // A window plays until it is closed.
-  if (!options_.seconds && window_) return false;
+  if (!options_.seconds && renderer_) return false;
   constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
   const double unscaled_limit = options_.seconds.value_or(0) + unscaled_limit_seconds;
   if (world_->time.precise_real_time() + time_epsilon >= unscaled_limit) return true;
   return options_.seconds && world_->time.precise_time() + time_epsilon >= *options_.seconds;
 }
 
-template <class F>
-bool game_app::guarded(F&& step) {
-  try {
-    step();
-    return true;
-  } catch (const content_error& e) {
-    std::fprintf(stderr, "airfight: %s\n", e.what());
-    failed_ = true;
-    return false;
-  }
-}
-
-int game_app::run() {
-  if (options_.soak > 0) {
-    int code = 0;
-    if (guarded([&] { code = run_soak(*world_, options_); })) return code;
-    return finish();
-  }
-  start();
-  while (frame()) {
-  }
-  return finish();
+void game_app::report_content_error(const content_error& e) {
+  std::fprintf(stderr, "airfight: %s\n", e.what());
+  failed_ = true;
 }
 
 void game_app::start() {

@@ -7,11 +7,13 @@
 
 #include "command_line.h"
 #include "frame_report.h"
+#include "platform/core/content_loader.h"
 #include "platform/core/world.h"
 #include "platform/host/android_host.h"
 #include "platform/host/url_opener.h"
 #include "platform/input/input_recorder.h"
 #include "platform/input/input_script.h"
+#include "platform/input/key_binding.h"
 #include "platform/store/progress_store.h"
 #include "settings.h"
 
@@ -44,9 +46,28 @@ class game_app {
   bool should_stop() const;
   // Runs the step; bad content met on the way ends the run (finish() then gives 1).
   template <class F>
-  bool guarded(F&& step);
+  bool guarded(F&& step) {
+    try {
+      step();
+      return true;
+    } catch (const content_error& e) {
+      report_content_error(e);
+      return false;
+    }
+  }
+  void report_content_error(const content_error& e);
+  // The front door's part, app/desktop_door.cpp or app/browser_door.cpp: the window or the
+  // page's canvas with their systems, the link opener, where the store is kept, and what the
+  // frame loop asks of the window.
   void open_window();
+  std::unique_ptr<url_opener> make_url_opener();
+  void keep_store(progress_store& store);
+  bool window_closed() const;
+  // Seconds between the display's refreshes; 0 when unknown.
+  double refresh_period() const;
+
   void load_settings_file();
+  std::vector<key_binding> bindings() const;
   void load_texts();
   // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();

@@ -18,6 +18,8 @@ namespace {
 
 constexpr float rolloff = 1;
 constexpr ALCint default_rate = 44100;
+// Without threads (the browser) the clips are made between frames, this long in each.
+constexpr double clip_seconds_per_frame = 0.004;
 
 std::uint64_t key_of(raw_handle h) {
   return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
@@ -126,8 +128,12 @@ al_audio::al_audio(log_service& log, float master, float effects, ALCdevice* dev
   rate_ = rate;
   // Made at the device's rate, so nothing is resampled, and away from the first frames: a
   // voice waiting for its clip keeps its clock.
+#ifdef __EMSCRIPTEN__
+  clips_to_make_ = synthesised_clip_names();
+#else
   pending_clips_ = std::async(std::launch::async, synthesise_all, rate_);
   if (render_samples_) take_clips(pending_clips_.get());
+#endif
 }
 
 al_audio::~al_audio() {
@@ -153,6 +159,19 @@ void al_audio::take_clips(synthesised_set clips) {
   }
 }
 
+// At least one clip, then as many as fit in the time.
+void al_audio::make_clips_within(double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!clips_to_make_.empty()) {
+    std::string_view name = clips_to_make_.front();
+    clips_to_make_.erase(clips_to_make_.begin());
+    synthesised_set one;
+    one.emplace(std::string(name), *synthesise_clip(name, rate_));
+    take_clips(std::move(one));
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
+
 std::vector<std::int16_t> al_audio::render(int frames) {
   std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
   if (!render_samples_) return out;
@@ -166,6 +185,7 @@ void al_audio::after_frame(world& w) {
   if (pending_clips_.valid() &&
       pending_clips_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
     take_clips(pending_clips_.get());
+  make_clips_within(clip_seconds_per_frame);
   paused_ = w.time.time_scale == 0;
   double dt = w.time.unscaled_delta_time();
   place_listener(w);
@@ -309,7 +329,7 @@ void al_audio::release_source(voice& v) {
 const al_audio::clip_buffer* al_audio::clip_of(const voice& v) {
   auto at = clips_.find(v.clip);
   if (at != clips_.end()) return &at->second;
-  if (!pending_clips_.valid() && unknown_clips_.insert(v.clip).second)
+  if (!making_clips() && unknown_clips_.insert(v.clip).second)
     log_.warning("sound: no clip named '" + v.clip + "'");
   return nullptr;
 }
@@ -317,7 +337,7 @@ const al_audio::clip_buffer* al_audio::clip_of(const voice& v) {
 // A clip still being made is not finished: its voice waits with its clock running.
 bool al_audio::finished(const voice& v) {
   const clip_buffer* c = clip_of(v);
-  if (!c) return !pending_clips_.valid();
+  if (!c) return !making_clips();
   return !v.loop && v.elapsed >= c->seconds;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/core/math.h"
 #include "platform/core/world.h"
 #include "platform/desktop/desktop_input.h"
+#include "platform/input/held_inputs.h"
 
 namespace af {
 
@@ -32,7 +33,7 @@ class sdl_input {
   };
   static const std::vector<pad_button>& pad_buttons();
   // The key pressed when the window loses the focus: the pause button's.
-  static constexpr const char* focus_lost_key = "escape";
+  static constexpr const char* focus_lost_key = held_inputs::focus_lost_key;
 
   // Throws std::invalid_argument naming a binding SDL or the input service does not know.
   explicit sdl_input(const std::vector<binding>& bindings);
@@ -62,14 +63,10 @@ class sdl_input {
   void mouse_motion(const SDL_MouseMotionEvent& e, input_service& in);
   vec2 window_to_screen(Uint32 window_id, vec2 point, const input_service& in) const;
   vec2 window_size(Uint32 window_id, const input_service& in) const;
-  int finger_slot(SDL_FingerID f, bool take, const input_service& in);
 
   std::map<SDL_Keycode, std::string> keys_;
-  std::vector<std::string> held_keys_;
   std::map<SDL_JoystickID, pad> pads_;
-  std::vector<int> held_buttons_;
-  std::vector<std::pair<SDL_FingerID, int>> fingers_;  // SDL's finger, touch id
-  bool mouse_held_ = false;
+  held_inputs held_;
 };
 
 }  // namespace af

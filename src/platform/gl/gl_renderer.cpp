@@ -161,7 +161,7 @@ struct gl_renderer::state {
   void upload_glyphs();
   void prepare_scene(const world& w, vec2 screen);
   void warm_overlay_pictures();
-  void save_screenshot(const std::filesystem::path& file);
+  bool save_screenshot(const std::filesystem::path& file);
 };
 
 void gl_renderer::state::init() {
@@ -635,7 +635,7 @@ void gl_renderer::state::draw(world& w) {
   stats.submit_seconds = seconds_since(submitting);
 }
 
-void gl_renderer::state::save_screenshot(const std::filesystem::path& file) {
+bool gl_renderer::state::save_screenshot(const std::filesystem::path& file) {
   ivec2 size = context->drawable_size();
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size.x * size.y * 4));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -644,10 +644,11 @@ void gl_renderer::state::save_screenshot(const std::filesystem::path& file) {
   std::string error = write_png_bottom_up(file, size.x, size.y, rgba);
   if (error.empty()) {
     log.info("screenshot: " + file.string());
-  } else {
-    log.error("screenshot: " + error);
-    std::fprintf(stderr, "airfight: screenshot: %s\n", error.c_str());
+    return true;
   }
+  log.error("screenshot: " + error);
+  std::fprintf(stderr, "airfight: screenshot: %s\n", error.c_str());
+  return false;
 }
 
 gl_renderer::gl_renderer(gl_surface& window, world& w, const renderer_options& options) {
@@ -668,8 +669,10 @@ void gl_renderer::after_frame(world& w) {
     s_->save_screenshot(o.screenshot_file);
     s_->screenshot_taken = true;
   }
-  if (s_->window.take_screenshot_request())
-    s_->save_screenshot(o.screenshot_dir / timestamp_name());
+  if (s_->window.take_screenshot_request()) {
+    std::filesystem::path file = o.screenshot_dir / timestamp_name();
+    if (s_->save_screenshot(file)) s_->window.screenshot_saved(file);
+  }
   auto swapping = clock_type::now();
   s_->window.swap();
   s_->stats.swap_seconds = seconds_since(swapping);

@@ -3,6 +3,7 @@
 // one SQLite file marked as ours. Store trouble (a damaged or foreign file, a full disk) is logged;
 // the game plays on with what it has in memory, and callers that care see each failure.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ class progress_store {
   // From now on integer reads of the keys the rule knows are clamped into their range; the first
   // clamp of each key is logged.
   void set_range_rule(range_rule rule);
+
+  // Called after each write that reached the file: one outside a transaction, or a commit. The
+  // browser copies the file to its lasting storage then.
+  void on_saved(std::function<void()> hook);
 
   // True once a read or write of the file has failed since opening.
   bool failed() const;

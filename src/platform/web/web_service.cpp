@@ -1,6 +1,5 @@
 #include "platform/web/web_service.h"
 
-#include <curl/curl.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -9,15 +8,6 @@
 namespace af {
 
 namespace {
-constexpr long max_redirects = 3;
-constexpr const char* web_protocols = "http,https";
-// Loopback never goes through a proxy.
-constexpr const char* no_proxy_hosts = "127.0.0.1,localhost";
-
-CURLM* as_multi(void* m) { return static_cast<CURLM*>(m); }
-
-long milliseconds(double seconds) { return static_cast<long>(seconds * 1000); }
-
 std::shared_ptr<web_reply> failed(std::string error) {
   auto r = std::make_shared<web_reply>();
   r->done = true;
@@ -25,17 +15,29 @@ std::shared_ptr<web_reply> failed(std::string error) {
   return r;
 }
 
-std::string form_body(CURL* easy, const std::vector<web_field>& fields) {
+// Every byte but letters, digits and "-._~" as %XX, as RFC 3986 has it.
+std::string url_encoded(const std::string& text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string form_body(const std::vector<web_field>& fields) {
   std::string body;
-  auto escaped = [easy](const std::string& s) {
-    char* e = curl_easy_escape(easy, s.data(), static_cast<int>(s.size()));
-    std::string out = e ? e : "";
-    curl_free(e);
-    return out;
-  };
   for (const web_field& f : fields) {
     if (!body.empty()) body += '&';
-    body += escaped(f.name) + "=" + escaped(f.value);
+    body += url_encoded(f.name) + "=" + url_encoded(f.value);
   }
   return body;
 }
@@ -70,96 +72,43 @@ std::string decode_picture(const std::string& bytes, const picture_limits& limit
 }
 }  // namespace
 
-struct web_service::transfer {
-  CURL* easy = nullptr;
-  std::weak_ptr<web_reply> reply;
-  std::string body;
-  std::size_t max_bytes = 0;
-  bool too_long = false;
-  bool picture = false;
-  picture_limits limits;
-  char error[CURL_ERROR_SIZE] = {};
+web_service::web_service(web_timeouts timeouts) : web_service(make_web_transport(), timeouts) {}
 
-  ~transfer() {
-    if (easy) curl_easy_cleanup(easy);
-  }
+web_service::web_service(std::unique_ptr<web_transport> transport, web_timeouts timeouts)
+    : transport_(std::move(transport)), timeouts_(timeouts) {}
 
-  static std::size_t write(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* t = static_cast<transfer*>(self);
-    const std::size_t n = size * count;
-    if (t->body.size() + n > t->max_bytes) {
-      t->too_long = true;
-      return 0;  // ends the transfer
-    }
-    t->body.append(data, n);
-    return n;
-  }
-};
+web_service::~web_service() = default;
 
-web_service::web_service(web_timeouts timeouts) : timeouts_(timeouts) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
-  multi_ = curl_multi_init();
-}
-
-web_service::~web_service() {
-  for (auto& t : transfers_) curl_multi_remove_handle(as_multi(multi_), t->easy);
-  transfers_.clear();
-  curl_multi_cleanup(as_multi(multi_));
-}
-
-web_request web_service::start(std::unique_ptr<transfer> t, const std::string& url) {
-  CURL* e = t->easy;
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, web_protocols);
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, web_protocols);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, max_redirects);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(timeouts_.connect_seconds));
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(timeouts_.whole_seconds));
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy_hosts);
-  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->max_bytes));
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &transfer::write);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-  auto reply = std::make_shared<web_reply>();
-  t->reply = reply;
-  if (curl_multi_add_handle(as_multi(multi_), e) != CURLM_OK)
+web_request web_service::start(transfer t, const std::string& url, const std::string* form_body) {
+  const web_transport::transfer_id id = next_id_++;
+  if (!transport_->start(id, url, form_body, t.max_bytes, timeouts_))
     return web_request(failed("cannot start"));
-  transfers_.push_back(std::move(t));
+  auto reply = std::make_shared<web_reply>();
+  t.reply = reply;
+  transfers_.emplace(id, std::move(t));
   return web_request(reply);
 }
 
 web_request web_service::post_form(const std::string& url, const std::vector<web_field>& fields,
                                    std::size_t max_bytes) {
-  auto t = std::make_unique<transfer>();
-  t->easy = curl_easy_init();
-  if (!t->easy) return web_request(failed("cannot start"));
-  t->max_bytes = max_bytes;
-  const std::string body = form_body(t->easy, fields);
-  curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  curl_easy_setopt(t->easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
-  return start(std::move(t), url);
+  transfer t;
+  t.max_bytes = max_bytes;
+  const std::string body = form_body(fields);
+  return start(std::move(t), url, &body);
 }
 
 web_request web_service::get_picture(const std::string& url, picture_limits limits) {
-  auto t = std::make_unique<transfer>();
-  t->easy = curl_easy_init();
-  if (!t->easy) return web_request(failed("cannot start"));
-  t->max_bytes = limits.max_bytes;
-  t->picture = true;
-  t->limits = limits;
-  return start(std::move(t), url);
+  transfer t;
+  t.max_bytes = limits.max_bytes;
+  t.picture = true;
+  t.limits = limits;
+  return start(std::move(t), url, nullptr);
 }
 
 void web_service::drop_abandoned() {
-  std::erase_if(transfers_, [this](const std::unique_ptr<transfer>& t) {
-    if (!t->reply.expired()) return false;
-    curl_multi_remove_handle(as_multi(multi_), t->easy);
+  std::erase_if(transfers_, [this](const auto& entry) {
+    if (!entry.second.reply.expired()) return false;
+    transport_->drop(entry.first);
     return true;
   });
 }
@@ -167,45 +116,36 @@ void web_service::drop_abandoned() {
 void web_service::pump() {
   drop_abandoned();
   if (transfers_.empty()) return;
-  int running = 0;
-  curl_multi_perform(as_multi(multi_), &running);
-  int left = 0;
-  while (CURLMsg* m = curl_multi_info_read(as_multi(multi_), &left)) {
-    if (m->msg != CURLMSG_DONE) continue;
-    transfer* t = nullptr;
-    curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
-    const CURLcode result = m->data.result;
-    curl_multi_remove_handle(as_multi(multi_), m->easy_handle);
-    finish(*t, result);
-    std::erase_if(transfers_, [t](const std::unique_ptr<transfer>& p) { return p.get() == t; });
+  for (auto& [id, exchange] : transport_->pump()) {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) continue;
+    finish(it->second, std::move(exchange));
+    transfers_.erase(it);
   }
 }
 
-void web_service::finish(transfer& t, int result) {
+void web_service::finish(const transfer& t, web_exchange x) {
   std::shared_ptr<web_reply> reply = t.reply.lock();
   if (!reply) return;
   reply->done = true;
-  const auto code = static_cast<CURLcode>(result);
-  if (t.too_long || code == CURLE_FILESIZE_EXCEEDED) {
+  if (x.too_long || x.body.size() > t.max_bytes) {
     reply->error = "reply longer than " + std::to_string(t.max_bytes) + " bytes";
     return;
   }
-  if (code != CURLE_OK) {
-    reply->error = t.error[0] ? t.error : curl_easy_strerror(code);
+  if (!x.error.empty()) {
+    reply->error = std::move(x.error);
     return;
   }
-  long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) {
+  if (x.status >= 400) {
     // An error page often says why; a form's caller may log it. A picture's is never used.
-    reply->error = "HTTP status " + std::to_string(status);
-    if (!t.picture) reply->text = std::move(t.body);
+    reply->error = "HTTP status " + std::to_string(x.status);
+    if (!t.picture) reply->text = std::move(x.body);
     return;
   }
   if (t.picture)
-    reply->error = decode_picture(t.body, t.limits, reply->picture);
+    reply->error = decode_picture(x.body, t.limits, reply->picture);
   else
-    reply->text = std::move(t.body);
+    reply->text = std::move(x.body);
 }
 
 web_request post_form(world& w, const std::string& url, const std::vector<web_field>& fields,

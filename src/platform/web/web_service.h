@@ -5,6 +5,7 @@
 // its transfer unanswered.
 #include <coroutine>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/world.h"
 #include "platform/render/generated_texture.h"
+#include "platform/web/web_transport.h"
 
 namespace af {
 
@@ -26,11 +28,6 @@ struct web_reply {
   std::string error;   // empty when the request went well
   image_data picture;  // a downloaded picture, RGBA, the bottom row first
   int width() const { return picture.width; }
-};
-
-struct web_timeouts {
-  double connect_seconds = 10;
-  double whole_seconds = 30;
 };
 
 // Largest picture a download accepts, in bytes and in pixels along each side.
@@ -56,7 +53,9 @@ class web_request {
 
 class web_service : public world_system {
  public:
+  // On the build's own transport.
   explicit web_service(web_timeouts timeouts = {});
+  web_service(std::unique_ptr<web_transport> transport, web_timeouts timeouts);
   ~web_service() override;
   web_service(const web_service&) = delete;
   web_service& operator=(const web_service&) = delete;
@@ -73,14 +72,20 @@ class web_service : public world_system {
   std::size_t transfers() const { return transfers_.size(); }
 
  private:
-  struct transfer;
-  web_request start(std::unique_ptr<transfer> t, const std::string& url);
-  void finish(transfer& t, int result);
+  struct transfer {
+    std::weak_ptr<web_reply> reply;
+    std::size_t max_bytes = 0;
+    bool picture = false;
+    picture_limits limits;
+  };
+  web_request start(transfer t, const std::string& url, const std::string* form_body);
+  void finish(const transfer& t, web_exchange x);
   void drop_abandoned();
 
+  std::unique_ptr<web_transport> transport_;
   web_timeouts timeouts_;
-  void* multi_ = nullptr;
-  std::vector<std::unique_ptr<transfer>> transfers_;
+  web_transport::transfer_id next_id_ = 1;
+  std::map<web_transport::transfer_id, transfer> transfers_;
 };
 
 // The world's web service; without one the request fails at once (the reply says so).
