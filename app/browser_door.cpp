@@ -6,6 +6,7 @@
 #include "platform/browser/browser_backend.h"
 #include "platform/browser/browser_page.h"
 #include "platform/browser/browser_url_opener.h"
+#include "platform/gl/gl_context.h"
 
 namespace af {
 
