@@ -67,6 +67,12 @@ def start_chromium(profile, viewport=DESKTOP_VIEWPORT):
     return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
 
 
+def as_desktop(driver):
+    width, height = DESKTOP_VIEWPORT
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+
 def as_phone(driver):
     width, height = PHONE_VIEWPORT
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
