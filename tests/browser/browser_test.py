@@ -23,7 +23,7 @@ from pathlib import Path
 
 SKIPPED = 77
 ROOT = Path(__file__).resolve().parent.parent.parent
-SITE = Path(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("AIRFIGHT_SITE", ROOT / "build/web"))
+SITE = Path(os.environ.get("AIRFIGHT_SITE", ROOT / "build/web"))
 GOLDEN = ROOT / "tests/golden/web/touch_sortie.json"
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -252,10 +252,10 @@ class touch_sortie(browser_case):
 # Where the menu's buttons are in the phone viewport (fractions of its width and height), and
 # how long each screen takes to come in.
 TOUCH_ROUTE = [
-    ("start", (0.50, 0.66), 1.0),
-    ("mission", (0.50, 0.66), 1.0),
-    ("stage_0", (0.25, 0.50), 1.0),
-    ("mission_0", (0.20, 0.45), 1.0),
+    ("start", (0.50, 0.66), 2.5),
+    ("sortie", (0.635, 0.897), 2.5),
+    ("stage 1", (0.16, 0.40), 2.5),
+    ("mission 1", (0.08, 0.37), 2.5),
 ]
 
 
@@ -290,13 +290,16 @@ class bad_address(browser_case):
 
 
 def main():
+    global SITE
+    if len(sys.argv) > 1:
+        SITE = Path(sys.argv.pop(1))
     if webdriver is None or not Path(CHROMIUM).exists() or not Path(CHROMEDRIVER).exists():
         print("browser tests skipped: no Chromium, chromedriver or selenium (scripts/install-deps web)")
         return SKIPPED
     if not (SITE / "index.html").exists() or not (SITE / "airfight.wasm").exists():
         print(f"browser tests skipped: no page in {SITE} (scripts/build web)")
         return SKIPPED
-    program = unittest.main(argv=[sys.argv[0], "-v"], exit=False)
+    program = unittest.main(argv=[sys.argv[0], "-v", *sys.argv[1:]], exit=False)
     result = program.result
     print(f"{result.testsRun - len(result.failures) - len(result.errors)} passed, "
           f"{len(result.failures) + len(result.errors)} failed")
