@@ -32,12 +32,14 @@ void to_al(vec3 p, ALfloat* out) {
   out[2] = -p.z;
 }
 
+#ifndef __EMSCRIPTEN__
 std::map<std::string, synthesised_clip, std::less<>> synthesise_all(int rate) {
   std::map<std::string, synthesised_clip, std::less<>> clips;
   for (std::string_view name : synthesised_clip_names())
     clips.emplace(std::string(name), *synthesise_clip(name, rate));
   return clips;
 }
+#endif
 
 // Without a sound card ALSA and OpenAL say so in a dozen lines on stderr; the game says it
 // in one log line. A user who set ALSOFT_LOGLEVEL gets OpenAL's own report.

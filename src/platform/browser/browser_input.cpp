@@ -82,6 +82,8 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* e, void* user)
 
 const char* const window_target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
 
+EM_JS(int, touch_screen, (), { return window.matchMedia('(pointer: coarse)').matches ? 1 : 0; });
+
 // The page's context menu is the long-press menu on phones.
 EM_JS(void, forbid_context_menu, (const char* selector), {
   const c = document.querySelector(UTF8ToString(selector));
@@ -185,7 +187,17 @@ void browser_input::focus_lost() {
   held_.focus_lost(world_.input, stick_moved);
 }
 
-void browser_input::before_frame(world&) { read_pads(); }
+void browser_input::before_frame(world&) {
+  read_pads();
+  pause_when_turned_upright();
+}
+
+void browser_input::pause_when_turned_upright() {
+  const input_service& in = world_.input;
+  const bool upright = in.screen_height() > in.screen_width() && touch_screen();
+  if (upright && !upright_) focus_lost();
+  upright_ = upright;
+}
 
 // A pad is seen once a button on it was pressed (browsers hide pads until then). Two pads
 // press and release the same buttons, as on the desktop.

@@ -12,7 +12,8 @@
 // - The mouse: the left button and its motion on the canvas.
 // - Positions: the canvas's CSS pixels times the device pixel ratio, y from the bottom.
 // - A hidden page or a window that loses the focus lets go of everything held and presses
-//   "escape", the pause button's key, as losing the focus does on the desktop.
+//   "escape", the pause button's key, as losing the focus does on the desktop; so does a phone
+//   turned upright, which the page covers with its "turn the phone" screen.
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class browser_input : public world_system {
  private:
   vec2 to_screen(vec2 css_point) const;
   void read_pads();
+  void pause_when_turned_upright();
 
   world& world_;
   browser_canvas& canvas_;
@@ -55,6 +57,7 @@ class browser_input : public world_system {
   held_inputs held_;
   std::vector<bool> pad_buttons_;
   vec2 stick_{0};
+  bool upright_ = false;
 };
 
 }  // namespace af
