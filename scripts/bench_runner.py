@@ -25,7 +25,7 @@ RESULTS = ROOT / "bench" / "results"
 PLOT_SCRIPT = ROOT / "bench" / "cost_per_aircraft.gp"
 PLOT = ROOT / "docs" / "cost_per_aircraft.png"
 READMES = {  # which rows each page quotes between its markers
-    ROOT / "README.md": "targets",
+    ROOT / "docs" / "benchmarks.md": "targets",
     RESULTS / "README.md": "all",
 }
 BEGIN_MARK = "<!-- bench table: written by scripts/bench -->"

@@ -68,6 +68,8 @@ struct flag_case {
   std::function<bool(const launch_options&)> check;
 };
 
+void PrintTo(const flag_case& c, std::ostream* os) { *os << c.name; }
+
 class command_line_good : public ::testing::TestWithParam<flag_case> {};
 
 TEST_P(command_line_good, sets_its_option) {

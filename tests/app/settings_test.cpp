@@ -51,6 +51,8 @@ struct bad_case {
   std::function<bool(const settings&)> default_used;
 };
 
+void PrintTo(const bad_case& c, std::ostream* os) { *os << c.name; }
+
 class settings_bad : public ::testing::TestWithParam<bad_case> {};
 
 TEST_P(settings_bad, names_the_entry_uses_its_default_and_keeps_the_rest) {

@@ -24,6 +24,8 @@ struct replay_case {
   std::string script;  // fed to the recorded run as its input script when not empty
 };
 
+void PrintTo(const replay_case& c, std::ostream* os) { *os << c.name; }
+
 class replay_run : public ::testing::TestWithParam<replay_case> {};
 
 TEST_P(replay_run, ends_with_the_same_summary_and_state_hash) {

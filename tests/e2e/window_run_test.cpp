@@ -23,6 +23,8 @@ struct frame_case {
   const char* dt;
 };
 
+void PrintTo(const frame_case& c, std::ostream* os) { *os << c.name; }
+
 class window_run : public ::testing::TestWithParam<frame_case> {};
 
 TEST_P(window_run, windowed_sortie_ends_as_the_headless_one) {

@@ -131,6 +131,8 @@ struct layout_case {
   float touch_range, button;
 };
 
+void PrintTo(const layout_case& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
 class cam_sys_layout : public cam_sys_test, public ::testing::WithParamInterface<layout_case> {};
 
 TEST_P(cam_sys_layout, stick_range_and_button_block_follow_the_screen_height) {
@@ -266,6 +268,8 @@ struct trigger_case {
   std::function<void(input_service&)> down, up;
 };
 
+void PrintTo(const trigger_case& c, std::ostream* os) { *os << c.name; }
+
 class cam_sys_trigger : public cam_sys_test, public ::testing::WithParamInterface<trigger_case> {};
 
 TEST_P(cam_sys_trigger, trigger_lives_from_press_to_release) {
@@ -295,6 +299,8 @@ struct tap_case {
   const char* name;
   std::function<void(cam_sys_test&)> tap;
 };
+
+void PrintTo(const tap_case& c, std::ostream* os) { *os << c.name; }
 
 void boost_touch(cam_sys_test& t) { t.tap(open_right); }
 void boost_space(cam_sys_test& t) { t.press_key("space"); }
@@ -361,6 +367,8 @@ struct sniper_path {
   bool shoots;
   bool restores_buttons;  // the touch paths and the double tap
 };
+
+void PrintTo(const sniper_path& c, std::ostream* os) { *os << c.name; }
 
 class cam_sys_sniper : public cam_sys_test, public ::testing::WithParamInterface<sniper_path> {
  public:
@@ -585,6 +593,8 @@ struct lens_case {
   bool wind;
 };
 
+void PrintTo(const lens_case& c, std::ostream* os) { *os << c.name; }
+
 class cam_sys_lens : public cam_sys_test, public ::testing::WithParamInterface<lens_case> {};
 
 TEST_P(cam_sys_lens, field_of_view_settles_on_the_flight_state_target) {
@@ -627,6 +637,8 @@ struct ease_case {
   float from, after_one_frame;
 };
 
+void PrintTo(const ease_case& c, std::ostream* os) { *os << "from " << c.from; }
+
 class cam_sys_ease_back : public cam_sys_test, public ::testing::WithParamInterface<ease_case> {};
 
 // From 90 the view returns at rate dt; within 60.5 it snaps at 15 x dt.
@@ -663,6 +675,8 @@ struct view_case {
   bool sniper, hold_o, viewback;
   bool looks_back;
 };
+
+void PrintTo(const view_case& c, std::ostream* os) { *os << c.name; }
 
 class cam_sys_view : public cam_sys_test, public ::testing::WithParamInterface<view_case> {};
 
@@ -780,6 +794,8 @@ TEST_F(cam_sys_findplayer, waits_its_delay_and_finds_nothing_without_living_airc
 struct chase_case {
   float radius, cam_dis, cam_height;
 };
+
+void PrintTo(const chase_case& c, std::ostream* os) { *os << "radius " << c.radius; }
 
 class cam_sys_chase_size : public cam_sys_findplayer,
                            public ::testing::WithParamInterface<chase_case> {};

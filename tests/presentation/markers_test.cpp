@@ -69,6 +69,8 @@ struct placement_case {
   bool marked;
 };
 
+void PrintTo(const placement_case& c, std::ostream* os) { *os << c.name; }
+
 class enemy_marker : public testing::TestWithParam<placement_case> {};
 
 TEST_P(enemy_marker, sits_2_units_in_front_of_the_camera_over_an_aircraft_further_away) {
@@ -174,6 +176,8 @@ struct arrow_case {
   vec3 enemy_at;
   bool shown;
 };
+
+void PrintTo(const arrow_case& c, std::ostream* os) { *os << c.name; }
 
 class direction_arrow : public testing::TestWithParam<arrow_case> {};
 

@@ -23,6 +23,8 @@ struct box_case {
   bool outside;
 };
 
+void PrintTo(const box_case& c, std::ostream* os) { *os << c.name; }
+
 class flight_box : public testing::TestWithParam<box_case> {};
 
 TEST_P(flight_box, warns_only_strictly_outside_the_faces) {

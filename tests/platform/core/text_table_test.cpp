@@ -19,6 +19,8 @@ struct shown_case {
   const char* english;
 };
 
+void PrintTo(const shown_case& c, std::ostream* os) { *os << c.name; }
+
 class text_table_shown : public ::testing::TestWithParam<shown_case> {
  protected:
   static text_table& game_texts() {

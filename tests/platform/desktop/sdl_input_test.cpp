@@ -92,6 +92,8 @@ struct key_case {
   const char* input_key;
 };
 
+void PrintTo(const key_case& c, std::ostream* os) { *os << c.name; }
+
 class sdl_input_keys : public sdl_input_test, public ::testing::WithParamInterface<key_case> {};
 
 TEST_P(sdl_input_keys, press_and_release_the_bound_input_key_and_ignore_repeats) {
@@ -135,6 +137,8 @@ struct flip_case {
   vec2 window_point;
   vec2 expected;
 };
+
+void PrintTo(const flip_case& c, std::ostream* os) { *os << c.name; }
 
 class sdl_input_flip : public ::testing::TestWithParam<flip_case> {};
 

@@ -100,6 +100,8 @@ struct switch_case {
   std::function<bool(const input_service&)> held, pressed, released;
 };
 
+void PrintTo(const switch_case& c, std::ostream* os) { *os << c.name; }
+
 class switch_test : public input_service_test, public ::testing::WithParamInterface<switch_case> {
  protected:
   std::string state() {
@@ -198,6 +200,8 @@ struct mouse_case {
   bool held_button;
   bool mouse_pressed;
 };
+
+void PrintTo(const mouse_case& c, std::ostream* os) { *os << c.name; }
 
 class mouse_test : public input_service_test, public ::testing::WithParamInterface<mouse_case> {};
 

@@ -60,6 +60,8 @@ struct hidden_case {
   bool object_active, parent_active, enabled;
 };
 
+void PrintTo(const hidden_case& c, std::ostream* os) { *os << c.name; }
+
 class draw_list_hidden : public draw_list_test,
                          public ::testing::WithParamInterface<hidden_case> {};
 

@@ -16,6 +16,8 @@ struct screen_case {
   vec2 screen;
 };
 
+void PrintTo(const screen_case& c, std::ostream* os) { *os << c.name; }
+
 class overlay_layout_screens : public ::testing::TestWithParam<screen_case> {};
 
 // The battle's corners: the pause button top left, the fire button bottom right, the mission
