@@ -6,6 +6,7 @@
 
 #include "game_app.h"
 #include "launch_check.h"
+#include "platform/gl/gl_renderer.h"
 #include "platform/browser/browser_page.h"
 #include "url_options.h"
 
@@ -26,9 +27,14 @@ void end_run() {
                            "console says why)");
 }
 
+// As fast as possible: the first frame of the batch is drawn, the others only stepped.
 bool animation_frame() {
   const auto until = std::chrono::steady_clock::now() + fast_slice;
+  af::gl_renderer* drawing = app->renderer();
+  bool first = true;
   do {
+    if (drawing) drawing->skip_drawing(!first);
+    first = false;
     if (!app->frame()) {
       end_run();
       return false;

@@ -117,6 +117,7 @@ struct gl_renderer::state {
   draw_list list;
   frame_stats stats;
   bool screenshot_taken = false;
+  bool skip_drawing = false;
   std::uint64_t prepared_scene = 0;
   scene_assets assets;
 
@@ -662,6 +663,7 @@ gl_renderer::~gl_renderer() { s_->release(); }
 void gl_renderer::fixed_step(world& w, float) { s_->motion.record(w); }
 
 void gl_renderer::after_frame(world& w) {
+  if (s_->skip_drawing) return;
   s_->draw(w);
   const renderer_options& o = s_->options;
   if (o.screenshot_at && !s_->screenshot_taken &&
@@ -685,6 +687,8 @@ void gl_renderer::on_object_destroyed(scene_object& o) {
   free_mesh(it->second.mesh);
   s_->terrains.erase(it);
 }
+
+void gl_renderer::skip_drawing(bool skip) { s_->skip_drawing = skip; }
 
 bool gl_renderer::screenshot_taken() const { return s_->screenshot_taken; }
 const frame_stats& gl_renderer::last_frame() const { return s_->stats; }
