@@ -168,7 +168,9 @@ def share(picture, box, looks_like):
 
 
 def is_sky(r, g, b):
-    return r > 110 and b > 100 and g < r  # the evening sky: pink to mauve
+    # The menu's sky is picked at random, from a pale blue day to a mauve evening: bright, never
+    # green.
+    return (r + g + b) / 3 > 90 and b > g - 5 and not is_land(r, g, b)
 
 
 def is_land(r, g, b):
@@ -209,21 +211,25 @@ class browser_case(unittest.TestCase):
 class menu_picture(browser_case):
     def test_the_menu_shows_sky_land_and_buttons(self):
         d = self.chromium()
-        d.get(self.url + "?autostart")
+        as_desktop(d)
+        d.get(self.url + "?autostart&scene=mainbar")
         wait_for(d, "window.airfightFirstFrame.mainbar", 60, "menu frame")
-        # The start panel slides in a few seconds after the menu opens.
+        # The scenery alone first; the start panel slides in over it a few seconds later.
+        wait_for_game_time(d, 1, 60)
+        scenery = canvas_picture(d)
         wait_for_game_time(d, 5, 90)
-        picture = canvas_picture(d)
-        self.assertGreater(share(picture, (0.0, 0.0, 1.0, 0.02), is_sky), 0.5, "sky along the top")
-        self.assertGreater(share(picture, (0.0, 0.0, 1.0, 1.0), is_land), 0.005, "green hills")
-        self.assertGreater(share(picture, (0.42, 0.62, 0.58, 0.70), is_button), 0.5, "the start button")
+        panel = canvas_picture(d)
+        (SITE.parent / "browser-test-menu.png").write_bytes(d.get_screenshot_as_png())
+        self.assertGreater(share(scenery, (0.0, 0.0, 1.0, 0.15), is_sky), 0.5, "sky along the top")
+        self.assertGreater(share(scenery, (0.0, 0.0, 1.0, 1.0), is_land), 0.02, "green hills")
+        self.assertGreater(share(panel, (0.42, 0.62, 0.58, 0.70), is_button), 0.5, "the start button")
 
 
 class touch_sortie(browser_case):
     def test_coins_of_a_sortie_started_by_touch_outlive_a_reload_and_a_restart(self):
         d = self.chromium(PHONE_VIEWPORT)
         as_phone(d)
-        d.get(self.url + "?autostart&seed=7&autopilot&dt=0.02&fast")
+        d.get(self.url + "?autostart&scene=mainbar&seed=7&autopilot&dt=0.02&fast")
         wait_for(d, "window.airfightFirstFrame.mainbar", 60, "menu frame")
         wait_for_game_time(d, 4, 90)
         width, height = PHONE_VIEWPORT
@@ -231,20 +237,23 @@ class touch_sortie(browser_case):
             tap(d, fx * width, fy * height)
             time.sleep(scene_time)
         wait_for(d, "window.airfightScene == 'test'", 60, "battle after tapping the mission")
-        result = wait_for(d, "(s => s && s.result != 'none' && s)(airfight.summary())", 400, "score screen")
-        got = {k: result.get(k) for k in SORTIE_FIELDS}
+        wait_for(d, "window.airfightScene == 'test' && airfight.summary().result != 'none'", 400,
+                 "score screen")
+        wait_for(d, "window.airfightScene == 'mainbar'", 120, "menu after the score screen")
+        got = {k: summary(d).get(k) for k in SORTIE_FIELDS}
+        self.assertTrue(GOLDEN.exists(), f"no {GOLDEN}; this run's summary: {json.dumps(got)}")
         want = json.loads(GOLDEN.read_text())
         self.assertEqual(got, want, "the sortie's summary against " + str(GOLDEN.relative_to(ROOT)))
         # A change is saved once its sync to the browser's storage has finished.
         time.sleep(2)
 
-        d.refresh()
+        d.get(self.url + "?autostart&scene=mainbar")
         wait_for(d, "window.airfightFirstFrame.mainbar", 60, "menu frame after the reload")
         self.assertEqual(summary(d)["money"], want["money"], "coins after a reload")
         self.close(d)
 
         d = self.chromium(PHONE_VIEWPORT)
-        d.get(self.url + "?autostart")
+        d.get(self.url + "?autostart&scene=mainbar")
         wait_for(d, "window.airfightFirstFrame.mainbar", 60, "menu frame after the restart")
         self.assertEqual(summary(d)["money"], want["money"], "coins after a browser restart")
 
@@ -262,11 +271,11 @@ TOUCH_ROUTE = [
 class second_tab(browser_case):
     def test_a_second_tab_of_the_game_is_refused(self):
         d = self.chromium()
-        d.get(self.url + "?autostart")
+        d.get(self.url + "?autostart&scene=mainbar")
         wait_for(d, "window.airfightFirstFrame.mainbar", 60, "menu frame in the first tab")
         first = d.current_window_handle
         d.switch_to.new_window("tab")
-        d.get(self.url + "?autostart")
+        d.get(self.url + "?autostart&scene=mainbar")
         message = wait_for(d, "!document.getElementById('message').hidden && "
                               "document.getElementById('message-text').textContent", 60, "refusal")
         self.assertIn("another tab", message.lower())
