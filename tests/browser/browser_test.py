@@ -287,6 +287,83 @@ class second_tab(browser_case):
         self.assertGreater(summary(d)["frames"], before, "the first tab plays on")
 
 
+def pnm_picture(width, height):
+    return f"P6\n{width} {height}\n255\n".encode() + bytes([200, 40, 40]) * (width * height)
+
+
+def advert_server(mode):
+    """An advert server on another port of 127.0.0.1 that answers well, never, or with junk."""
+    class handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def reply(self, body, kind):
+            self.send_response(200)
+            self.send_header("Content-Type", kind)
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_OPTIONS(self):
+            self.send_response(204)
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.send_header("Access-Control-Allow-Headers", "*")
+            self.end_headers()
+
+        def do_POST(self):
+            self.rfile.read(int(self.headers.get("Content-Length", 0)))
+            if mode == "slow":
+                time.sleep(60)
+            elif mode == "garbage":
+                self.reply(bytes(range(256)) * 64, "application/json")
+            else:
+                picture = f"http://127.0.0.1:{self.server.server_port}/ad.pnm"
+                self.reply(json.dumps({"time_space": 60, "ad_info": [{
+                    "id": "1", "url": "https://store.example/game", "pic": picture,
+                    "weight": 1}]}).encode(), "application/json")
+
+        def do_GET(self):
+            self.reply(pnm_picture(1024, 8), "image/x-portable-pixmap")
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def closed_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class advert_faults(browser_case):
+    # (case, server mode or None for nothing listening, adverts the menu shows)
+    CASES = [("a_working_server_shows_its_advert", "working", 1),
+             ("a_server_that_is_down_shows_none", None, 0),
+             ("a_server_that_never_answers_shows_none", "slow", 0),
+             ("a_server_that_sends_garbage_shows_none", "garbage", 0)]
+
+    def test_the_menu_plays_on_whatever_the_advert_server_does(self):
+        for name, mode, shown in self.CASES:
+            with self.subTest(name):
+                server = advert_server(mode) if mode else None
+                port = server.server_port if server else closed_port()
+                d = self.chromium()
+                d.get(self.url + f"?autostart&scene=mainbar&ad-server=http://127.0.0.1:{port}")
+                wait_for_game_time(d, 4, 90)
+                before, started = summary(d)["frames"], time.monotonic()
+                time.sleep(2)
+                frames_per_second = (summary(d)["frames"] - before) / (time.monotonic() - started)
+                self.assertGreater(frames_per_second, 3, "the menu keeps drawing")
+                self.assertEqual(summary(d)["adverts_shown"], shown)
+                self.close(d)
+                if server:
+                    server.shutdown()
+
+
 class bad_address(browser_case):
     def test_a_bad_parameter_gets_one_message_on_the_page_and_in_the_console(self):
         d = self.chromium()
