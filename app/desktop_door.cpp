@@ -51,7 +51,11 @@ double game_app::refresh_period() const { return window_ ? window_->refresh_peri
 int game_app::run() {
   if (options_.soak > 0) {
     int code = 0;
-    if (guarded([&] { code = run_soak(*world_, options_); })) return code;
+    if (guarded([&] {
+          read_content();
+          code = run_soak(*world_, options_);
+        }))
+      return keeping_progress(code);
     return finish();
   }
   start();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "autopilot.h"
+#include "content_check.h"
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
@@ -41,6 +42,9 @@ constexpr double min_frame_seconds = 0.001;
 constexpr const char* installed_content = "share/airfight/content";
 constexpr std::size_t path_excerpt_bytes = 200;
 constexpr int output_failure_exit = 1;
+// How often writes the store refused (a full disk) are tried again while the game runs.
+constexpr double store_retry_seconds = 10;
+constexpr int progress_lost_exit = 1;
 
 // FNV-1a over the exact positions of everything that flies: two runs agree only if every
 // aircraft and missile is where it was in the other run.
@@ -138,6 +142,15 @@ game_app::game_app(const launch_options& options) : options_(options) {
   store_->set_range_rule(&range_of_key);
   keep_store(*store_);
   world_->store = store_.get();
+  if (store_->read_only())
+    std::fprintf(stderr,
+                 "airfight: the progress store cannot be written: it shows what is saved, and "
+                 "progress of this run will not be kept\n");
+}
+
+// All of content before the first frame: a broken file ends the run before it starts.
+void game_app::read_content() {
+  check_content(*world_);
   load_texts();
 }
 
@@ -153,13 +166,16 @@ desktop_pages game_app::load_host_pages() {
 }
 
 // The English texts, and the language: the flag's, else in a window the menu's last choice;
-// headless runs show Chinese unless told, whatever the store holds.
+// headless runs show Chinese unless told, whatever the store holds. Without the file the labels
+// show as they are; a broken one is a content error like any other.
 void game_app::load_texts() {
-  try {
+  std::error_code ec;
+  if (std::filesystem::exists(world_->content_dir() / text_table::english_file, ec)) {
     world_->texts = text_table::load(world_->content_dir());
-  } catch (const content_error& e) {
-    std::fprintf(stderr, "airfight: %s; showing the labels as they are\n", e.what());
-    world_->log.error(std::string("texts: ") + e.what());
+  } else {
+    std::fprintf(stderr, "airfight: %s: no such file; showing the labels as they are\n",
+                 (world_->content_dir() / text_table::english_file).c_str());
+    world_->log.error("texts: no " + (world_->content_dir() / text_table::english_file).string());
   }
   std::string name = options_.language;
   if (name.empty() && !options_.headless) name = store_->get_string(store_key::language);
@@ -260,9 +276,15 @@ void game_app::report_content_error(const content_error& e) {
   failed_ = true;
 }
 
+// The summary's wall seconds are the run's, from the first scene's load on; reading the content
+// before it is start-up.
 void game_app::start() {
-  started_ = std::chrono::steady_clock::now();
-  if (!guarded([&] { world_->load_scene_now(options_.scene); })) return;
+  if (!guarded([&] {
+        read_content();
+        started_ = std::chrono::steady_clock::now();
+        world_->load_scene_now(options_.scene);
+      }))
+    return;
   last_frame_ = std::chrono::steady_clock::now();
   paced_from_ = last_frame_;
   if (options_.report_every) report_.emplace(*options_.report_every);
@@ -273,6 +295,7 @@ bool game_app::frame() {
   return guarded([&] {
     if (report_) report_->begin_frame();
     world_->step(next_frame_seconds());
+    retry_unsaved_progress();
     if (report_) report_->end_frame(*world_);
     if (options_.real_time && options_.headless)
       std::this_thread::sleep_until(
@@ -283,15 +306,32 @@ bool game_app::frame() {
 
 int game_app::finish() {
   finish_recording();
-  if (failed_) return 1;
-  if (output_failed()) return report_output_failure();
+  if (failed_) return keeping_progress(1);
+  if (output_failed()) return keeping_progress(report_output_failure());
   wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::printf("%s\n", summary_json().c_str());
   if (!options_.screenshot.empty() && !renderer_) {
     std::fprintf(stderr, "airfight: no screenshot taken: there is no window\n");
-    return 1;
+    return keeping_progress(1);
   }
-  return 0;
+  return keeping_progress(0);
+}
+
+void game_app::retry_unsaved_progress() {
+  if (!store_->has_unsaved() || store_->read_only()) return;
+  const double now = world_->time.precise_real_time();
+  if (now < next_store_retry_) return;
+  next_store_retry_ = now + store_retry_seconds;
+  store_->save_unsaved();
+}
+
+int game_app::keeping_progress(int code) {
+  if (store_->save_unsaved()) return code;
+  std::fprintf(stderr,
+               "airfight: progress not saved: the progress store refused this run's last "
+               "changes (%s), and they are lost\n",
+               store_->read_only() ? "it could not be written" : "the disk is full or failing");
+  return code == 0 ? progress_lost_exit : code;
 }
 
 void game_app::finish_recording() {

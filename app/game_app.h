@@ -76,12 +76,17 @@ class game_app {
 
   void load_settings_file();
   std::vector<key_binding> bindings() const;
+  void read_content();
   void load_texts();
   desktop_pages load_host_pages();
   // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();
   double snapped_to_refresh(double measured) const;
   void finish_recording();
+  // Refused store writes are tried again every few seconds of unscaled time.
+  void retry_unsaved_progress();
+  // `code`, or 1 when progress is left unsaved at the end, which the player is told.
+  int keeping_progress(int code);
   void end_cut_short_replay();
   bool output_failed() const;
   int report_output_failure() const;
@@ -102,6 +107,7 @@ class game_app {
   sdl_window* window_ = nullptr;  // owned by the world
   gl_renderer* renderer_ = nullptr;
   std::chrono::steady_clock::time_point last_frame_;
+  double next_store_retry_ = 0;  // unscaled seconds
 };
 
 std::filesystem::path data_dir_for(const launch_options& options);

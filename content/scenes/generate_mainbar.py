@@ -13,6 +13,8 @@ BUTTON = [0.25, 0.45, 0.8, 1]
 GOLD = [1, 0.85, 0.3, 1]
 GREY = [0.7, 0.7, 0.75, 1]
 RED = [1, 0.45, 0.4, 1]
+# A panel in front dims the screen behind it by this much and takes its clicks.
+DIM_BEHIND = 0.6
 
 PLANE_NAMES = ["雨燕", "猎鹰", "雷电", "幻影", "战隼", "苍龙"]
 PLANE_PRICES = [2000, 3500, 8000, 16000, 32000, 60000]
@@ -75,10 +77,16 @@ def message(func, values, target=MENU):
     return {"type": "ui_message", "target": target, "func": func, "values": values}
 
 
-def panel(name, rect, children, active=False, colour=PANEL, extra=None, opaque=False):
+def panel(name, rect, children, active=False, colour=PANEL, extra=None, opaque=False,
+          front=False):
+    """An opaque panel hides what lies behind it; a panel in front dims it."""
     image = {"type": "ui_image", "texture": "ui/panel", "rect": rect, "colour": colour}
-    # A second layer of the panel picture, without its translucency, hides what lies behind.
+    # A solid layer under the contents; a screen-wide one square to the corners.
     solid = dict(image, colour=colour[:3] + [1])
+    if rect[2] >= 1280:
+        solid["texture"] = "white"
+    if front:
+        image["dim_behind"] = DIM_BEHIND
     backdrop = [{"name": "backdrop", "components": [solid]}] if opaque else []
     o = {"name": name, "components": [image] + (extra or []), "children": backdrop + children}
     if not active:
@@ -151,8 +159,10 @@ def main_menu():
                                          "colour": [1, 0.84, 0.3, 1]}]},
         label("money", "0", [1140, 685], 34, GOLD),
         label("plane_name", "", [640, 610], 44, GOLD),
-        button("pre", [400, 300, 80, 80], "<", [call("ui_pre")], 44),
-        button("next", [800, 300, 80, 80], ">", [call("ui_next")], 44),
+        # Each keeps to its own edge: "<" beside the readouts, ">" above SORTIE and clear of
+        # the side buttons on 4:3.
+        button("pre", [370, 300, 80, 80], "<", [call("ui_pre")], 44),
+        button("next", [880, 300, 80, 80], ">", [call("ui_next")], 44),
         readout_panel(),
         button("plane_buy", [540, 40, 200, 70], "购买", [call("ui_buy")], 28, active=False,
                children=[label("price", "0", [640, 128], 30, GOLD)]),
@@ -184,12 +194,12 @@ def upgrade_panel():
     for i, (key, name, btn) in enumerate(UPGRADE_ROWS):
         y = 545 - 64 * i
         children.append({"name": "row_" + key, "children": [
-            label("name", name, [815, y], 24, GREY),
-            label("value", "0", [915, y], 24),
-            label("level", "LV.0", [1020, y], 24),
+            label("name", name, [810, y], 22, GREY),
+            label("value", "0", [930, y], 24),
+            label("level", "LV.0", [1025, y], 24),
             label("price", "0", [1115, y], 24, GOLD),
             button(btn, [1180, y - 25, 70, 50], "+", [call("ui_upgrade", i)], 32)]})
-    return panel("upgrade_bar", [760, 90, 500, 560], children)
+    return panel("upgrade_bar", [760, 90, 500, 560], children, front=True)
 
 
 # --- stage and mission screens ------------------------------------------------------------
@@ -198,11 +208,13 @@ def stage_screen():
     children = [chinese("title", "SELECT STAGE", "选择场景", [640, 670], 40, GOLD),
                 back(button("stage_back", [20, 640, 140, 60], "返回",
                             [switch("@/menu/stage", False)], 26)),
-                button("ace_button", [880, 640, 180, 60], "王牌对决", [call("ui_go_ace")], 24),
-                button("go_button", [1080, 640, 180, 60], "继续任务", [call("ui_go_mission")], 24)]
+                button("ace_button", [20, 20, 200, 60], "王牌对决", [call("ui_go_ace")], 24),
+                button("go_button", [1060, 20, 200, 60], "继续任务", [call("ui_go_mission")], 24)]
+    # Columns at the left edge, the centre and the right edge: three fit side by side on 4:3.
+    columns = [160, 640, 1120]
     for k in range(STAGES):
-        c = [250 + (k % 3) * 390, 430 - (k // 3) * 230]
-        rect = [c[0] - 160, c[1] - 95, 320, 190]
+        c = [columns[k % 3], 430 - (k // 3) * 230]
+        rect = [c[0] - 140, c[1] - 95, 280, 190]
         children.append(button("stage_%d" % k, rect, "", [call("ui_select_stage", k)], 30,
                                children=[
                                    label("name", "STAGE - %d" % (k + 1), [c[0], c[1] + 40], 34,
@@ -221,9 +233,11 @@ def mission_screen():
                       extra=[{"type": "TranslateTextA"}]),
                 back(button("mission_back", [20, 640, 140, 60], "返回",
                             [switch("@/menu/mission_bar", False)], 26))]
+    # Two columns at each edge and two at the centre: six fit side by side on 4:3.
+    columns = [80, 240, 560, 720, 1040, 1200]
     for i in range(MISSIONS):
-        c = [125 + (i % 6) * 206, 450 - (i // 6) * 240]
-        rect = [c[0] - 90, c[1] - 90, 180, 180]
+        c = [columns[i % 6], 450 - (i // 6) * 240]
+        rect = [c[0] - 75, c[1] - 90, 150, 180]
         boss = i in (5, 11)
         parts = [label("number", "BOSS" if boss else str(i + 1), [c[0], c[1] + 40], 34,
                        RED if boss else None),
@@ -241,8 +255,9 @@ def mission_screen():
 def coin_shop():
     children = [label("title", "金币商店", [640, 660], 44, GOLD),
                 label("note", "本游戏不出售金币：以下金币均可免费领取", [640, 600], 26, GREY)]
+    columns = [170, 640, 1110]  # left edge, centre, right edge
     for i, coins in enumerate(COIN_GIFTS):
-        c = [300 + i * 340, 380]
+        c = [columns[i], 380]
         children.append(button("coins_%d" % coins, [c[0] - 140, c[1] - 90, 280, 180],
                                "领取 %d 金币" % coins, [message("ui_com_iap", coins)], 28,
                                colour=[0.3, 0.6, 0.35, 1]))
@@ -261,7 +276,7 @@ def video_panel():
         button("watch_video", [490, 250, 300, 70], "观看视频", [call("ui_getmoney")], 28),
         label("got_coins", "金币已到账!", [640, 200], 28, GOLD, active=False),
         close("video_close", "@/menu/video_panel", [880, 500, 50, 44]),
-    ], extra=[{"type": "videoCon", "txt": ["@reward_now", "@reward_next"]}])
+    ], extra=[{"type": "videoCon", "txt": ["@reward_now", "@reward_next"]}], front=True)
 
 
 def sale_panel():
@@ -276,7 +291,7 @@ def sale_panel():
              "colour": DARK}], "children": [
             label("coins", "%d 金币" % coins, [c[0], c[1] + 30], 26, GOLD),
             label("price", "$" + price, [c[0], c[1] - 30], 24, GREY)]})
-    return panel("sale_panel", [240, 160, 800, 440], children)
+    return panel("sale_panel", [240, 160, 800, 440], children, front=True)
 
 
 def event_panel():
@@ -293,7 +308,7 @@ def event_panel():
                 label("state", "可领取", [780, y], 22, GREY),
                 button("collect", [880, y - 30, 140, 60], "领取",
                        [call("event_get_reward", i)], 26)]})
-    return panel("event_panel", [240, 120, 800, 480], children)
+    return panel("event_panel", [240, 120, 800, 480], children, front=True)
 
 
 def rating_prompt():
@@ -303,7 +318,7 @@ def rating_prompt():
         button("rate_yes", [400, 250, 220, 70], "去评分", [call("ui_go_rating")], 28),
         back(button("rate_no", [660, 250, 220, 70], "不了", [call("ui_no_rating")], 28,
                     colour=[0.4, 0.4, 0.45, 1])),
-    ])
+    ], front=True)
 
 
 LINKS = [("ad_01", "姊妹游戏 1", "ui_ad_01"), ("ad_02", "姊妹游戏 2", "ui_ad_02"),
@@ -322,7 +337,7 @@ def links_panel():
         c = [x, 520 - (i // 2) * 85]
         children.append(button(name, [c[0] - 120, c[1] - 32, 240, 64], caption, [call(handler)],
                                24))
-    return panel("links_panel", [290, 110, 700, 530], children, opaque=True)
+    return panel("links_panel", [290, 110, 700, 530], children, opaque=True, front=True)
 
 
 # --- the menu object and its references ---------------------------------------------------

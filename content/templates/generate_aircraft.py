@@ -128,7 +128,7 @@ def machine_gun(pilot, barrels, coolspeed, overheat_max):
         tracer = comp("particle_emitter", emit=False, min_emission=8, max_emission=8,
                       min_energy=1, max_energy=1, local_velocity=[0, 0, 350], min_size=0.25,
                       max_size=0.25, colour=[1, 0.85, 0.4, 1])
-        flash = node("flash", [comp("renderer", mesh="flame", colour=[1, 0.7, 0.2, 1],
+        flash = node("flash", [comp("renderer", mesh="muzzle_flash", colour=[1, 0.7, 0.2, 1],
                                     enabled=False)],
                      position=[0, 0, 0.4], scale=[0.5, 0.5, 1])
         return node(f"barrel_{i}", [tracer], [flash], position=pos)
@@ -143,7 +143,7 @@ def machine_gun(pilot, barrels, coolspeed, overheat_max):
 
 
 def shotgun(pilot):
-    spark = node("spark", [comp("renderer", mesh="sphere", colour=[1, 0.75, 0.3, 1])],
+    spark = node("spark", [comp("renderer", mesh="muzzle_flash", colour=[1, 0.75, 0.3, 1])],
                  position=[0, 0, 1], scale=[0, 0, 0])
     return node("shootgun",
                 [comp("shootgun_sys", shootgun_reload_max=1.5, shootgun_spark="@spark",
@@ -163,7 +163,7 @@ def sniper(pilot, reload_max):
                   comp("trail_renderer", time=0.15, start_width=0.3, end_width=0,
                        colour=[0.7, 0.9, 1, 0.8])],
                  active=False, scale=[0.15, 0.15, 2.5])
-    spark = node("spark", [comp("renderer", mesh="sphere", colour=[0.7, 0.9, 1, 1])],
+    spark = node("spark", [comp("renderer", mesh="muzzle_flash", colour=[0.7, 0.9, 1, 1])],
                  position=[0, 0, 1.2], scale=[0, 0, 0])
     return node("sniper",
                 [comp("sniper_sys", sniper_zidan="@zidan", sniper_fire_spark="@spark",

@@ -462,8 +462,11 @@ void mainbar_ui::ui_pre() {
   refresh_plane();
 }
 
+// What is owned is read inside the purchase's transaction: two processes buying the same thing
+// would otherwise both pay for it.
 void mainbar_ui::ui_buy() {
   progress_store& store = *world().store;
+  progress_store::transaction purchase(store);
   const int owned = store.get_int(store_key::plane_id);
   const std::optional<int> price = price_of(plane_id);
   // Only the next aircraft is for sale; the button shows for no other.
@@ -473,7 +476,9 @@ void mainbar_ui::ui_buy() {
                         (price ? ")" : ", no price in the scene)"));
     return;
   }
-  if (!buy_with_money(store, *price, store_key::plane_id, plane_id)) {
+  const bool bought = buy_with_money(store, *price, store_key::plane_id, plane_id);
+  purchase.commit();
+  if (!bought) {
     world().audio.play_clip_at_point(no_sound, vec3(0));
     world().log.info("notenough");
     ui_openshop();
@@ -486,6 +491,7 @@ void mainbar_ui::ui_buy() {
 
 void mainbar_ui::ui_upgrade(int id) {
   progress_store& store = *world().store;
+  progress_store::transaction purchase(store);
   if (id < 0 || static_cast<std::size_t>(id) >= rows.size()) {
     world().log.warning("mainbar_ui: no upgrade row " + std::to_string(id));
     return;
@@ -499,7 +505,9 @@ void mainbar_ui::ui_upgrade(int id) {
     return;
   }
   const int cost = truncate_to_int(upgrade_cost(*price, level));
-  if (!buy_with_money(store, cost, key, level + 1)) {
+  const bool bought = buy_with_money(store, cost, key, level + 1);
+  purchase.commit();
+  if (!bought) {
     world().log.info("notenough");
     ui_openshop();
     return;
@@ -630,8 +638,8 @@ routine mainbar_ui::ui_go_rating() {
 // game closed during the rating wait pays at the next start-up.
 void mainbar_ui::pay_rating_reward() {
   progress_store& store = *world().store;
-  if (store.get_int(store_key::rating) != rating_pending) return;
   progress_store::transaction reward(store);
+  if (store.get_int(store_key::rating) != rating_pending) return;
   credit_money(store, rating_reward);
   store.set_int(store_key::rating, rating_settled);
   reward.commit();
@@ -685,9 +693,10 @@ void mainbar_ui::ui_getmoney() {
 
 void mainbar_ui::GetMoneyCallBack() {
   progress_store& store = *world().store;
-  const int videos = store.get_int(store_key::video_money);
+  int videos = 0;
   {
     progress_store::transaction reward(store);
+    videos = store.get_int(store_key::video_money);
     store.set_int(store_key::video_money, saturating_add(videos, 1));
     credit_money(store, VideoMoney);
     reward.commit();

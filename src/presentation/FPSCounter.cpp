@@ -9,7 +9,7 @@
 namespace af {
 
 void FPSCounter::describe(describer<FPSCounter>& d) {
-  d.field("updateInterval", &FPSCounter::updateInterval, at_least(0))
+  d.field("updateInterval", &FPSCounter::updateInterval, between(0, 3600))
       .field("accum", &FPSCounter::accum)
       .field("frames", &FPSCounter::frames)
       .field("timeleft", &FPSCounter::timeleft)

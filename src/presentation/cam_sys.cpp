@@ -94,7 +94,7 @@ void cam_sys::describe(describer<cam_sys>& d) {
       .field("all_player", &cam_sys::all_player)
       .field("cam_pos", &cam_sys::cam_pos)
       .field("cam_look", &cam_sys::cam_look)
-      .field("cam_dis", &cam_sys::cam_dis, at_least(0))
+      .field("cam_dis", &cam_sys::cam_dis, between(0, 1000))
       .field("cam_height", &cam_sys::cam_height)
       .field("move_org", &cam_sys::move_org)
       .field("move_dir", &cam_sys::move_dir)
@@ -110,12 +110,12 @@ void cam_sys::describe(describer<cam_sys>& d) {
       .field("fire_button", &cam_sys::fire_button)
       .field("fire", &cam_sys::fire)
       .field("ai_sys", &cam_sys::ai_sys)
-      .field("touch_range", &cam_sys::touch_range, at_least(0))
-      .field("first_touch_time", &cam_sys::first_touch_time, at_least(0))
+      .field("touch_range", &cam_sys::touch_range, between(0, 10000))
+      .field("first_touch_time", &cam_sys::first_touch_time, between(0, 3600))
       .field("same_button", &cam_sys::same_button)
-      .field("follow_speed", &cam_sys::follow_speed, at_least(0))
+      .field("follow_speed", &cam_sys::follow_speed, between(0, 1000))
       .field("shootgun_button", &cam_sys::shootgun_button)
-      .field("look_dis", &cam_sys::look_dis, at_least(0))
+      .field("look_dis", &cam_sys::look_dis, between(0, 1000))
       .method(findplayer_method, &cam_sys::findplayer);
 }
 

@@ -15,7 +15,7 @@ constexpr float life_after_end_width = 2;  // the widest trail lives longest
 }  // namespace
 
 void smork_trail::describe(describer<smork_trail>& d) {
-  d.field("force", &smork_trail::force, at_least(0))
+  d.field("force", &smork_trail::force, between(0, 100000))
       .field("trailRenderer", &smork_trail::trailRenderer);
 }
 

@@ -9,7 +9,7 @@ namespace af {
 void sniper_scope::describe(describer<sniper_scope>& d) {
   d.field("cam_sys", &sniper_scope::cam_sys)
       .field("scope", &sniper_scope::scope)
-      .field("sight_near_clip", &sniper_scope::sight_near_clip, at_least(0));
+      .field("sight_near_clip", &sniper_scope::sight_near_clip, between(0, 1000));
 }
 
 void sniper_scope::follow() {

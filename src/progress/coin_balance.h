@@ -8,8 +8,8 @@
 
 namespace af {
 
-// Adds `amount` (0 or more) coins to "money"; the new balance, saturated. The write goes into the
-// caller's transaction when one is open.
+// Adds `amount` (0 or more) coins to "money"; the new balance, saturated. The read and the write go
+// into one transaction (the caller's when one is open), so a second process loses no coins.
 int credit_money(progress_store& store, int amount);
 
 // Charges `price` (0 or more) and sets `key` to `value` in one transaction: both land in the file

@@ -1,6 +1,7 @@
 #include "services/qxuniad.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/log_service.h"
 #include "platform/core/scene_object.h"
@@ -193,7 +194,8 @@ void qxuniad::show_ad() {
   if (!contains(*showed_ad_id, cur_ad_id)) showed_ad_id->push_back(cur_ad_id);
   showed_ad_id_watch = *showed_ad_id;
   ad_info& shown = ad_info_cache->ad_info[cur_ad_id];
-  ++shown.showed_time;
+  // The count starts from the server's value, which may already sit at the top.
+  if (shown.showed_time < std::numeric_limits<int>::max()) ++shown.showed_time;
   ad_info_cache_watch = ad_info_cache;
   world().log.info("adverts: showing advert " + std::to_string(cur_ad_id) + " " +
                    text_excerpt(shown.url, logged_link_bytes));

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "e2e/run_binary.h"
 
@@ -12,6 +13,7 @@ namespace af::e2e {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct bad_folder {
   const char* name;
@@ -78,6 +80,80 @@ INSTANTIATE_TEST_SUITE_P(
             {{"scenes/s.json",
               R"({"objects": [{"name": "holder", "children": [{"template": "gone", "name": "copy"}]}]})"}},
             "/holder/copy.template: no template \"gone\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The shipped recipe of one aircraft under the name "plane", with the first `from` of its text
+// replaced by `to`; with no `from`, its fuselage a list.
+std::string recipe_text(const std::string& from, const std::string& to) {
+  std::ifstream in(std::string(AIRFIGHT_CONTENT_DIR) + "/meshes/player_0.json");
+  nlohmann::json doc = nlohmann::json::parse(in);
+  doc["name"] = "plane";
+  if (from.empty()) doc["fuselage"] = nlohmann::json::array();
+  std::string text = doc.dump();
+  if (from.empty()) return text;
+  if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+const char* const plain_scene = R"({"objects": [{"name": "Cam"}]})";
+
+// Every file of the content is read before the first frame, headless too: a fault in one the
+// run would only reach later (a recipe only a window draws, a scene after the menu) ends it at
+// once, naming that file.
+class content_checked_at_start : public ::testing::TestWithParam<bad_folder> {};
+
+TEST_P(content_checked_at_start, exits_1_naming_the_file_and_the_field) {
+  auto content = fresh_dir(std::string("checked-") + GetParam().name);
+  auto data = fresh_dir(std::string("checked-data-") + GetParam().name);
+  std::filesystem::create_directories(content / "scenes");
+  std::ofstream(content / "scenes/s.json") << plain_scene;
+  std::string broken;
+  for (const auto& [file, text] : GetParam().files) {
+    std::filesystem::create_directories((content / file).parent_path());
+    std::ofstream(content / file) << text;
+    broken = (content / file).string();
+  }
+  run_result r = run_airfight("--headless --content-dir " + content.string() + " --data-dir " +
+                              data.string() + " --scene s --seconds 1 2>&1");
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("airfight: " + broken + ": " + GetParam().message));
+  EXPECT_THAT(r.out, Not(HasSubstr("\"scene\"")));  // no summary: the run never started
+  std::filesystem::remove_all(content);
+  std::filesystem::remove_all(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, content_checked_at_start,
+    ::testing::Values(
+        bad_folder{"recipe_with_a_list_for_the_fuselage",
+                   {{"meshes/plane.json", recipe_text("", "")}},
+                   "fuselage: must be an object"},
+        bad_folder{"recipe_with_an_unknown_field",
+                   {{"meshes/plane.json", recipe_text("\"name\":", "\"wingz\":1,\"name\":")}},
+                   "wingz: unknown field"},
+        bad_folder{"recipe_with_a_number_beyond_a_double",
+                   {{"meshes/plane.json", recipe_text("\"length\":", "\"length\":1e400,\"x\":")}},
+                   "not valid JSON at .fuselage.length: number overflow parsing '1e400'"},
+        bad_folder{
+            "recipe_with_a_key_given_twice",
+            {{"meshes/plane.json", recipe_text("\"name\":", "\"name\":\"plane\",\"name\":")}},
+            "not valid JSON at .name: the key is given twice"},
+        bad_folder{"text_with_a_number_beyond_a_double",
+                   {{"text/en.json", R"({"升级": 1e400})"}},
+                   "not valid JSON at .升级: number overflow parsing '1e400'"},
+        bad_folder{"text_given_twice",
+                   {{"text/en.json", R"({"升级": "UPGRADE", "升级": "SORTIE"})"}},
+                   "not valid JSON at .升级: the key is given twice"},
+        bad_folder{
+            "a_scene_the_run_has_not_reached",
+            {{"scenes/later.json",
+              R"({"objects": [{"name": "Cam", "components": [{"type": "camera", "far_clip": -1}]}]})"}},
+            "/Cam#camera.far_clip: expected a number"},
+        bad_folder{
+            "a_template_no_scene_places",
+            {{"templates/fast.json",
+              R"({"objects": [{"name": "fast", "components": [{"type": "plane_sys", "plane_speed": 3.4e38}]}]})"}},
+            "/fast#plane_sys.plane_speed: expected a number from 0 to "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

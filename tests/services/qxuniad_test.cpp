@@ -207,6 +207,16 @@ TEST_F(advert_test, posts_its_identity_and_shows_the_picture_over_the_menu) {
   EXPECT_NE(qxuniad::last_show_time, 0);
 }
 
+TEST_F(advert_test, a_show_count_from_the_server_at_the_top_stays_there) {
+  list_text = R"({"ad_info": [{"url": "https://a.example/", "pic": "PIC", "weight": 1,
+                                "showed_time": 2147483647}]})";
+  server.start();
+  qxuniad* q = scene_start();
+  run(4);
+  ASSERT_TRUE(q->in_show) << ::testing::PrintToString(t.w.log.captured);
+  EXPECT_EQ(qxuniad::ad_info_cache->ad_info[0].showed_time, 2147483647);
+}
+
 TEST_F(advert_test, a_tap_on_the_picture_opens_its_link_and_the_close_control_only_hides) {
   server.start();
   qxuniad* q = scene_start();

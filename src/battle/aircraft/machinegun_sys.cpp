@@ -40,17 +40,18 @@ void switch_on(component* c, bool on) {
 void machinegun_sys::describe(describer<machinegun_sys>& d) {
   d.field("machinegun_damage", &machinegun_sys::machinegun_damage,
           between(0, plane_info::max_hit_points))
-      .field("machinegun_coolspeed", &machinegun_sys::machinegun_coolspeed, at_least(0))
-      .field("machinegun_overheat_max", &machinegun_sys::machinegun_overheat_max, at_least(0))
-      .field("machinegun_dis", &machinegun_sys::machinegun_dis, at_least(0))
+      .field("machinegun_coolspeed", &machinegun_sys::machinegun_coolspeed, between(0, 1000))
+      .field("machinegun_overheat_max", &machinegun_sys::machinegun_overheat_max, between(0, 10000))
+      .field("machinegun_dis", &machinegun_sys::machinegun_dis, between(0, 10000))
       .field("playername", &machinegun_sys::playername)
-      .field("machinegun_overheat_count", &machinegun_sys::machinegun_overheat_count, at_least(0))
-      .field("fire_time", &machinegun_sys::fire_time, at_least(0))
+      .field("machinegun_overheat_count", &machinegun_sys::machinegun_overheat_count,
+             between(0, 10000))
+      .field("fire_time", &machinegun_sys::fire_time, between(0, 3600))
       .field("weapon_fire", &machinegun_sys::weapon_fire)
       .field("weapon_effect", &machinegun_sys::weapon_effect)
       .field("next_shoot", &machinegun_sys::next_shoot)
       .field("machinegun_overheat", &machinegun_sys::machinegun_overheat)
-      .field("machinegun_p_energy", &machinegun_sys::machinegun_p_energy, at_least(0))
+      .field("machinegun_p_energy", &machinegun_sys::machinegun_p_energy, between(0, 10000))
       .field("net_ismine", &machinegun_sys::net_ismine);
 }
 

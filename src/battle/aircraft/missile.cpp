@@ -23,8 +23,8 @@ void missile::describe(describer<missile>& d) {
   d.field("isplayer", &missile::isplayer)
       .field("target", &missile::target)
       .field("damage", &missile::damage, between(0, plane_info::max_hit_points))
-      .field("speed", &missile::speed, at_least(0))
-      .field("dead_time", &missile::dead_time, at_least(0))
+      .field("speed", &missile::speed, between(0, 1000))
+      .field("dead_time", &missile::dead_time, between(0, 3600))
       .field("trailrender", &missile::trailrender);
 }
 

@@ -20,10 +20,10 @@ constexpr const char* aircraft_tag = "Player";
 
 void missile_con::describe(describer<missile_con>& d) {
   d.field("missile_obj", &missile_con::missile_obj)
-      .field("missile_count", &missile_con::missile_count, at_least(0))
+      .field("missile_count", &missile_con::missile_count, between(0, 1000))
       .field("damage", &missile_con::damage, between(0, plane_info::max_hit_points))
-      .field("missile_reload", &missile_con::missile_reload, at_least(0))
-      .field("missile_reload_max", &missile_con::missile_reload_max, at_least(0))
+      .field("missile_reload", &missile_con::missile_reload, between(0, 3600))
+      .field("missile_reload_max", &missile_con::missile_reload_max, between(0, 3600))
       .field("is_player", &missile_con::is_player);
 }
 

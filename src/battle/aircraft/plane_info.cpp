@@ -91,7 +91,7 @@ void plane_info::describe(describer<plane_info>& d) {
       .field("enemy_name", &plane_info::enemy_name)
       .field("enemy_weapon", &plane_info::enemy_weapon)
       .field("dead", &plane_info::dead)
-      .field("dead_time", &plane_info::dead_time, at_least(0))
+      .field("dead_time", &plane_info::dead_time, between(0, 3600))
       .field("client_dead", &plane_info::client_dead)
       .field("explosion_manager", &plane_info::explosion_manager)
       .method(check_state_method, &plane_info::check_state)

@@ -21,9 +21,9 @@ constexpr int weapon_code = 1;
 
 void shootgun_sys::describe(describer<shootgun_sys>& d) {
   d.field("shootgun_damage", &shootgun_sys::shootgun_damage, between(0, plane_info::max_hit_points))
-      .field("shootgun_dis", &shootgun_sys::shootgun_dis, at_least(0))
-      .field("shootgun_reload", &shootgun_sys::shootgun_reload, at_least(0))
-      .field("shootgun_reload_max", &shootgun_sys::shootgun_reload_max, at_least(0))
+      .field("shootgun_dis", &shootgun_sys::shootgun_dis, between(0, 10000))
+      .field("shootgun_reload", &shootgun_sys::shootgun_reload, between(0, 3600))
+      .field("shootgun_reload_max", &shootgun_sys::shootgun_reload_max, between(0, 3600))
       .field("playername", &shootgun_sys::playername)
       .field("net_ismine", &shootgun_sys::net_ismine)
       .field("shootgun_spark", &shootgun_sys::shootgun_spark);

@@ -22,12 +22,12 @@ void sniper_sys::describe(describer<sniper_sys>& d) {
   d.field("sniper_zidan", &sniper_sys::sniper_zidan)
       .field("sniper_fire_spark", &sniper_sys::sniper_fire_spark)
       .field("sniper_damage", &sniper_sys::sniper_damage, between(0, plane_info::max_hit_points))
-      .field("sniper_dis", &sniper_sys::sniper_dis, at_least(0))
-      .field("sniper_reload", &sniper_sys::sniper_reload, at_least(0))
-      .field("sniper_reload_max", &sniper_sys::sniper_reload_max, at_least(0))
+      .field("sniper_dis", &sniper_sys::sniper_dis, between(0, 10000))
+      .field("sniper_reload", &sniper_sys::sniper_reload, between(0, 3600))
+      .field("sniper_reload_max", &sniper_sys::sniper_reload_max, between(0, 3600))
       .field("playername", &sniper_sys::playername)
       .field("net_ismine", &sniper_sys::net_ismine)
-      .field("life", &sniper_sys::life, at_least(0));
+      .field("life", &sniper_sys::life, between(0, 3600));
 }
 
 void sniper_sys::start() {

@@ -28,9 +28,12 @@ void loading::go_to(af::world& w, const std::string& scene) {
 }
 
 // The hand-over shows for seconds: the store's checkpoint pause goes unseen here, and no write
-// in the battle or the menu waits for one.
+// in the battle or the menu waits for one. Writes a full disk refused are tried again first.
 void loading::start() {
-  if (world().store) world().store->checkpoint();
+  if (world().store) {
+    world().store->save_unsaved();
+    world().store->checkpoint();
+  }
   start_routine(hand_over());
 }
 

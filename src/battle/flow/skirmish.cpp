@@ -27,12 +27,12 @@ void skirmish::describe(describer<skirmish>& d) {
       .field("side_b", &skirmish::side_b)
       .field("explo", &skirmish::explo)
       .field("aircraft", &skirmish::aircraft)
-      .field("separation", &skirmish::separation, at_least(0))
-      .field("spacing", &skirmish::spacing, at_least(0))
-      .field("columns", &skirmish::columns, at_least(1))
+      .field("separation", &skirmish::separation, between(0, 10000))
+      .field("spacing", &skirmish::spacing, between(0, 1000))
+      .field("columns", &skirmish::columns, between(1, 1000))
       .field("altitude", &skirmish::altitude)
       .field("altitude_step", &skirmish::altitude_step)
-      .field("respawn_delay", &skirmish::respawn_delay, at_least(0));
+      .field("respawn_delay", &skirmish::respawn_delay, between(0, 3600));
 }
 
 void skirmish::start() {

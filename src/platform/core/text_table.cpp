@@ -1,9 +1,8 @@
 #include "platform/core/text_table.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/core/content_json.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
 
@@ -14,12 +13,7 @@ constexpr std::size_t key_excerpt_bytes = 40;
 }  // namespace
 
 text_table text_table::parse(const std::string& json_text, const std::string& origin) {
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(json_text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw content_error(origin + ": not JSON: " + e.what());
-  }
+  const nlohmann::json j = parse_content_json(json_text, origin);
   if (!j.is_object()) throw content_error(origin + ": expected one object of texts");
   text_table t;
   for (const auto& [chinese, english] : j.items()) {
@@ -33,11 +27,7 @@ text_table text_table::parse(const std::string& json_text, const std::string& or
 
 text_table text_table::load(const std::filesystem::path& content_dir) {
   const std::filesystem::path file = content_dir / english_file;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw content_error(file.string() + ": cannot read it");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse(text.str(), file.string());
+  return parse(read_content_file(file), file.string());
 }
 
 std::string_view text_table::shown(std::string_view text) const {

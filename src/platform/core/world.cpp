@@ -304,16 +304,27 @@ void world::clear_scene() {
 
 namespace {
 // Scene and template names are file names inside their folder, never paths out of it.
+bool plain_content_name(const std::string& name) {
+  return !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+  });
+}
+
 void check_content_name(const char* what, const std::string& name) {
-  bool plain =
-      !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
-      });
-  if (!plain)
+  if (!plain_content_name(name))
     throw content_error(std::string(what) + " name \"" + name.substr(0, 40) +
                         "\" is not a plain file name (letters, digits, _ - .)");
 }
 }  // namespace
+
+void world::build_scene_file(const std::string& name) {
+  content_loader::load(
+      *this, content_dir_ / "scenes" / (name + ".json"),
+      [this](const std::string& n, scene_object* parent) { return create_object(n, parent); },
+      [this](const std::string& t, scene_object* parent) {
+        return instantiate(template_named(t), parent);
+      });
+}
 
 void world::load_scene_now(const std::string& name) {
   check_content_name("scene", name);
@@ -322,12 +333,7 @@ void world::load_scene_now(const std::string& name) {
   ++scene_loads_;
   begin_build();
   try {
-    content_loader::load(
-        *this, content_dir_ / "scenes" / (name + ".json"),
-        [this](const std::string& n, scene_object* parent) { return create_object(n, parent); },
-        [this](const std::string& t, scene_object* parent) {
-          return instantiate(template_named(t), parent);
-        });
+    build_scene_file(name);
   } catch (...) {
     end_build();
     throw;
@@ -336,7 +342,37 @@ void world::load_scene_now(const std::string& name) {
   log.info("scene " + name);
 }
 
+namespace {
+// The names the game can load from a folder, in order, so the first broken one is always the
+// same.
+std::vector<std::string> json_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".json" && plain_content_name(entry.path().stem().string()))
+      names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+// The scratch world never ends its build, so nothing in it wakes: no awake hook runs, no timer
+// or routine starts, and nothing reaches the store, the host or the random source. Templates
+// stand outside any scene and never wake either: those the scenes use and the rest are loaded
+// into this world's store of them, where the game finds them later.
+void world::check_scenes_and_templates() {
+  world scratch(content_dir_);
+  scratch.templates_of_ = this;
+  scratch.begin_build();
+  for (const std::string& name : json_names(content_dir_ / "scenes")) {
+    scratch.build_scene_file(name);
+    scratch.clear_scene();
+  }
+  for (const std::string& name : json_names(content_dir_ / "templates")) template_named(name);
+}
+
 scene_object& world::template_named(const std::string& name) {
+  if (templates_of_) return templates_of_->template_named(name);
   auto it = templates_.find(name);
   if (it != templates_.end()) return *it->second.front();
   check_content_name("template", name);

@@ -117,6 +117,10 @@ class world {
   const std::string& pending_scene() const { return pending_scene_; }
   // Stored template by name, loaded on first use; throws content_error when broken.
   scene_object& template_named(const std::string& name);
+  // Loads every template of the content folder (kept, as a first use would keep it) and builds
+  // every scene as a load would, in a scratch world where none of it wakes, then drops them: a
+  // content_error shows before the game reaches the file, not in the middle of a run.
+  void check_scenes_and_templates();
   const std::filesystem::path& content_dir() const { return content_dir_; }
 
   // The frame.
@@ -181,6 +185,7 @@ class world {
   void index_tag(scene_object& o);
   void unindex_tag(scene_object& o, const std::string& tag);
   void clear_scene();
+  void build_scene_file(const std::string& name);
 
   friend class scene_object;
   std::filesystem::path content_dir_;
@@ -221,6 +226,7 @@ class world {
   // Stored templates live outside the scene: each tree's objects, its root first.
   std::map<std::string, std::vector<std::unique_ptr<scene_object>>, std::less<>> templates_;
   std::vector<std::string> templates_loading_;  // the chain of templates referring onwards
+  world* templates_of_ = nullptr;                // a scratch world's templates are its owner's
   // While a tree is being built, awake waits until all of it and its references are in place.
   int building_ = 0;
   std::vector<component*> pending_awakes_;

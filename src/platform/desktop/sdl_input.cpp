@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/ui/overlay_layout.h"
+
 namespace af {
 
 namespace {
@@ -63,7 +65,8 @@ vec2 sdl_input::to_screen(vec2 window_point, vec2 window_size, vec2 drawable_siz
   const vec2 scale(window_size.x > 0 ? drawable_size.x / window_size.x : 1,
                    window_size.y > 0 ? drawable_size.y / window_size.y : 1);
   const vec2 p = window_point * scale;
-  return vec2(p.x, drawable_size.y - 1 - p.y);
+  const vec4 area = game_area_of(drawable_size);
+  return vec2(p.x - area.x, drawable_size.y - 1 - p.y - area.y);
 }
 
 vec2 sdl_input::window_size(Uint32 window_id, const input_service& in) const {

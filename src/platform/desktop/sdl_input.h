@@ -10,7 +10,8 @@
 // - Fingers: ids taken from 0 up, the lowest free one first; the mouse events SDL makes from
 //   fingers are dropped.
 // - The mouse: the left button and its motion (a touch only if the input service says so).
-// - Positions: window points scaled to drawable pixels, y from the bottom.
+// - Positions: window points scaled to drawable pixels, y from the bottom, taken from the
+//   corner of the game's area (the whole drawable unless it is held upright).
 // - Losing the focus lets go of everything held and presses "escape", the pause button's key.
 #include <SDL.h>
 
@@ -50,7 +51,8 @@ class sdl_input {
 
   void handle(const SDL_Event& e, world& w);
 
-  // A point in window coordinates (y down) to screen pixels (drawable size, y up).
+  // A point in window coordinates (y down) to the game's screen pixels (y up): drawable
+  // pixels from the bottom-left corner of the game's area (overlay_layout.h: game_area_of).
   static vec2 to_screen(vec2 window_point, vec2 window_size, vec2 drawable_size);
 
  private:

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ui/overlay_layout.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <link.h>
@@ -133,9 +135,12 @@ void sdl_window::before_frame(world& w) {
     if (!covers_display()) cover_display();
   }
   ivec2 size = context_->drawable_size();
-  if (size.x > 0 && size.y > 0 &&
-      (size.x != w.input.screen_width() || size.y != w.input.screen_height()))
-    w.input.set_screen_size(size.x, size.y);
+  if (size.x <= 0 || size.y <= 0) return;
+  // The game's screen is its area of the window (bars above and below when held upright).
+  const vec4 a = game_area_of(vec2(size));
+  const ivec2 area(static_cast<int>(a.z), static_cast<int>(a.w));
+  if (area.x != w.input.screen_width() || area.y != w.input.screen_height())
+    w.input.set_screen_size(area.x, area.y);
 }
 
 void sdl_window::handle(const SDL_Event& e) {

@@ -23,6 +23,7 @@
 #include "platform/render/mesh_library.h"
 #include "platform/render/runtime_textures.h"
 #include "platform/render/terrain_mesh.h"
+#include "platform/ui/overlay_layout.h"
 
 namespace af {
 
@@ -158,6 +159,7 @@ struct gl_renderer::state {
   void draw_trails(const mat4& view_projection);
   void draw_world_text(const mat4& view_projection);
   void draw_overlay();
+  void draw_frame_texts(ivec2 size);
   void begin_overlay(const mat4& matrix);
   void upload_glyphs();
   void prepare_scene(const world& w, vec2 screen);
@@ -605,22 +607,31 @@ void gl_renderer::state::warm_overlay_pictures() {
 void gl_renderer::state::draw(world& w) {
   auto started = clock_type::now();
   ivec2 size = context->drawable_size();
-  vec2 screen(std::max(size.x, 1), std::max(size.y, 1));
+  vec2 drawable(std::max(size.x, 1), std::max(size.y, 1));
   if (w.scene_loads() != prepared_scene) {
     prepared_scene = w.scene_loads();
-    prepare_scene(w, screen);
+    vec4 area = game_area_of(drawable);
+    prepare_scene(w, vec2(area.z, area.w));
   }
-  builder.build(w, motion, screen, list);
+  builder.build(w, motion, drawable, list);
   stats = {};
   stats.build_seconds = seconds_since(started);
 
   auto submitting = clock_type::now();
-  glViewport(0, 0, size.x, size.y);
 #ifndef __EMSCRIPTEN__
   // Authored colours are display values: no sRGB conversion on write (WebGL never converts).
   glDisable(GL_FRAMEBUFFER_SRGB);
 #endif
   glDepthMask(GL_TRUE);
+  const glm::ivec4 area(list.view.area);
+  if (area != glm::ivec4(0, 0, size.x, size.y)) {
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glViewport(area.x, area.y, area.z, area.w);
+  glScissor(area.x, area.y, area.z, area.w);
+  glEnable(GL_SCISSOR_TEST);
   glClearColor(list.view.fog_colour.r, list.view.fog_colour.g, list.view.fog_colour.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   draw_sky();
@@ -632,8 +643,27 @@ void gl_renderer::state::draw(world& w) {
     draw_world_text(view_projection);
   }
   draw_overlay();
+  glDisable(GL_SCISSOR_TEST);
+  draw_frame_texts(size);
   glDepthMask(GL_TRUE);
   stats.submit_seconds = seconds_since(submitting);
+}
+
+// Over the whole drawable, the bars included.
+void gl_renderer::state::draw_frame_texts(ivec2 size) {
+  overlay_vertices.clear();
+  for (const text_item& t : list.frame_texts) {
+    int raster = glyph_atlas::rounded_size(t.size);
+    append_text(overlay_vertices, atlas, t, raster, t.size / static_cast<float>(raster),
+                vec3(1, 0, 0), vec3(0, 1, 0));
+  }
+  if (overlay_vertices.empty()) return;
+  upload_glyphs();
+  glViewport(0, 0, size.x, size.y);
+  begin_overlay(glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y)));
+  glBindTexture(GL_TEXTURE_2D, white);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay_vertices.size()));
+  ++stats.draw_calls;
 }
 
 bool gl_renderer::state::save_screenshot(const std::filesystem::path& file) {

@@ -21,8 +21,8 @@ std::vector<std::string> shape_texts() {
 
 void collider::describe(describer<collider>& d) {
   d.field("shape", &collider::shape_text, one_of(shape_texts()))
-      .field("radius", &collider::radius, at_least(0))
-      .field("size", &collider::size, at_least(0))
+      .field("radius", &collider::radius, between(0, 1000))
+      .field("size", &collider::size, between(0, 10000))
       .field("center", &collider::center)
       .field("is_trigger", &collider::is_trigger);
 }

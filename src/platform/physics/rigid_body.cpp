@@ -4,9 +4,9 @@
 namespace af {
 
 void rigid_body::describe(describer<rigid_body>& d) {
-  d.field("mass", &rigid_body::mass, at_least(0))
-      .field("drag", &rigid_body::drag, at_least(0))
-      .field("angular_drag", &rigid_body::angular_drag, at_least(0))
+  d.field("mass", &rigid_body::mass, between(0, 1000000))
+      .field("drag", &rigid_body::drag, between(0, 1000))
+      .field("angular_drag", &rigid_body::angular_drag, between(0, 1000))
       .field("use_gravity", &rigid_body::use_gravity)
       .field("freeze_rotation", &rigid_body::freeze_rotation);
 }

@@ -22,10 +22,10 @@ constexpr float min_cell_size = 0.01f;
 void terrain::describe(describer<terrain>& d) {
   d.field("columns", &terrain::columns, between(min_points, max_points))
       .field("rows", &terrain::rows, between(min_points, max_points))
-      .field("cell_size", &terrain::cell_size, at_least(min_cell_size))
+      .field("cell_size", &terrain::cell_size, between(min_cell_size, 1000))
       .field("heights", &terrain::heights)
       .field("hills", &terrain::hills, between(0, max_hills))
-      .field("hill_height", &terrain::hill_height, at_least(0))
+      .field("hill_height", &terrain::hill_height, between(0, 10000))
       .field("seed", &terrain::seed);
 }
 
@@ -67,16 +67,22 @@ void terrain::raise_hills() {
 
 float terrain::height_of(int column, int row) const {
   if (heights.size() != static_cast<std::size_t>(columns) * rows) return 0;  // flat
-  return heights[row * columns + column];
+  return heights[std::clamp(row, 0, rows - 1) * columns + std::clamp(column, 0, columns - 1)];
 }
+
+namespace {
+// A grid coordinate within 0..points - 1. NaN (an aircraft flown past every number) fails both
+// comparisons and lands on 0, never outside the grid.
+float on_grid(float g, int points) {
+  return g >= 0 ? std::min(g, static_cast<float>(points - 1)) : 0.0f;
+}
+}  // namespace
 
 float terrain::height_at(float x, float z) const {
   vec3 origin = object().position();
   vec3 scale = object().lossy_scale();
-  float gx = (x - origin.x) / (cell_size * scale.x) + (columns - 1) * 0.5f;
-  float gz = (z - origin.z) / (cell_size * scale.z) + (rows - 1) * 0.5f;
-  gx = clamp(gx, 0.0f, static_cast<float>(columns - 1));
-  gz = clamp(gz, 0.0f, static_cast<float>(rows - 1));
+  float gx = on_grid((x - origin.x) / (cell_size * scale.x) + (columns - 1) * 0.5f, columns);
+  float gz = on_grid((z - origin.z) / (cell_size * scale.z) + (rows - 1) * 0.5f, rows);
   int i = std::min(static_cast<int>(gx), columns - 2);
   int j = std::min(static_cast<int>(gz), rows - 2);
   float fx = gx - i, fz = gz - j;

@@ -1,10 +1,10 @@
 #include "platform/render/aircraft_recipe.h"
 
-#include <fstream>
+#include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/core/content_json.h"
 #include "platform/core/content_loader.h"
 
 namespace af {
@@ -15,6 +15,7 @@ using json = nlohmann::json;
 
 constexpr int min_sides = 3, max_sides = 16;
 constexpr float max_angle = 80;  // sweep and dihedral, degrees
+constexpr float max_size = 50;   // model units; aircraft are a few units long
 
 // One JSON object with its place in the file, for error messages.
 class reader {
@@ -49,10 +50,7 @@ class reader {
   float number(const std::string& key, float lo, float hi) const {
     const json& v = at(key);
     if (!v.is_number()) fail("must be a number", key);
-    auto f = v.get<float>();
-    if (!(f >= lo && f <= hi))
-      fail("must be within " + float_text(lo) + " to " + float_text(hi), key);
-    return f;
+    return within(v.get<double>(), lo, hi, key);
   }
   float number_or(const std::string& key, float lo, float hi, float fallback) const {
     return has(key) ? number(key, lo, hi) : fallback;
@@ -70,13 +68,14 @@ class reader {
     return v.get<std::string>();
   }
 
+  // Points and sizes of a model: within max_size of its origin.
   std::vector<float> numbers(const json& v, const std::string& where, std::size_t count) const {
     if (!v.is_array() || v.size() != count)
       fail("must be " + std::to_string(count) + " numbers", where);
     std::vector<float> out;
     for (const json& e : v) {
       if (!e.is_number()) fail("must be " + std::to_string(count) + " numbers", where);
-      out.push_back(e.get<float>());
+      out.push_back(within(e.get<double>(), -max_size, max_size, where));
     }
     return out;
   }
@@ -86,9 +85,21 @@ class reader {
   }
   vec3 vector3(const std::string& key) const { return vector3(at(key), key); }
 
+  // A whole number from lo to hi, checked as written: narrowed first, 2^32 would pass as 0.
+  int whole(const json& v, int lo, int hi, const std::string& what, const std::string& key) const {
+    if (!v.is_number_integer()) fail(what, key);
+    const bool huge =
+        v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(hi);
+    if (huge || v.get<std::int64_t>() < lo || v.get<std::int64_t>() > hi) fail(what, key);
+    return static_cast<int>(v.get<std::int64_t>());
+  }
+
   vec4 colour_or(const std::string& key, vec4 fallback) const {
     if (!has(key)) return fallback;
-    auto n = numbers(at(key), key, 4);
+    return colour(at(key), key);
+  }
+  vec4 colour(const json& v, const std::string& key) const {
+    auto n = numbers(v, key, 4);
     for (float c : n)
       if (!(c >= 0 && c <= 1)) fail("colour parts must be within 0 to 1", key);
     return {n[0], n[1], n[2], n[3]};
@@ -114,6 +125,11 @@ class reader {
   const std::string& origin() const { return origin_; }
 
  private:
+  float within(double x, float lo, float hi, const std::string& key) const {
+    if (!(x >= lo && x <= hi))
+      fail("must be within " + float_text(lo) + " to " + float_text(hi), key);
+    return static_cast<float>(x);
+  }
   std::string child_path(const std::string& key) const {
     return path_.empty() ? key : path_ + "." + key;
   }
@@ -121,8 +137,6 @@ class reader {
   std::string path_;
   const std::string& origin_;
 };
-
-constexpr float max_size = 50;  // model units; aircraft are a few units long
 
 surface_recipe read_surface(const reader& r) {
   r.allow(
@@ -161,14 +175,8 @@ aircraft_recipe::paint_scheme read_paint(const reader& r) {
   if (r.has("marking")) {
     const json& m = r.at("marking");
     if (!m.is_array() || m.size() != 2) r.fail("must be two colours: outer, inner", "marking");
-    auto colour = [&](const json& v) {
-      auto n = r.numbers(v, "marking", 4);
-      for (float c : n)
-        if (!(c >= 0 && c <= 1)) r.fail("colour parts must be within 0 to 1", "marking");
-      return vec4(n[0], n[1], n[2], n[3]);
-    };
-    p.marking_outer = colour(m[0]);
-    p.marking_inner = colour(m[1]);
+    p.marking_outer = r.colour(m[0], "marking");
+    p.marking_inner = r.colour(m[1], "marking");
   }
   return p;
 }
@@ -179,7 +187,10 @@ aircraft_recipe::fuselage_shape read_fuselage(const reader& r) {
   f.length = r.number("length", 0.1f, max_size);
   if (r.has("sides")) {
     if (!r.at("sides").is_number_integer()) r.fail("must be a whole number", "sides");
-    f.sides = static_cast<int>(r.number("sides", min_sides, max_sides));
+    f.sides = r.whole(r.at("sides"), min_sides, max_sides,
+                      "must be within " + std::to_string(min_sides) + " to " +
+                          std::to_string(max_sides),
+                      "sides");
   }
   r.each("profile", true, [&](const json& v, const std::string& path) {
     auto n = r.numbers(v, path, 3);
@@ -188,10 +199,9 @@ aircraft_recipe::fuselage_shape read_fuselage(const reader& r) {
   });
   if (f.profile.size() < 2) r.fail("needs at least two sections", "profile");
   r.each("stripes", false, [&](const json& v, const std::string&) {
-    if (!v.is_number_integer() || v.get<int>() < 0 ||
-        v.get<int>() >= static_cast<int>(f.profile.size()) - 1)
-      r.fail("must be band numbers 0 to " + std::to_string(f.profile.size() - 2), "stripes");
-    f.stripes.push_back(v.get<int>());
+    const int last = static_cast<int>(f.profile.size()) - 2;
+    f.stripes.push_back(
+        r.whole(v, 0, last, "must be band numbers 0 to " + std::to_string(last), "stripes"));
   });
   return f;
 }
@@ -220,12 +230,7 @@ aircraft_recipe::engine_fit read_engine(const reader& r) {
 }  // namespace
 
 aircraft_recipe parse_aircraft_recipe(std::string_view json_text, const std::string& origin) {
-  json doc;
-  try {
-    doc = json::parse(json_text);
-  } catch (const json::parse_error& e) {
-    throw content_error(origin + ": not valid JSON: " + e.what());
-  }
+  const json doc = parse_content_json(json_text, origin);
   reader r(doc, "", origin);
   r.allow({"name", "paint", "fuselage", "wings", "stabilisers", "fins", "canopy", "nacelles",
            "struts", "engine"});
@@ -259,11 +264,7 @@ aircraft_recipe parse_aircraft_recipe(std::string_view json_text, const std::str
 }
 
 aircraft_recipe load_aircraft_recipe(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw content_error(file.string() + ": cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
-  aircraft_recipe r = parse_aircraft_recipe(text.str(), file.string());
+  aircraft_recipe r = parse_aircraft_recipe(read_content_file(file), file.string());
   if (r.name != file.stem().string())
     throw content_error(file.string() + ": name: must be the file's name, \"" +
                         file.stem().string() + "\"");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "platform/render/mesh_builder.h"
 
@@ -53,6 +54,43 @@ mesh_data flame() {
   mesh_builder(m).loft(
       {ring(0, 0.35f, sides), ring(0.15f, 0.5f, sides), ring(0.55f, 0.3f, sides), {vec3(0, 0, 1)}},
       {vec4(1, 0.95f, 0.8f, 1), vec4(1, 0.75f, 0.45f, 0.9f), vec4(1, 0.45f, 0.2f, 0.6f)});
+  return m;
+}
+
+// A burst of light for the glow pipeline: a star across the muzzle and three petals crossed
+// along its axis (z), bright at the heart and fading to nothing at every tip and edge, so the
+// added light has no hard rim. Flat, drawn from both sides.
+mesh_data muzzle_flash() {
+  constexpr int star_points = 6, petals = 3;
+  constexpr float star_tip = 0.5f, star_waist = 0.16f, petal_width = 0.2f, petal_middle = 0.3f;
+  const vec4 heart(1, 0.97f, 0.85f, 1), edge(1, 0.6f, 0.2f, 0);
+  mesh_data m;
+  auto vertex = [&](vec3 p, vec4 colour, vec3 normal) {
+    m.vertices.push_back({p, normal, colour, vec2(0)});
+    return static_cast<std::uint32_t>(m.vertices.size() - 1);
+  };
+  const vec3 ahead(0, 0, 1);
+  const std::uint32_t centre = vertex(vec3(0), heart, ahead);
+  std::vector<std::uint32_t> rim;
+  for (int i = 0; i < 2 * star_points; ++i) {
+    float a = pi * static_cast<float>(i) / star_points;
+    float r = i % 2 == 0 ? star_tip : star_waist;
+    rim.push_back(vertex({r * std::cos(a), r * std::sin(a), 0}, edge, ahead));
+  }
+  for (std::size_t i = 0; i < rim.size(); ++i)
+    m.indices.insert(m.indices.end(), {centre, rim[i], rim[(i + 1) % rim.size()]});
+  for (int k = 0; k < petals; ++k) {
+    float a = pi * static_cast<float>(k) / petals;
+    vec3 side(std::cos(a) * petal_width, std::sin(a) * petal_width, 0);
+    vec3 normal = glm::normalize(glm::cross(side, ahead));
+    std::uint32_t base = vertex(vec3(0), heart, normal);
+    std::uint32_t left = vertex(vec3(0, 0, petal_middle) - side, edge, normal);
+    std::uint32_t right = vertex(vec3(0, 0, petal_middle) + side, edge, normal);
+    std::uint32_t tip = vertex(ahead, edge, normal);
+    std::uint32_t core = vertex(vec3(0, 0, petal_middle), heart * vec4(1, 1, 1, 0.8f), normal);
+    m.indices.insert(m.indices.end(),
+                     {base, right, core, base, core, left, core, right, tip, core, tip, left});
+  }
   return m;
 }
 
@@ -122,6 +160,7 @@ std::optional<mesh_data> basic_mesh(std::string_view name) {
   if (name == "sphere") return sphere();
   if (name == "quad") return quad();
   if (name == "flame") return flame();
+  if (name == "muzzle_flash") return muzzle_flash();
   if (name == "propeller") return propeller();
   if (name == "globe") return mapped_sphere(globe_radius);
   if (name == "cloud") return mapped_sphere(cloud_shell_radius);

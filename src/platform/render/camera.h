@@ -25,8 +25,8 @@ class camera : public typed_component<camera> {
 
   static void describe(describer<camera>& d) {
     d.field("field_of_view", &camera::field_of_view, between(1, 179))
-        .field("near_clip", &camera::near_clip, at_least(0))
-        .field("far_clip", &camera::far_clip, at_least(0));
+        .field("near_clip", &camera::near_clip, between(0, 100))
+        .field("far_clip", &camera::far_clip, between(0, 100000));
   }
 
   // The camera on the active object tagged "MainCamera", or nullptr.

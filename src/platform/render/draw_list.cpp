@@ -22,8 +22,10 @@ namespace af {
 
 namespace {
 constexpr const char* terrain_mesh_name = "terrain";
-constexpr const char* glow_mesh_name = "flame";
+constexpr std::string_view glow_mesh_names[] = {"flame", "muzzle_flash"};
 constexpr const char* blended_mesh_name = "cloud";
+// Plain and square-cornered, so a dimmed screen is dimmed to its corners.
+constexpr const char* dim_texture = "white";
 // Particles faster than this draw as streaks as long as this many seconds of their flight.
 constexpr float streak_speed = 60.0f;
 constexpr float streak_seconds = 0.025f;
@@ -85,6 +87,10 @@ particle_instance particle_look(const particle& p, vec4 colour, particle_materia
 }
 }  // namespace
 
+bool glows(std::string_view mesh) {
+  return std::ranges::find(glow_mesh_names, mesh) != std::end(glow_mesh_names);
+}
+
 void draw_list::clear() {
   instances.clear();
   runs.clear();
@@ -94,6 +100,7 @@ void draw_list::clear() {
   trails.clear();
   texts.clear();
   overlay.clear();
+  frame_texts.clear();
 }
 
 void scene_assets::clear() {
@@ -114,6 +121,7 @@ void collect_object_assets(const scene_object& o, const text_table& texts, vec2 
     } else if (is<ui_image>(*c)) {
       auto& image = static_cast<const ui_image&>(*c);
       if (!image.texture.empty()) out.textures.push_back(image.texture);
+      if (image.dim_behind > 0) out.textures.push_back(dim_texture);
     } else if (is<ui_label>(*c)) {
       auto& label = static_cast<const ui_label&>(*c);
       if (!label.text.empty())
@@ -138,7 +146,7 @@ std::uint32_t draw_list_builder::name_id(std::string_view name) {
   return id;
 }
 
-void draw_list_builder::build(const world& w, const interpolation& motion, vec2 screen,
+void draw_list_builder::build(const world& w, const interpolation& motion, vec2 drawable,
                               draw_list& out) {
   out.clear();
   meshes_.clear();
@@ -150,7 +158,10 @@ void draw_list_builder::build(const world& w, const interpolation& motion, vec2 
 
   view_state& v = out.view;
   v = view_state{};
+  v.area = game_area_of(drawable);
+  const vec2 screen(v.area.z, v.area.w);
   v.screen = screen;
+  if (taller_than_wide(drawable)) add_landscape_hint(drawable, v.area, out);
   eye_object_ = nullptr;
   set_environment(w, v);
   scene_object* eye_object = w.find_with_tag(camera::main_tag);
@@ -172,9 +183,19 @@ void draw_list_builder::build(const world& w, const interpolation& motion, vec2 
     if (!r->destroyed()) visit(*r, vec3(0), alpha, motion, out);
   finish_meshes(out);
   finish_particles(out);
-  std::stable_sort(
-      out.overlay.begin(), out.overlay.end(),
-      [](const overlay_item& a, const overlay_item& b) { return a.serial < b.serial; });
+  std::stable_sort(out.overlay.begin(), out.overlay.end(),
+                   [](const overlay_item& a, const overlay_item& b) {
+                     return a.layer != b.layer ? a.layer < b.layer : a.serial < b.serial;
+                   });
+}
+
+void draw_list_builder::add_landscape_hint(vec2 drawable, vec4 area, draw_list& out) const {
+  // In the bar above the game, as large as the bar allows.
+  float bar = drawable.y - (area.y + area.w);
+  float size = std::min(bar * 0.25f, drawable.x * 0.06f);
+  out.frame_texts.push_back({texts_->shown(landscape_hint),
+                             vec3(drawable.x * 0.5f, area.y + area.w + bar * 0.5f, 0), size,
+                             vec4(1, 1, 1, 0.9f)});
 }
 
 void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
@@ -194,7 +215,7 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
           out.terrains.push_back({land, o.serial(), r.texture, inst});
         continue;
       }
-      auto pipe = r.mesh == glow_mesh_name      ? mesh_pipeline::glow
+      auto pipe = glows(r.mesh)                 ? mesh_pipeline::glow
                   : r.mesh == blended_mesh_name ? mesh_pipeline::blended
                                                 : mesh_pipeline::lit;
       std::uint64_t key = (std::uint64_t(pipe) << pipeline_shift) |
@@ -210,33 +231,48 @@ void draw_list_builder::visit(const scene_object& o, vec3 offset, float alpha,
       out.texts.push_back({t.text, o.position() + offset, t.character_size, t.colour});
     } else if (is<ui_image>(*c)) {
       auto& image = static_cast<const ui_image&>(*c);
-      vec4 rect =
-          image.screen_pixels ? image.rect : overlay_rect_on_screen(image.rect, out.view.screen);
-      // Gauges fill by their object's scale, from the left and bottom edges.
-      vec3 scale = o.lossy_scale();
-      rect.z *= scale.x;
-      rect.w *= scale.y;
-      overlay_item item;
-      item.rect = rect;
-      if (image.square_texture) item.uv = square_texture_uv(rect);
-      item.texture = image.texture;
-      item.colour = image.colour;
-      item.serial = o.serial();
-      out.overlay.push_back(item);
+      add_picture(o, image, image.anchor(), out);
     } else if (is<ui_label>(*c)) {
       auto& label = static_cast<const ui_label&>(*c);
       if (label.text.empty()) continue;
-      vec2 at = overlay_point_on_screen(label.position, out.view.screen);
+      vec2 at = overlay_point_on_screen(
+          label.position, out.view.screen,
+          ui_image::panel_anchor(&o).value_or(overlay_anchor_of(label.position)));
       overlay_item item;
       item.what = overlay_item::kind::text;
       item.text = {texts_->shown(label.text), vec3(at, 0),
                    label.font_size * overlay_scale(out.view.screen), label.colour};
       item.colour = label.colour;
+      item.layer = label.layer;
       item.serial = o.serial();
       out.overlay.push_back(item);
     }
   }
   for (const scene_object* ch : o.children()) visit(*ch, offset, alpha, motion, out);
+}
+
+void draw_list_builder::add_picture(const scene_object& o, const ui_image& image,
+                                    overlay_anchor anchor, draw_list& out) const {
+  const vec2 screen = out.view.screen;
+  overlay_item item;
+  item.layer = image.layer;
+  item.serial = o.serial();
+  if (image.dim_behind > 0) {
+    item.rect = {0, 0, screen.x, screen.y};
+    item.texture = dim_texture;
+    item.colour = {0, 0, 0, image.dim_behind};
+    out.overlay.push_back(item);
+  }
+  vec4 rect = image.screen_pixels ? image.rect : overlay_rect_on_screen(image.rect, screen, anchor);
+  // Gauges fill by their object's scale, from the left and bottom edges.
+  vec3 scale = o.lossy_scale();
+  rect.z *= scale.x;
+  rect.w *= scale.y;
+  item.rect = rect;
+  if (image.square_texture) item.uv = square_texture_uv(rect);
+  item.texture = image.texture;
+  item.colour = image.colour;
+  out.overlay.push_back(item);
 }
 
 void draw_list_builder::add_particles(const particle_emitter& e, draw_list& out) {

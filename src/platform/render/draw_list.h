@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/ui/overlay_layout.h"
 
 namespace af {
 
@@ -20,6 +21,7 @@ class terrain;
 class trail_renderer;
 class particle_emitter;
 class text_table;
+class ui_image;
 
 enum class mesh_pipeline : std::uint8_t {
   lit,      // lit by the sun, fogged, opaque
@@ -32,8 +34,14 @@ enum class particle_material : std::uint8_t {
   smoke,  // blended over what lies behind
 };
 
+// Whether a renderer of this mesh draws in the glow pipeline: its light adds to what lies behind.
+bool glows(std::string_view mesh);
+
 struct view_state {
   bool has_camera = false;  // without one only the sky and the overlay are drawn
+  // Where the game is drawn in the drawable (overlay_layout.h: game_area_of), pixels from the
+  // bottom-left; `screen` is its size. Outside it the drawable is black.
+  vec4 area{0, 0, 1280, 720};
   mat4 view{1};
   mat4 projection{1};
   vec3 eye{0};
@@ -100,6 +108,7 @@ struct overlay_item {
   std::string_view texture;
   text_item text;
   vec4 colour{1};
+  int layer = 0;
   std::uint64_t serial = 0;
 };
 
@@ -113,6 +122,9 @@ struct draw_list {
   std::vector<trail_vertex> trails;         // triangles, three vertices each
   std::vector<text_item> texts;             // 3D text
   std::vector<overlay_item> overlay;        // in drawing order, later on top
+  // Drawn over the whole drawable, bars included, in its pixels: the hint to turn a screen
+  // held upright.
+  std::vector<text_item> frame_texts;
 
   void clear();
 };
@@ -127,11 +139,14 @@ struct scene_assets {
   void clear();
 };
 
-// Builds `out` (its storage is kept from frame to frame). `screen` is the drawable size in
+// Builds `out` (its storage is kept from frame to frame). `drawable` is the drawable size in
 // pixels. Reads the world only.
 class draw_list_builder {
  public:
-  void build(const world& w, const interpolation& motion, vec2 screen, draw_list& out);
+  // What a screen held upright shows above the game: a text of the text table.
+  static constexpr const char* landscape_hint = "请将屏幕横过来";
+
+  void build(const world& w, const interpolation& motion, vec2 drawable, draw_list& out);
   // Valid until the world changes.
   static void collect_assets(const world& w, vec2 screen, scene_assets& out);
 
@@ -152,7 +167,10 @@ class draw_list_builder {
   std::uint32_t name_id(std::string_view name);
   void visit(const scene_object& o, vec3 offset, float alpha, const interpolation& motion,
              draw_list& out);
+  void add_picture(const scene_object& o, const ui_image& image, overlay_anchor anchor,
+                   draw_list& out) const;
   void add_trail(const trail_renderer& t, vec3 head, draw_list& out) const;
+  void add_landscape_hint(vec2 drawable, vec4 area, draw_list& out) const;
   const scene_object* eye_object_ = nullptr;
   vec3 eye_offset_{0};
   void add_particles(const particle_emitter& e, draw_list& out);

@@ -345,12 +345,13 @@ image_data generate_texture(std::string_view name) {
       return union_of({rounded_box(p, vec2(-0.22f, 0), vec2(0.1f, 0.4f), 0.04f),
                        rounded_box(p, vec2(0.22f, 0), vec2(0.1f, 0.4f), 0.04f)});
     });
-  if (name == "ui/fire")  // a gun sight
+  if (name == "ui/fire")  // a belt of three rounds, nothing like the sniper's sight
     return button_icon([](vec2 p) {
-      return union_of({ring(p, vec2(0), 0.38f, 0.05f), segment(p, {0, 0.15f}, {0, 0.6f}, 0.05f),
-                       segment(p, {0, -0.15f}, {0, -0.6f}, 0.05f),
-                       segment(p, {0.15f, 0}, {0.6f, 0}, 0.05f),
-                       segment(p, {-0.15f, 0}, {-0.6f, 0}, 0.05f)});
+      auto round = [&](float x) {
+        return union_of({rounded_box(p, {x, -0.2f}, {0.12f, 0.3f}, 0.03f),
+                         circle(p, {x, 0.1f}, 0.12f), segment(p, {x, 0.1f}, {x, 0.32f}, 0.06f)});
+      };
+      return union_of({round(-0.3f), round(0), round(0.3f)});
     });
   if (name == "ui/missile")
     return button_icon([](vec2 p) {

@@ -6,9 +6,9 @@
 namespace af {
 
 void trail_renderer::describe(describer<trail_renderer>& d) {
-  d.field("time", &trail_renderer::time, at_least(0))
-      .field("start_width", &trail_renderer::start_width, at_least(0))
-      .field("end_width", &trail_renderer::end_width, at_least(0))
+  d.field("time", &trail_renderer::time, between(0, 3600))
+      .field("start_width", &trail_renderer::start_width, between(0, 100))
+      .field("end_width", &trail_renderer::end_width, between(0, 100))
       .field("colour", &trail_renderer::colour, between(0, 1))
       .field("texture_offset", &trail_renderer::texture_offset)
       .field("texture_scale", &trail_renderer::texture_scale);

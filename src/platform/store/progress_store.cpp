@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/core/log_service.h"
 
@@ -293,6 +294,21 @@ bool exists_any(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ignored));
 }
 
+// A file name as the path of an SQLite URI: the characters that would end the path escaped.
+std::string uri_path(const std::string& file) {
+  std::string out;
+  for (char c : file) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 fs::path with_suffix(fs::path p, std::string_view suffix) {
   p += suffix;
   return p;
@@ -338,6 +354,9 @@ struct progress_store::impl {
   std::function<void()> saved_hook;
   bool failed = false;
   bool force_checkpoint = false;
+  bool read_only = false;
+  // An open transaction holds the file's write lock.
+  bool locked = false;
   // Writes the file refused (disk full...). Reads still see them, and the next write the file
   // takes brings them along in its transaction.
   entries unsaved;
@@ -349,6 +368,7 @@ struct progress_store::impl {
   // Null, with the fault filled in, when the file cannot serve as the store.
   static std::unique_ptr<impl> connect(const std::string& file, fault& problem);
   static std::unique_ptr<impl> connect_once(const std::string& file, fault& problem);
+  static std::unique_ptr<impl> connect_read_only(const std::string& file, fault& problem);
   std::optional<fault> prepare_statements();
 
   std::optional<entry> read(std::string_view key);
@@ -387,6 +407,33 @@ std::unique_ptr<progress_store::impl> progress_store::impl::connect_once(const s
   if (!found) found = state->prepare_statements();
   if (!found) return state;
   problem = *found;
+  return nullptr;
+}
+
+// Reading needs the shared-memory index beside the file, which a read-only folder or a full
+// disk may not let SQLite make; then the file is read as it stands, without it.
+std::unique_ptr<progress_store::impl> progress_store::impl::connect_read_only(
+    const std::string& file, fault& problem) {
+  for (const char* mode : {"mode=ro", "immutable=1"}) {
+    auto state = std::make_unique<impl>();
+    state->name = file;
+    state->read_only = true;
+    sqlite3* raw = nullptr;
+    const std::string uri = "file:" + uri_path(file) + "?" + mode;
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    state->db.reset(raw);
+    sqlite3_busy_timeout(raw, busy_timeout_ms);
+    origin found = origin::fresh;
+    std::optional<fault> f;
+    if (rc != SQLITE_OK) f = sqlite_fault(raw, rc, "opening read-only");
+    if (!f) f = inspect(raw, found);
+    if (!f && found != origin::fresh) f = state->prepare_statements();
+    if (!f && found == origin::fresh) f = fault{false, false, "it holds nothing to show"};
+    if (!f) return state;
+    problem = *f;
+    if (f->busy) break;  // a writer holds it: reading past its lock could see half a change
+  }
   return nullptr;
 }
 
@@ -440,8 +487,11 @@ bool progress_store::impl::save(const entries& written) {
   return false;
 }
 
+// Inside the lock of an open transaction, or in a transaction of its own.
 bool progress_store::impl::save_all(const entries& all) {
-  if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  const bool had_lock = std::exchange(locked, false);
+  if (!had_lock &&
+      sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     report("cannot write " + all.begin()->first);
     return false;
   }
@@ -489,6 +539,8 @@ std::vector<progress_store::entry> progress_store::impl::read_all() {
 }
 
 void progress_store::impl::report(std::string_view what) {
+  // A read-only store refuses every write alike, and the open said so already.
+  if (read_only && failed) return;
   failed = true;
   log->error("progress store " + name + ": " + std::string(what) + ": " + sqlite3_errmsg(db.get()));
 }
@@ -516,6 +568,14 @@ std::unique_ptr<progress_store> progress_store::open_file(const fs::path& file, 
     } else {
       problem.reason += "; it could not be moved aside";
     }
+  }
+  if (!state && !problem.busy && fs::is_regular_file(file, ignored)) {
+    fault read_problem;
+    state = impl::connect_read_only(file.string(), read_problem);
+    if (state)
+      log.error("progress store " + file.string() + " cannot be written (" + problem.reason +
+                "); it is open read-only: it shows what is saved, and progress of this run will "
+                "not be kept");
   }
   if (!state) {
     reason = problem.reason;
@@ -587,7 +647,18 @@ void progress_store::on_saved(std::function<void()> hook) { impl_->saved_hook = 
 
 bool progress_store::failed() const { return impl_->failed; }
 
+bool progress_store::read_only() const { return impl_->read_only; }
+
+bool progress_store::has_unsaved() const { return !impl_->unsaved.empty(); }
+
+bool progress_store::save_unsaved() {
+  if (impl_->unsaved.empty()) return true;
+  if (impl_->batch) return false;  // the transaction's commit brings them along
+  return impl_->save({});
+}
+
 void progress_store::checkpoint() {
+  if (impl_->read_only) return;
   const int mode = impl_->force_checkpoint ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE;
   int wal_pages = 0;
   int copied = 0;
@@ -603,21 +674,40 @@ void progress_store::checkpoint() {
     impl_->report("cannot start the WAL over");
 }
 
+// Locked before the first read: a transaction that only got the lock at its commit would write
+// back values another process had changed since they were read.
 progress_store::transaction::transaction(progress_store& store) : store_(store) {
-  assert(!store_.impl_->batch && "one transaction at a time");
-  store_.impl_->batch.emplace();
+  impl& state = *store_.impl_;
+  if (state.batch) {
+    joined_ = true;
+    return;
+  }
+  state.batch.emplace();
+  if (state.read_only) return;
+  state.locked =
+      sqlite3_exec(state.db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!state.locked) state.report("cannot lock the file for a change");
 }
 
 progress_store::transaction::~transaction() {
-  if (open_) store_.impl_->batch.reset();
+  if (joined_ || !open_) return;
+  impl& state = *store_.impl_;
+  state.batch.reset();
+  if (std::exchange(state.locked, false))
+    sqlite3_exec(state.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool progress_store::transaction::commit() {
+  if (joined_) return true;
   assert(open_ && "a transaction commits once");
   open_ = false;
-  const impl::entries written = std::move(*store_.impl_->batch);
-  store_.impl_->batch.reset();
-  return written.empty() || store_.impl_->save(written);
+  impl& state = *store_.impl_;
+  const impl::entries written = std::move(*state.batch);
+  state.batch.reset();
+  if (!written.empty()) return state.save(written);
+  if (std::exchange(state.locked, false))
+    sqlite3_exec(state.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return true;
 }
 
 fs::path default_data_dir() {

@@ -1,7 +1,8 @@
 #pragma once
 // Everything the game remembers between runs: 32-bit integers and strings under text keys, kept in
 // one SQLite file marked as ours. Store trouble (a damaged or foreign file, a full disk) is logged;
-// the game plays on with what it has in memory, and callers that care see each failure.
+// the game plays on with what it has in memory, and callers that care see each failure. Writes the
+// file refused are kept and tried again (save_unsaved), so space that comes back loses nothing.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,7 +35,9 @@ class progress_store {
   using range_rule = std::optional<int_range> (*)(std::string_view key);
 
   // Creates the parent directories. A damaged file, or one that is not ours, is kept beside it as
-  // <name>.damaged-<n> and a fresh store begins. Null, with the reason, when the file cannot be
+  // <name>.damaged-<n> and a fresh store begins. A store that cannot be written (a read-only
+  // folder, a full disk) but can be read is opened read-only: it shows what is saved and keeps
+  // this run's writes in memory (read_only()). Null, with the reason, when the file cannot be
   // used at all (permissions, a directory in the way, a lock that never clears).
   static std::unique_ptr<progress_store> open_file(const std::filesystem::path& file,
                                                    log_service& log, std::string& reason);
@@ -70,6 +73,12 @@ class progress_store {
 
   // True once a read or write of the file has failed since opening.
   bool failed() const;
+  // Opened read-only: every write stays in memory for this run.
+  bool read_only() const;
+  // Writes the file refused, still held in memory only.
+  bool has_unsaved() const;
+  // Tries the refused writes again, in one transaction; true when none is left unsaved.
+  bool save_unsaved();
 
   // Writes go to the WAL and never copy it into the file themselves, so that none waits for a
   // checkpoint in a battle; this copies it, for a moment where a pause goes unseen (a scene
@@ -79,7 +88,10 @@ class progress_store {
 
   // Writes made while a transaction is open land in the file together when it commits, or not at
   // all: one destroyed uncommitted, or a process killed before the commit, leaves the file as it
-  // was. Reads see the transaction's writes at once. One transaction at a time.
+  // was. Reads see the transaction's writes at once. It holds the file's write lock from its
+  // start, so what it reads no other process changes before it commits: a balance read inside
+  // one and written back loses no other process's coins. A transaction opened inside another
+  // joins it: its writes land with the outer one's commit.
   class transaction {
    public:
     explicit transaction(progress_store& store);
@@ -93,6 +105,7 @@ class progress_store {
    private:
     progress_store& store_;
     bool open_ = true;
+    bool joined_ = false;
   };
 
  private:

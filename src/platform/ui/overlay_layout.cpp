@@ -1,42 +1,47 @@
 #include "platform/ui/overlay_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace af {
 
 namespace {
-enum class anchor { left, centre, right };
-
-anchor anchor_of(float x) {
+overlay_anchor anchor_of_x(float x) {
   constexpr float third = overlay_reference_size.x / 3;
-  if (x < third) return anchor::left;
-  if (x > 2 * third) return anchor::right;
-  return anchor::centre;
+  if (x < third) return overlay_anchor::left;
+  if (x > 2 * third) return overlay_anchor::right;
+  return overlay_anchor::centre;
 }
 
-float place_x(float x, anchor a, float scale, float screen_width) {
+float place_x(float x, overlay_anchor a, float scale, float screen_width) {
   switch (a) {
-    case anchor::left:
+    case overlay_anchor::left:
       return x * scale;
-    case anchor::right:
+    case overlay_anchor::right:
       return screen_width - (overlay_reference_size.x - x) * scale;
-    case anchor::centre:
+    case overlay_anchor::centre:
       break;
   }
   return screen_width * 0.5f + (x - overlay_reference_size.x * 0.5f) * scale;
 }
 }  // namespace
 
+overlay_anchor overlay_anchor_of(vec4 rect) { return anchor_of_x(rect.x + rect.z * 0.5f); }
+overlay_anchor overlay_anchor_of(vec2 point) { return anchor_of_x(point.x); }
+
 float overlay_scale(vec2 screen) { return screen.y / overlay_reference_size.y; }
 
 vec4 overlay_rect_on_screen(vec4 rect, vec2 screen) {
+  return overlay_rect_on_screen(rect, screen, overlay_anchor_of(rect));
+}
+
+vec4 overlay_rect_on_screen(vec4 rect, vec2 screen, overlay_anchor anchor) {
   float s = overlay_scale(screen);
   if (rect.z >= overlay_reference_size.x) {
     float sx = screen.x / overlay_reference_size.x;
     return {rect.x * sx, rect.y * s, rect.z * sx, rect.w * s};
   }
-  anchor a = anchor_of(rect.x + rect.z * 0.5f);
-  return {place_x(rect.x, a, s, screen.x), rect.y * s, rect.z * s, rect.w * s};
+  return {place_x(rect.x, anchor, s, screen.x), rect.y * s, rect.z * s, rect.w * s};
 }
 
 vec4 square_texture_uv(vec4 rect) {
@@ -47,8 +52,21 @@ vec4 square_texture_uv(vec4 rect) {
 }
 
 vec2 overlay_point_on_screen(vec2 point, vec2 screen) {
+  return overlay_point_on_screen(point, screen, overlay_anchor_of(point));
+}
+
+vec2 overlay_point_on_screen(vec2 point, vec2 screen, overlay_anchor anchor) {
   float s = overlay_scale(screen);
-  return {place_x(point.x, anchor_of(point.x), s, screen.x), point.y * s};
+  return {place_x(point.x, anchor, s, screen.x), point.y * s};
+}
+
+bool taller_than_wide(vec2 drawable) { return drawable.y > drawable.x; }
+
+vec4 game_area_of(vec2 drawable) {
+  if (drawable.x >= drawable.y * narrowest_aspect) return {0, 0, drawable.x, drawable.y};
+  // Whole pixels, so the area's edges and its picture's pixels line up.
+  float height = std::floor(drawable.x / narrowest_aspect);
+  return {0, std::floor((drawable.y - height) * 0.5f), drawable.x, height};
 }
 
 }  // namespace af

@@ -8,7 +8,7 @@ namespace af {
 void timed_message::describe(describer<timed_message>& d) {
   d.field("target", &timed_message::target)
       .field("method", &timed_message::method)
-      .field("delay", &timed_message::delay, at_least(0))
+      .field("delay", &timed_message::delay, between(0, 3600))
       .method("send", &timed_message::send);
 }
 

@@ -13,9 +13,11 @@ void collect_topmost(const scene_object& o, vec2 point, ui_image*& best) {
   for (auto& c : o.components()) {
     if (&c->type() != &component_type_of<ui_image>() || !c->enabled()) continue;
     auto* image = static_cast<ui_image*>(c.get());
-    if (!image->clickable || !image->hit_test(point)) continue;
-    // Later-created objects lie on top; on one object, the later picture.
-    if (!best || best->object().serial() <= o.serial()) best = image;
+    if (!image->takes_click(point)) continue;
+    // A higher layer, then later-created objects lie on top; on one object, the later picture.
+    if (!best || best->layer < image->layer ||
+        (best->layer == image->layer && best->object().serial() <= o.serial()))
+      best = image;
   }
   for (const scene_object* ch : o.children()) collect_topmost(*ch, point, best);
 }

@@ -2,6 +2,7 @@
 // damages a computer-flown aircraft ahead.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
 #include "platform/audio/audio_source.h"
+#include "platform/render/basic_meshes.h"
+#include "platform/render/draw_list.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/renderer.h"
 #include "platform/render/trail_renderer.h"
@@ -105,6 +108,35 @@ TEST_P(weapon_template_test, every_fitted_weapon_hurts_an_enemy_ahead) {
         3.0);
     EXPECT_EQ(salvo, launcher.missile_count * launcher.damage) << "every missile homes in";
   }
+}
+
+// A flash is light, not a solid: it adds its colour (the glow pipeline), bright at its heart and
+// fading to nothing at its tips, so no hard-edged shape shows.
+void expect_soft_glow(const object_ref& flash, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_TRUE(flash);
+  auto* r = flash->get_component<renderer>();
+  ASSERT_NE(r, nullptr);
+  std::optional<mesh_data> mesh = basic_mesh(r->mesh);
+  ASSERT_TRUE(mesh) << r->mesh;
+  float reach = 0;
+  for (const mesh_vertex& v : mesh->vertices) reach = std::max(reach, glm::length(v.position));
+  for (const mesh_vertex& v : mesh->vertices) {
+    float from_heart = glm::length(v.position);
+    if (from_heart < 1e-4f) {
+      EXPECT_FLOAT_EQ(v.colour.a, 1) << r->mesh << ": a dim heart";
+    } else if (from_heart > reach * 0.45f) {
+      EXPECT_EQ(v.colour.a, 0) << r->mesh << ": a hard edge";
+    }
+  }
+  EXPECT_TRUE(glows(r->mesh)) << r->mesh << " is drawn as a solid";
+}
+
+TEST_P(weapon_template_test, every_muzzle_flash_is_a_soft_glow) {
+  for (const object_ref& flash : flight->machinegun_sys->weapon_effect)
+    expect_soft_glow(flash, "machine gun");
+  if (flight->shootgun_sys) expect_soft_glow(flight->shootgun_sys->shootgun_spark, "shotgun");
+  if (flight->sniper_sys) expect_soft_glow(flight->sniper_sys->sniper_fire_spark, "sniper");
 }
 
 INSTANTIATE_TEST_SUITE_P(content, weapon_template_test,

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "battle/flow/loading.h"
+#include "full_disk.h"
 #include "progress/store_keys.h"
 #include "test_world.h"
 
@@ -56,6 +61,40 @@ TEST_F(scene_flow, loading_restores_the_listener_volume_and_loads_the_target) {
   t.w.step(0.02f);
   EXPECT_FLOAT_EQ(t.w.audio.listener_volume, 1.0f);
   EXPECT_NEAR(run_until("test"), 2.04, 0.021);
+}
+
+int child_failure(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  return 1;
+}
+
+// In a child, so that the file size limit ends with it: a reward refused by a full disk in the
+// battle is saved by the next scene load once there is room again.
+int save_at_the_next_scene_load(const std::filesystem::path& file) {
+  test_world t;
+  const auto store = progress_store::open(file, t.w.log);
+  t.w.store = store.get();
+  store->set_int(store_key::help, 1);
+  const rlimit room = fill_the_disk(file);
+  store->set_int(store_key::money, 650);
+  if (!store->has_unsaved()) return child_failure("the write was not refused");
+  setrlimit(RLIMIT_FSIZE, &room);
+  loading::go_to(t.w, "mainbar");
+  t.frames(2);
+  if (t.w.scene_name() != "loading") return child_failure("no scene load");
+  if (store->has_unsaved()) return child_failure("the scene load saved nothing");
+  log_service log;
+  if (progress_store::open(file, log)->get_int(store_key::money) != 650)
+    return child_failure("the coins are not in the file");
+  return 0;
+}
+
+TEST_F(scene_flow, a_scene_load_saves_what_a_full_disk_refused_once_there_is_room) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "airfight-flow-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  EXPECT_EXIT(std::_Exit(save_at_the_next_scene_load(dir / progress_store::file_name)),
+              testing::ExitedWithCode(0), "");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -97,9 +97,47 @@ TEST(text_table, a_broken_file_is_named_with_what_is_wrong) {
   };
   EXPECT_EQ(message(R"(["a"])"), "en.json: expected one object of texts");
   EXPECT_EQ(message(R"({"up": 3})"), "en.json: 'up': expected a text");
-  EXPECT_NE(message("{").find("en.json: not JSON"), std::string::npos);
+  EXPECT_NE(message("{").find("en.json: not valid JSON"), std::string::npos);
   EXPECT_THROW(text_table::load("/nonexistent"), content_error);
 }
+
+struct bad_text_file {
+  const char* name;
+  const char* text;
+  const char* message;  // what the error says after the file's name
+};
+void PrintTo(const bad_text_file& c, std::ostream* os) { *os << c.name; }
+
+class text_table_bad_file : public ::testing::TestWithParam<bad_text_file> {};
+
+TEST_P(text_table_bad_file, is_a_content_error_naming_the_file_and_the_text) {
+  try {
+    text_table::parse(GetParam().text, "text/en.json");
+    FAIL() << "accepted";
+  } catch (const content_error& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("text/en.json: ", 0), 0u) << what;
+    EXPECT_NE(what.find(GetParam().message), std::string::npos) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, text_table_bad_file,
+    ::testing::Values(
+        bad_text_file{"number_beyond_a_double", R"({"升级": 1e400})",
+                      "not valid JSON at .升级: number overflow parsing '1e400'"},
+        bad_text_file{"text_given_twice", R"({"升级": "UPGRADE", "升级": "SORTIE"})",
+                      "not valid JSON at .升级: the key is given twice"},
+        bad_text_file{"a_list_for_a_text", R"({"升级": ["UPGRADE"]})",
+                      "': expected a text"},
+        bad_text_file{"nested_beyond_reason", "{\"a\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                                              "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                                              "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                                              "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                                              "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                                              "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+                      "nested deeper than 256 levels"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(text_table, language_names) {
   EXPECT_EQ(language_named("zh"), language::zh);

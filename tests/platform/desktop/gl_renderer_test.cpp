@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/string_cast.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -179,6 +182,49 @@ TEST_F(gl_renderer_test, on_a_4_by_3_screen_a_corner_button_is_drawn_and_hit_in_
   EXPECT_GT(difference(shot.at(1024 - 129, 60), {255, 0, 0}), 20);
   EXPECT_TRUE(fire->hit_test({1024 - 128, 127}));
   EXPECT_FALSE(fire->hit_test({1024 - 129, 60}));
+}
+
+// Held upright: the game draws in the 4:3 strip across the middle, black bars above and below,
+// the hint to turn the screen in the top bar; the game's screen is the strip.
+TEST_F(gl_renderer_test, a_window_held_upright_shows_the_game_in_a_strip_with_a_hint) {
+  auto* fill = w().create_object("fill")->add_component<ui_image>();
+  fill->rect = {0, 0, 1280, 720};
+  fill->texture = "white";
+  fill->colour = {1, 0, 0, 1};
+  if (!draw(glyph_atlas::default_font, {720, 1280})) GTEST_SKIP() << "no OpenGL context";
+  ASSERT_EQ(shot.size(), ivec2(720, 1280));
+  EXPECT_EQ(ivec2(w().input.screen_width(), w().input.screen_height()), ivec2(720, 540));
+  for (ivec2 in_strip : {ivec2(0, 370), ivec2(719, 909), ivec2(360, 640)})
+    EXPECT_LE(difference(shot.at(in_strip.x, in_strip.y), {255, 0, 0}), 2)
+        << in_strip.x << "," << in_strip.y;
+  for (ivec2 bar : {ivec2(360, 369), ivec2(360, 910), ivec2(10, 10), ivec2(700, 1270)})
+    EXPECT_LE(difference(shot.at(bar.x, bar.y), {0, 0, 0}), 2) << bar.x << "," << bar.y;
+  int hint = 0;
+  for (int y = 910; y < 1280; ++y)
+    for (int x = 0; x < 720; ++x) hint += difference(shot.at(x, y), {0, 0, 0}) > 100;
+  EXPECT_GT(hint, 200) << "no hint in the top bar";
+}
+
+// A panel in front dims what lies behind it; a screen effect made later stays under the panel.
+TEST_F(gl_renderer_test, a_front_panel_dims_what_lies_behind_and_effects_lie_under_it) {
+  auto* button = w().create_object("button")->add_component<ui_image>();
+  button->rect = {100, 100, 100, 100};
+  button->texture = "white";
+  button->colour = {0, 1, 0, 1};
+  auto* panel = w().create_object("panel")->add_component<ui_image>();
+  panel->rect = {540, 260, 200, 200};
+  panel->texture = "white";
+  panel->colour = {0, 0, 1, 1};
+  panel->dim_behind = 0.5f;
+  auto* tint = w().create_object("tint")->add_component<ui_image>();
+  tint->rect = {0, 0, 1280, 720};
+  tint->texture = "white";
+  tint->colour = {1, 0, 0, 0.5f};
+  tint->layer = -1;
+  if (!draw()) GTEST_SKIP() << "no OpenGL context";
+  // The green button over the red tint, dimmed by half; the panel untouched by either.
+  EXPECT_LE(difference(shot.at(150, 150), {0, 128, 0}), 3) << glm::to_string(shot.at(150, 150));
+  EXPECT_LE(difference(shot.at(640, 360), {0, 0, 255}), 2) << glm::to_string(shot.at(640, 360));
 }
 
 TEST_F(gl_renderer_test, f12_saves_the_frame_into_the_screenshot_folder) {

@@ -248,6 +248,20 @@ INSTANTIATE_TEST_SUITE_P(scales, sdl_input_flip,
                                            flip_case{"bottom_2", 2, {0, 719.5f}, {0, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Held upright, the game plays in the 720 x 540 strip across the middle (370 pixels of bar
+// below it): the mouse and fingers reach it through the same strip, bars outside it.
+TEST_F(sdl_input_test, on_a_window_held_upright_points_land_in_the_game_strip) {
+  SDL_SetWindowSize(window, 720, 1280);
+  EXPECT_EQ(sdl_input::to_screen({360, 640}, {720, 1280}, {720, 1280}), vec2(360, 269));
+  EXPECT_EQ(sdl_input::to_screen({0, 909}, {720, 1280}, {720, 1280}), vec2(0, 0));
+  EXPECT_EQ(sdl_input::to_screen({100, 100}, {360, 640}, {720, 1280}), vec2(200, 709));
+  push(mouse_event(SDL_MOUSEMOTION, 360, 640));
+  EXPECT_EQ(t.w.input.mouse_position(), vec2(360, 269));
+  push(finger_event(SDL_FINGERDOWN, 5, 0.5f, 0.5f));
+  ASSERT_EQ(t.w.input.touches().size(), 1u);
+  EXPECT_EQ(t.w.input.touches()[0].position, vec2(360, 269));
+}
+
 TEST_F(sdl_input_test, the_mouse_clicks_and_mouse_events_made_from_fingers_are_dropped) {
   push(mouse_event(SDL_MOUSEMOTION, 100, 20));
   EXPECT_EQ(t.w.input.mouse_position(), vec2(100, 699));

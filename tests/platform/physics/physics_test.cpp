@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -383,6 +385,29 @@ TEST_F(physics_test, a_ray_hits_the_heightfield_at_the_terrain_height) {
   }
   // Below its surface the land is solid: a ray from there starts inside it.
   EXPECT_FALSE(ray({93, -100, 41}, {0, 1, 0}, 400));
+}
+
+// An aircraft flown to infinity (or to NaN) asks for the land below it: the answer is a height of
+// the grid, never a read outside it.
+TEST_F(physics_test, the_terrain_height_of_a_coordinate_that_is_not_finite_is_one_of_its_own) {
+  scene_object* land = object({0, 0, 0});
+  auto* ground = land->add_component<terrain>();
+  ground->columns = 3;
+  ground->rows = 3;
+  ground->cell_size = 10;
+  ground->heights = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float x, z;
+  } points[] = {{nan, 0}, {0, nan}, {nan, nan}, {inf, inf}, {-inf, -inf}, {inf, -inf},
+                {3e38f, -3e38f}, {-2.5e9f, 1e30f}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(testing::Message() << p.x << ", " << p.z);
+    const float h = ground->height_at(p.x, p.z);
+    EXPECT_GE(h, 1);
+    EXPECT_LE(h, 9);
+  }
 }
 
 TEST_F(physics_test, inactive_and_destroyed_objects_leave_the_world_at_once) {

@@ -131,7 +131,58 @@ INSTANTIATE_TEST_SUITE_P(
                    "engine.mounts[0]: must be 3 numbers"},
         bad_recipe{"nacelle_without_radius", [](json& d) { d["nacelles"][0].erase("radius"); },
                    "nacelles[0].radius: missing"},
-        bad_recipe{"no_name", [](json& d) { d["name"] = ""; }, "name: must be a non-empty string"}),
+        bad_recipe{"no_name", [](json& d) { d["name"] = ""; }, "name: must be a non-empty string"},
+        bad_recipe{"fuselage_a_list", [](json& d) { d["fuselage"] = json::array(); },
+                   "fuselage: must be an object"},
+        bad_recipe{"the_recipe_a_list", [](json& d) { d = json::array({d}); },
+                   "must be an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Faults of the text itself, which a parsed document cannot show: each replaces the first
+// `from` of the good recipe's text with `to`.
+struct bad_recipe_text {
+  const char* name;
+  const char* from;
+  const char* to;
+  const char* message;
+};
+void PrintTo(const bad_recipe_text& c, std::ostream* os) { *os << c.name; }
+
+class bad_recipe_text_test : public ::testing::TestWithParam<bad_recipe_text> {};
+
+TEST_P(bad_recipe_text_test, is_refused_naming_the_file_and_the_field) {
+  std::string text = good_recipe().dump();
+  const auto at = text.find(GetParam().from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string(GetParam().from).size(), GetParam().to);
+  try {
+    parse_aircraft_recipe(text, "meshes/sample.json");
+    FAIL() << "accepted";
+  } catch (const content_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("meshes/sample.json: ", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, bad_recipe_text_test,
+    ::testing::Values(
+        bad_recipe_text{"number_beyond_a_double", "\"length\":4", "\"length\":1e400",
+                        "not valid JSON at .fuselage.length: number overflow parsing '1e400'"},
+        bad_recipe_text{"key_given_twice", "\"name\":\"sample\"",
+                        "\"name\":\"sample\",\"name\":\"sample\"",
+                        "not valid JSON at .name: the key is given twice"},
+        bad_recipe_text{"position_beyond_a_float", "\"position\":[0,0.4,0.3]",
+                        "\"position\":[1e39,0.4,0.3]", "canopy.position: must be within"},
+        bad_recipe_text{"mount_far_away", "\"mounts\":[[0,0,2.05]]",
+                        "\"mounts\":[[0,0,3e38]]", "engine.mounts[0]: must be within"},
+        bad_recipe_text{"section_beyond_a_float", "\"profile\":[[0.3,0.3,0]",
+                        "\"profile\":[[0.3,0.3,1e300]", "fuselage.profile[0]: must be within"},
+        bad_recipe_text{"stripe_beyond_32_bits", "\"stripes\":[1]", "\"stripes\":[4294967296]",
+                        "fuselage.stripes: must be band numbers 0 to 1"},
+        bad_recipe_text{"stripe_below_32_bits", "\"stripes\":[1]",
+                        "\"stripes\":[-4294967295]",
+                        "fuselage.stripes: must be band numbers 0 to 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(aircraft_recipe_test, text_that_is_not_json_is_refused_naming_the_file) {

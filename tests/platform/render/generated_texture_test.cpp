@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -80,6 +83,37 @@ TEST(generated_texture_test, sprites_are_round_solid_in_the_middle_and_clear_at_
   image_data white = generate_texture("white");
   EXPECT_EQ(white.width, 1);
   EXPECT_EQ(white.rgba, (std::vector<std::uint8_t>{255, 255, 255, 255}));
+}
+
+// Side by side in the corner, a thumb tells the gun from the sniper cannon at a glance: blurred
+// over a tenth of their size, the two icons' marks differ in nearly half of their ink.
+TEST(generated_texture_test, the_fire_and_sniper_buttons_have_plainly_different_marks) {
+  constexpr int solid = 250;
+  auto blurred = [&](const image_data& img) {
+    const int n = img.width, r = n / 20;
+    std::vector<float> out(static_cast<std::size_t>(n * n), 0);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        int ink = 0;
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            int gx = x + dx, gy = y + dy;
+            ink += gx >= 0 && gy >= 0 && gx < n && gy < n && alpha_at(img, gx, gy) >= solid;
+          }
+        out[static_cast<std::size_t>(y * n + x)] = static_cast<float>(ink);
+      }
+    return out;
+  };
+  std::vector<float> fire = blurred(generate_texture("ui/fire"));
+  std::vector<float> sniper = blurred(generate_texture("ui/sniper"));
+  ASSERT_EQ(fire.size(), sniper.size());
+  float apart = 0, ink = 0;
+  for (std::size_t i = 0; i < fire.size(); ++i) {
+    apart += std::abs(fire[i] - sniper[i]);
+    ink += fire[i] + sniper[i];
+  }
+  ASSERT_GT(ink, 0);
+  EXPECT_GT(apart / ink, 0.45f) << "nearly the same picture";
 }
 
 // The sight is stretched past its square by its edge pixels, so they must all be one shade.

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "full_disk.h"
 #include "platform/core/log_service.h"
 
 namespace af {
@@ -389,17 +390,11 @@ int child_failure(const char* what) {
 
 // Runs in a child process so that the file size limit ends with it.
 int write_through_a_full_disk(const fs::path& file) {
-  signal(SIGXFSZ, SIG_IGN);
   log_service log;
   log.capture = true;
   auto store = progress_store::open(file, log);
   store->set_int("money", 1);
-  rlimit unlimited{};
-  getrlimit(RLIMIT_FSIZE, &unlimited);
-  // The log of writes cannot grow: the next write fails as on a full disk.
-  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
-                    unlimited.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &full);
+  const rlimit unlimited = fill_the_disk(file);
   if (store->set_int("money", 2)) return child_failure("the lost write was reported as saved");
   if (!store->failed()) return child_failure("the store does not say that it failed");
   if (!log.contains("error: progress store " + file.string() + ": cannot write money"))
@@ -492,16 +487,11 @@ TEST(progress_store_file, a_writer_killed_inside_a_transaction_leaves_neither_wr
 
 // Runs in a child so that the file size limit ends with it.
 int commit_through_a_full_disk(const fs::path& file) {
-  signal(SIGXFSZ, SIG_IGN);
   log_service log;
   log.capture = true;
   auto store = progress_store::open(file, log);
   store->set_int("help", 1);
-  rlimit unlimited{};
-  getrlimit(RLIMIT_FSIZE, &unlimited);
-  const rlimit full{static_cast<rlim_t>(fs::file_size(with_suffix(file, "-wal"))),
-                    unlimited.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &full);
+  const rlimit unlimited = fill_the_disk(file);
   progress_store::transaction together(*store);
   write_first_win(*store);
   if (together.commit()) return child_failure("the refused commit was reported as saved");
@@ -521,6 +511,65 @@ int commit_through_a_full_disk(const fs::path& file) {
 TEST(progress_store_file, a_refused_commit_writes_none_of_it_and_keeps_it_for_later) {
   const temp_dir dir;
   EXPECT_EXIT(std::_Exit(commit_through_a_full_disk(dir.file())), testing::ExitedWithCode(0), "");
+}
+
+// Runs in a child so that the file size limit ends with it.
+int retry_through_a_full_disk(const fs::path& file) {
+  log_service log;
+  log.capture = true;
+  auto store = progress_store::open(file, log);
+  store->set_int("help", 1);
+  const rlimit unlimited = fill_the_disk(file);
+  {
+    progress_store::transaction together(*store);
+    write_first_win(*store);
+    together.commit();
+  }
+  if (!store->has_unsaved()) return child_failure("the refused reward is not held as unsaved");
+  if (store->save_unsaved()) return child_failure("a retry on a full disk was reported as saved");
+
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  if (!store->save_unsaved()) return child_failure("the retry with room again failed");
+  if (store->has_unsaved()) return child_failure("saved writes are still held as unsaved");
+  const auto other_process = progress_store::open(file, log);
+  if (other_process->get_int("mission") != 1 || other_process->get_int("money") != 650)
+    return child_failure("the retry did not bring the reward into the file");
+  return 0;
+}
+
+TEST(progress_store_file, a_retry_saves_refused_writes_once_the_disk_has_room) {
+  const temp_dir dir;
+  EXPECT_EXIT(std::_Exit(retry_through_a_full_disk(dir.file())), testing::ExitedWithCode(0), "");
+}
+
+// A child on a disk where no file may grow: the store cannot even make its index beside the file.
+int open_on_a_full_disk(const fs::path& file) {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit full{0, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &full);
+  log_service log;
+  log.capture = true;
+  const auto store = progress_store::open(file, log);
+  if (!store->read_only()) return child_failure("the store is not open read-only");
+  if (store->get_int("money") != 1234) return child_failure("the saved coins do not show");
+  if (!log.contains("progress of this run will not be kept"))
+    return child_failure("the log does not say that progress will not be kept");
+  if (store->set_int("money", 1300)) return child_failure("a write was reported as saved");
+  if (store->get_int("money") != 1300) return child_failure("this run's write is not read back");
+  if (!store->has_unsaved()) return child_failure("the write is not held as unsaved");
+  store->checkpoint();
+  return 0;
+}
+
+TEST(progress_store_file, a_store_that_cannot_be_written_opens_read_only_showing_what_is_saved) {
+  const temp_dir dir;
+  {
+    log_service log;
+    progress_store::open(dir.file(), log)->set_int("money", 1234);
+  }
+  EXPECT_EXIT(std::_Exit(open_on_a_full_disk(dir.file())), testing::ExitedWithCode(0), "");
+  log_service log;
+  EXPECT_EQ(progress_store::open(dir.file(), log)->get_int("money"), 1234);
 }
 
 // Children wait on a pipe that the parent closes, so that all of them open the new file at once.

@@ -74,5 +74,40 @@ TEST(overlay_layout, clicks_land_where_the_picture_is_drawn) {
   EXPECT_TRUE(fire->hit_test({1161, 1}));
 }
 
+// A panel at the right edge holds a row whose first column lies in the middle third: on 4:3
+// the whole row moves with the panel instead of the column keeping to the centre.
+TEST(overlay_layout, what_lies_on_a_panel_keeps_to_the_panel_edge) {
+  test_world tw;
+  tw.w.input.set_screen_size(960, 720);
+  scene_object* panel = tw.w.create_object("panel");
+  panel->add_component<ui_image>()->rect = {760, 90, 500, 560};
+  scene_object* row = tw.w.create_object("row");
+  row->set_parent(panel);
+  auto* plus = tw.w.create_object("plus")->add_component<ui_image>();
+  plus->object().set_parent(row);
+  plus->rect = {780, 500, 50, 50};
+  EXPECT_EQ(plus->screen_rect(), vec4(780 - 320, 500, 50, 50));
+  EXPECT_EQ(ui_image::panel_anchor(row), overlay_anchor::right);
+  // A screen-wide picture is no panel: what lies on it keeps to its own edges.
+  scene_object* screen = tw.w.create_object("screen");
+  screen->add_component<ui_image>()->rect = {0, 0, 1280, 720};
+  auto* back = tw.w.create_object("back")->add_component<ui_image>();
+  back->object().set_parent(screen);
+  back->rect = {20, 640, 140, 60};
+  EXPECT_EQ(back->screen_rect(), vec4(20, 640, 140, 60));
+  EXPECT_EQ(ui_image::panel_anchor(screen), std::nullopt);
+}
+
+// Held upright or narrower than 4:3, the game plays in the widest 4:3 strip across the middle.
+TEST(overlay_layout, a_narrow_screen_gets_a_4_by_3_strip_across_its_middle) {
+  EXPECT_EQ(game_area_of({1280, 720}), vec4(0, 0, 1280, 720));
+  EXPECT_EQ(game_area_of({800, 600}), vec4(0, 0, 800, 600));
+  EXPECT_EQ(game_area_of({2560, 1080}), vec4(0, 0, 2560, 1080));
+  EXPECT_EQ(game_area_of({720, 1280}), vec4(0, 370, 720, 540));
+  EXPECT_EQ(game_area_of({1280, 1024}), vec4(0, 32, 1280, 960));
+  EXPECT_TRUE(taller_than_wide({720, 1280}));
+  EXPECT_FALSE(taller_than_wide({1280, 1024}));
+}
+
 }  // namespace
 }  // namespace af

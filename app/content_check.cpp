@@ -1,0 +1,30 @@
+#include "content_check.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/render/aircraft_recipe.h"
+
+namespace af {
+
+namespace {
+// The recipes in name order, so the first broken one is always the same.
+std::vector<std::filesystem::path> recipe_files(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+}  // namespace
+
+void check_content(world& w) {
+  w.check_scenes_and_templates();
+  for (const auto& file : recipe_files(w.content_dir() / "meshes"))
+    load_aircraft_recipe(file);
+}
+
+}  // namespace af

@@ -1,0 +1,17 @@
+#pragma once
+// Every file of the content folder read once before the first frame, headless too: the scenes
+// and templates through their field tables (the templates kept for the run) and each aircraft
+// recipe through its reader, which bounds every value, so the model a window builds from it
+// later is whole. A broken file stops the run at once, naming the file and the field, not when
+// the game first reaches it (a window's first frame of a battle, a scene after the menu). The
+// English texts are read at the same moment by the application.
+#include <filesystem>
+
+namespace af {
+
+class world;
+
+// Throws content_error for the first broken file, in folder and name order.
+void check_content(world& w);
+
+}  // namespace af
