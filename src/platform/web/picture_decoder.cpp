@@ -1,7 +1,9 @@
 #include "platform/web/picture_decoder.h"
 
 #include <stb/stb_image.h>
+#ifndef __EMSCRIPTEN__
 #include <zlib.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -34,6 +36,27 @@ std::size_t png_raw_bytes(std::string_view b) {
 // A PNG's pixel data can inflate far past the picture it claims (three megabytes of zeros
 // become three gigabytes), and the picture library keeps all of it. Count it first and stop at
 // what the header's picture needs. Broken data is left to the decoder to name.
+#ifdef __EMSCRIPTEN__
+// The page has no zlib: the picture library's own inflater, into room for what the header
+// needs and one byte more, stops where the data would run past it.
+std::string png_inflates_within(std::string_view b, std::size_t most) {
+  std::string data;
+  for (std::size_t at = png_chunks_start; at + png_chunk_frame <= b.size();) {
+    const std::size_t length = big_endian32(b, at);
+    if (length > b.size() - at - png_chunk_frame) break;
+    if (b.substr(at + 4, 4) == "IDAT") data.append(b.substr(at + 8, length));
+    at += png_chunk_frame + length;
+  }
+  if (data.empty() || most >= static_cast<std::size_t>(INT32_MAX)) return {};
+  std::string room(most + 1, '\0');
+  const int got = stbi_zlib_decode_buffer(room.data(), static_cast<int>(room.size()),
+                                          data.data(), static_cast<int>(data.size()));
+  if (got < 0 && std::string_view(stbi_failure_reason()) == "output buffer limit")
+    return "PNG whose pixel data inflates to more than the " + std::to_string(most) +
+           " bytes its header needs";
+  return {};
+}
+#else
 std::string png_inflates_within(std::string_view b, std::size_t most) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return "picture does not decode: no memory";
@@ -63,6 +86,7 @@ std::string png_inflates_within(std::string_view b, std::size_t most) {
            " bytes its header needs";
   return {};
 }
+#endif
 
 // Rows bottom to top, as the renderer's pictures are.
 image_data flipped(const unsigned char* top_first, int w, int h) {
