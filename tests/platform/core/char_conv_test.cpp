@@ -67,6 +67,8 @@ struct text_case {
   const char* text;
 };
 
+void PrintTo(const text_case& c, std::ostream* os) { *os << c.name; }
+
 class char_conv_reading : public ::testing::TestWithParam<text_case> {};
 
 TEST_P(char_conv_reading, reads_as_the_standard_reader_does) {
