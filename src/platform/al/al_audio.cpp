@@ -161,15 +161,22 @@ void al_audio::take_clips(synthesised_set clips) {
   }
 }
 
-// At least one clip, then as many as fit in the time.
+// At least one layer of a clip, then as many as fit in the time.
 void al_audio::make_clips_within(double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!clips_to_make_.empty()) {
-    std::string_view name = clips_to_make_.front();
-    clips_to_make_.erase(clips_to_make_.begin());
-    synthesised_set one;
-    one.emplace(std::string(name), *synthesise_clip(name, rate_));
-    take_clips(std::move(one));
+  while (making_ || !clips_to_make_.empty()) {
+    if (!making_) {
+      making_name_ = clips_to_make_.front();
+      clips_to_make_.erase(clips_to_make_.begin());
+      making_.emplace(making_name_, rate_);
+    }
+    making_->step();
+    if (making_->done()) {
+      synthesised_set one;
+      one.emplace(making_name_, *making_->take());
+      making_.reset();
+      take_clips(std::move(one));
+    }
     if (std::chrono::steady_clock::now() >= until) return;
   }
 }

@@ -3,10 +3,10 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "platform/browser/browser_canvas.h"
+#include "platform/input/dom_key_code.h"
 
 namespace af {
 
@@ -14,18 +14,6 @@ namespace {
 // The standard gamepad layout's buttons in the desktop's order.
 constexpr int pad_buttons[] = {0, 1, 2, 3, 4, 5, 8, 9, 12, 13, 14, 15};
 constexpr int touch_began = 0, touch_moved = 1, touch_ended = 2, touch_cancelled = 3;
-
-struct named_code {
-  const char* name;
-  const char* code;
-};
-constexpr named_code named_codes[] = {
-    {"Space", "Space"},           {"Return", "Enter"},          {"Escape", "Escape"},
-    {"Tab", "Tab"},               {"Backspace", "Backspace"},   {"Up", "ArrowUp"},
-    {"Down", "ArrowDown"},        {"Left", "ArrowLeft"},        {"Right", "ArrowRight"},
-    {"Left Shift", "ShiftLeft"},  {"Right Shift", "ShiftRight"}, {"Left Ctrl", "ControlLeft"},
-    {"Right Ctrl", "ControlRight"}, {"Left Alt", "AltLeft"},    {"Right Alt", "AltRight"},
-};
 
 browser_input* self(void* user) { return static_cast<browser_input*>(user); }
 
@@ -91,24 +79,10 @@ EM_JS(void, forbid_context_menu, (const char* selector), {
 });
 }  // namespace
 
-std::string browser_input::dom_code(const std::string& keyboard_key) {
-  if (keyboard_key.size() == 1) {
-    const auto c = static_cast<unsigned char>(keyboard_key[0]);
-    if (std::isalpha(c)) return std::string("Key") + static_cast<char>(std::toupper(c));
-    if (std::isdigit(c)) return std::string("Digit") + static_cast<char>(c);
-  }
-  if (keyboard_key.size() >= 2 && keyboard_key[0] == 'F' &&
-      std::all_of(keyboard_key.begin() + 1, keyboard_key.end(), ::isdigit))
-    return keyboard_key;
-  for (const named_code& n : named_codes)
-    if (keyboard_key == n.name) return n.code;
-  return {};
-}
-
 browser_input::browser_input(world& w, browser_canvas& canvas, const std::vector<binding>& bindings)
     : world_(w), canvas_(canvas) {
   for (const binding& b : bindings) {
-    std::string code = dom_code(b.keyboard_key);
+    std::string code = dom_key_code(b.keyboard_key);
     if (code.empty()) throw std::invalid_argument("unknown keyboard key '" + b.keyboard_key + "'");
     if (!input_service::is_key_name(b.input_key))
       throw std::invalid_argument("unknown input key '" + b.input_key + "'");

@@ -28,8 +28,6 @@ class browser_canvas;
 class browser_input : public world_system {
  public:
   using binding = key_binding;
-  // The DOM key code of a desktop key name ("Left Shift" is "ShiftLeft"), or empty.
-  static std::string dom_code(const std::string& keyboard_key);
 
   // Throws std::invalid_argument naming a key it does not know. Listens from now on.
   browser_input(world& w, browser_canvas& canvas, const std::vector<binding>& bindings);
