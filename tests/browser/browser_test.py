@@ -263,8 +263,8 @@ class touch_sortie(browser_case):
             tap(d, fx * width, fy * height)
             time.sleep(scene_time)
         wait_for(d, "window.airfightScene == 'test'", 60, "battle after tapping the mission")
-        wait_for(d, "window.airfightScene == 'test' && airfight.summary().result != 'none'", 400,
-                 "score screen")
+        # The battle's result outlives the score screen, which a fast run may pass between polls.
+        wait_for(d, "airfight.summary().result != 'none'", 400, "score screen")
         wait_for(d, "window.airfightScene == 'mainbar'", 120, "menu after the score screen")
         got = {k: summary(d).get(k) for k in SORTIE_FIELDS}
         self.assertTrue(GOLDEN.exists(), f"no {GOLDEN}; this run's summary: {json.dumps(got)}")
