@@ -33,6 +33,16 @@ std::string number_text(double v) {
   return text;
 }
 
+bool has_control_bytes(const std::string& s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](unsigned char c) { return c < ' ' || c == 0x7f; });
+}
+
+// So that `store list` prints one "KEY VALUE" line per entry that reads back.
+bool is_store_key(const std::string& s) {
+  return !s.empty() && !has_control_bytes(s) && s.find(' ') == std::string::npos;
+}
+
 bool valid_scene_name(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -80,7 +90,13 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
       const auto& c = o.store_command;
       bool ok = (c.size() == 1 && c[0] == "list") || (c.size() == 2 && c[0] == "get") ||
                 (c.size() == 3 && c[0] == "set");
-      if (!ok) r.error = "store: expected 'list', 'get KEY' or 'set KEY VALUE'";
+      if (!ok)
+        r.error = "store: expected 'list', 'get KEY' or 'set KEY VALUE'";
+      else if (c.size() >= 2 && !is_store_key(c[1]))
+        r.error = "store: a key is printable text without spaces, not '" + text_excerpt(c[1]) + "'";
+      else if (c.size() == 3 && has_control_bytes(c[2]))
+        r.error = "store set: a value holds no line breaks or control bytes: '" +
+                  text_excerpt(c[2]) + "'";
       return r;
     } else if (a == "store-stress") {
       o.store_stress.assign(args.begin() + static_cast<long>(i) + 1, args.end());
@@ -205,43 +221,6 @@ parse_result parse_command_line(const std::vector<std::string>& args) {
   else if (o.soak > 0 && !o.headless)
     r.error = "--soak runs headless only: add --headless";
   return r;
-}
-
-namespace {
-constexpr std::string_view header_start = "# airfight replay:";
-}
-
-std::vector<std::string> replay_header(const launch_options& o) {
-  std::string flags;
-  for (const std::string& f : replay_flags(o)) flags += " " + f;
-  return {std::string(header_start.substr(2)) + flags,
-          "replay: airfight --headless --input-script THIS_FILE (flags given there win)"};
-}
-
-std::optional<std::vector<std::string>> replay_header_flags(std::string_view first_line) {
-  if (!first_line.starts_with(header_start)) return std::nullopt;
-  std::vector<std::string> flags;
-  std::string_view rest = first_line.substr(header_start.size());
-  while (!rest.empty()) {
-    std::size_t start = rest.find_first_not_of(" \t\r");
-    if (start == std::string_view::npos) break;
-    rest.remove_prefix(start);
-    std::size_t end = std::min(rest.find_first_of(" \t\r"), rest.size());
-    flags.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end);
-  }
-  return flags;
-}
-
-std::vector<std::string> replay_flags(const launch_options& o) {
-  std::vector<std::string> f = {"--seed", std::to_string(o.seed), "--scene", o.scene, "--host",
-                                o.host};
-  if (o.mission) f.insert(f.end(), {"--mission", std::to_string(*o.mission)});
-  if (o.ace) f.push_back("--ace");
-  if (o.plane) f.insert(f.end(), {"--plane", std::to_string(*o.plane)});
-  f.insert(f.end(), {"--side-a", std::to_string(o.side_a), "--side-b", std::to_string(o.side_b)});
-  if (o.respawn) f.push_back("--respawn");
-  return f;
 }
 
 }  // namespace af

@@ -32,6 +32,7 @@ struct launch_options {
   std::optional<int> plane;
   bool autopilot = false;
   std::string input_script;
+  bool replay = false;            // the input script is a recording (it has a replay header)
   std::string record_file;        // writes an input script that replays this run
   bool mouse_touch = false;       // the mouse acts as one touch
   bool fps = false;               // shows the frame-rate readout
@@ -55,13 +56,5 @@ struct parse_result {
 
 parse_result parse_command_line(const std::vector<std::string>& args);
 std::string usage_text();
-
-// The flags that make a replay of this run start as it did (seed, scene, battle choice, the
-// Android side, skirmish sides); input, frame durations and the end are in the replay's lines.
-std::vector<std::string> replay_flags(const launch_options& o);
-// The comment lines a recording starts with; the first names replay_flags.
-std::vector<std::string> replay_header(const launch_options& o);
-// The flags named by a recording's first line; nullopt when the line is no such header.
-std::optional<std::vector<std::string>> replay_header_flags(std::string_view first_line);
 
 }  // namespace af

@@ -15,14 +15,17 @@
 #include "controls_overlay.h"
 #include "progress/store_keys.h"
 #include "platform/core/bit_cast.h"
+#include "platform/core/content_hash.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
 #include "platform/gl/gl_renderer.h"
+#include "platform/host/desktop_host.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui_input.h"
 #include "platform/web/web_service.h"
 #include "presentation/FPSCounter.h"
+#include "replay_header.h"
 #include "services/qxuniad.h"
 
 namespace af {
@@ -36,6 +39,8 @@ constexpr const char* skirmish_scene = "skirmish";
 constexpr double max_frame_seconds = 0.25;
 constexpr double min_frame_seconds = 0.001;
 constexpr const char* installed_content = "share/airfight/content";
+constexpr std::size_t path_excerpt_bytes = 200;
+constexpr int output_failure_exit = 1;
 
 // FNV-1a over the exact positions of everything that flies: two runs agree only if every
 // aircraft and missile is where it was in the other run.
@@ -94,12 +99,14 @@ game_app::game_app(const launch_options& options) : options_(options) {
   register_components();
   world_ = std::make_unique<world>(content_dir_for(options));
   if (!options.log_file.empty() && !world_->log.open_file(options.log_file))
-    std::fprintf(stderr, "airfight: cannot open log file %s\n", options.log_file.c_str());
+    throw output_file_error("--log: " + text_excerpt(options.log_file, path_excerpt_bytes) +
+                            ": cannot be opened for writing");
   world_->random.reseed(options.seed);
   world_->input.mouse_as_touch = options.mouse_touch;
   if (!options.record_file.empty()) {
-    recorder_ = std::make_unique<input_recorder>(options.record_file, replay_header(options),
-                                                 world_->input, world_->time);
+    recorder_ = std::make_unique<input_recorder>(
+        options.record_file, replay_header(options, content_hash(world_->content_dir())),
+        world_->input, world_->time);
     world_->input.set_observer(recorder_.get());
   }
   world_->add_system(std::make_unique<physics_world>());
@@ -108,15 +115,16 @@ game_app::game_app(const launch_options& options) : options_(options) {
   if (!options_.headless) open_window();
   world_->add_system(std::make_unique<controls_overlay>(settings_));
   if (options.host == "demo")
-    host_ = std::make_unique<demo_host>(world_->log, world_->time);
+    host_ = std::make_unique<demo_host>(*world_, load_host_pages());
   else
-    host_ = std::make_unique<desktop_host>(world_->log);
+    host_ = std::make_unique<desktop_host>(*world_, load_host_pages());
   attach_android_host(*world_, *host_);
   urls_ = make_url_opener();
   world_->urls = urls_.get();
   if (!options.input_script.empty()) {
     auto script = std::make_unique<input_script>(input_script::from_file(options.input_script));
     script_ = script.get();
+    if (options.replay && !script_->has_end()) end_cut_short_replay();
     world_->add_system(std::move(script));
   }
   apply_launch_parameters(options);
@@ -131,6 +139,17 @@ game_app::game_app(const launch_options& options) : options_(options) {
   keep_store(*store_);
   world_->store = store_.get();
   load_texts();
+}
+
+// A broken pages file leaves the host's link buttons without pages; the game still plays.
+desktop_pages game_app::load_host_pages() {
+  try {
+    return desktop_pages::load(world_->content_dir());
+  } catch (const content_error& e) {
+    std::fprintf(stderr, "airfight: %s; the host's page buttons open nothing\n", e.what());
+    world_->log.error(std::string("host pages: ") + e.what());
+    return {};
+  }
 }
 
 // The English texts, and the language: the flag's, else in a window the menu's last choice;
@@ -150,6 +169,16 @@ void game_app::load_texts() {
   else
     world_->log.warning("stored language '" + text_excerpt(name) +
                         "' is neither zh nor en; using zh");
+}
+
+// A recording that lost its end (the recorded run was killed) stops at its last line instead of
+// flying on unattended, paying rewards the recorded run never earned.
+void game_app::end_cut_short_replay() {
+  const double last = script_->end_at_last_line();
+  std::fprintf(stderr,
+               "airfight: --input-script: %s: the recording has no end line (the recorded run "
+               "was cut short); the replay stops at its last line, %g s in\n",
+               text_excerpt(options_.input_script, path_excerpt_bytes).c_str(), last);
 }
 
 game_app::~game_app() {
@@ -205,6 +234,7 @@ double game_app::snapped_to_refresh(double measured) const {
 
 bool game_app::should_stop() const {
   if (window_closed()) return true;
+  if (host_->exit_requested()) return true;
   if (renderer_ && renderer_->screenshot_taken()) return true;
   // No window to take the picture: stop where it would have been taken.
   if (!renderer_ && options_.screenshot_at &&
@@ -216,6 +246,7 @@ bool game_app::should_stop() const {
     if (fight && fight->over()) return true;
   }
   if (script_ && script_->ended(world_->time.precise_real_time())) return true;
+  if (output_failed()) return true;
   // A window plays until it is closed.
   if (!options_.seconds && renderer_) return false;
   constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
@@ -253,6 +284,7 @@ bool game_app::frame() {
 int game_app::finish() {
   finish_recording();
   if (failed_) return 1;
+  if (output_failed()) return report_output_failure();
   wall_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::printf("%s\n", summary_json().c_str());
   if (!options_.screenshot.empty() && !renderer_) {
@@ -263,9 +295,22 @@ int game_app::finish() {
 }
 
 void game_app::finish_recording() {
-  if (recorder_ && !recorder_->finish())
+  if (recorder_) recorder_->finish();
+}
+
+bool game_app::output_failed() const {
+  return (recorder_ && recorder_->failed()) || world_->log.file_failed();
+}
+
+// A recording or a log with a hole in it is worse than none: the run ends and says so.
+int game_app::report_output_failure() const {
+  if (recorder_ && recorder_->failed())
     std::fprintf(stderr, "airfight: --record: %s: the recording could not be written whole\n",
-                 options_.record_file.c_str());
+                 text_excerpt(options_.record_file, path_excerpt_bytes).c_str());
+  if (world_->log.file_failed())
+    std::fprintf(stderr, "airfight: --log: %s: the log could not be written whole\n",
+                 text_excerpt(options_.log_file, path_excerpt_bytes).c_str());
+  return output_failure_exit;
 }
 
 std::string game_app::summary_json() const {

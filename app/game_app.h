@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "command_line.h"
@@ -10,6 +11,7 @@
 #include "platform/core/content_loader.h"
 #include "platform/core/world.h"
 #include "platform/host/android_host.h"
+#include "platform/host/desktop_host.h"
 #include "platform/host/url_opener.h"
 #include "platform/input/input_recorder.h"
 #include "platform/input/input_script.h"
@@ -18,6 +20,12 @@
 #include "settings.h"
 
 namespace af {
+
+// A file the run was told to write cannot be opened: the run does not start.
+class output_file_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class sdl_window;
 class gl_renderer;
@@ -69,10 +77,14 @@ class game_app {
   void load_settings_file();
   std::vector<key_binding> bindings() const;
   void load_texts();
+  desktop_pages load_host_pages();
   // The recorded frame's duration in a replay; else real time between frames, or --dt.
   double next_frame_seconds();
   double snapped_to_refresh(double measured) const;
   void finish_recording();
+  void end_cut_short_replay();
+  bool output_failed() const;
+  int report_output_failure() const;
 
   launch_options options_;
   settings settings_;                   // the file's in a window; the defaults headless

@@ -33,6 +33,16 @@ std::string check_scene(const char* flag, const fs::path& content, const std::st
   return std::string(flag) + ": no scene " + text_excerpt(scene) + " in " +
          text_excerpt((content / "scenes").string(), path_excerpt_bytes);
 }
+// Compared as files, not names: a link or another spelling of the script's path would have the
+// recording truncate the script before it is read.
+std::string check_record(const launch_options& o) {
+  std::error_code ec;
+  if (o.record_file.empty() || o.input_script.empty() ||
+      !fs::equivalent(o.record_file, o.input_script, ec))
+    return {};
+  return "--record: " + text_excerpt(o.record_file, path_excerpt_bytes) +
+         " is this run's input script; recording onto it would erase it";
+}
 }  // namespace
 
 int player_aircraft_count(const fs::path& content) {
@@ -53,7 +63,8 @@ std::string launch_check(const launch_options& o) {
            text_excerpt(content.string(), path_excerpt_bytes);
   for (const std::string& problem : {check_scene("--scene", content, o.scene),
                                      check_scene("--until-scene", content, o.until_scene),
-                                     o.plane ? check_plane(content, *o.plane) : std::string()})
+                                     o.plane ? check_plane(content, *o.plane) : std::string(),
+                                     check_record(o)})
     if (!problem.empty()) return problem;
   return {};
 }

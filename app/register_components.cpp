@@ -34,6 +34,7 @@
 #include "platform/render/trail_renderer.h"
 #include "platform/ui/timed_message.h"
 #include "platform/ui/ui_activate_button.h"
+#include "platform/ui/ui_click_sound.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_image.h"
@@ -109,6 +110,7 @@ void register_components() {
   component_type_of<collider>();
   component_type_of<terrain>();
   component_type_of<ui_activate_button>();
+  component_type_of<ui_click_sound>();
   component_type_of<ui_focus>();
   component_type_of<ui_message>();
   component_type_of<TranslateText>();

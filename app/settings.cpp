@@ -8,8 +8,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/core/bounded_file.h"
+#include "platform/core/char_conv.h"
 #include "platform/core/json_excerpt.h"
 #include "platform/input/input_service.h"
+#include "settings_document.h"
 
 namespace af {
 
@@ -19,9 +22,15 @@ constexpr const char* app_dir = "airfight";
 constexpr float max_volume = 1;
 constexpr int min_window_width = 320;
 constexpr int min_window_height = 240;
-constexpr int max_window_side = 16384;
+// 8K on a side: a bigger window would need gigabytes of frame buffers.
+constexpr int max_window_side = 8192;
+// Far more than any settings file needs; a device or a runaway file is refused, not read.
+constexpr std::uintmax_t max_file_bytes = 1u << 20;
+// A file of thousands of bad entries names the first ones, then counts the rest.
+constexpr std::size_t max_reported_errors = 20;
+constexpr std::size_t parse_error_excerpt_bytes = 200;
 
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 
 bool same_letters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -47,77 +56,99 @@ const std::vector<std::string>& named_keyboard_keys() {
 namespace {
 class reader {
  public:
-  reader(const std::string& origin, std::vector<std::string>& errors)
-      : origin_(origin), errors_(errors) {}
+  reader(const std::string& origin, const settings_document& doc, std::vector<std::string>& errors)
+      : origin_(origin), doc_(doc), errors_(errors) {}
 
   void bad(const std::string& entry, const std::string& what, const std::string& used) {
     errors_.push_back(origin_ + ": " + entry + ": " + what + "; using " + used);
   }
 
+  // Why the document refused this member, or null.
+  const std::string* refusal(const json& member) const { return doc_.refusal(member); }
+
+  // The entry's value; null when it is absent, or refused (which is reported).
+  const json* value(const json& section, const char* key, const std::string& entry,
+                    const std::string& used) {
+    auto it = section.find(key);
+    if (it == section.end()) return nullptr;
+    if (const std::string* why = refusal(*it)) {
+      bad(entry, *why, used);
+      return nullptr;
+    }
+    return &*it;
+  }
+
   // A number within [lo, hi]; anything else keeps the default.
   template <class T>
   void number(const json& section, const char* key, const std::string& entry, T lo, T hi, T& out) {
-    if (!section.contains(key)) return;
-    const json& v = section[key];
+    std::ostringstream used;
+    used << out;
+    const json* v = value(section, key, entry, used.str());
+    if (!v) return;
     const bool whole = std::is_integral_v<T>;
-    bool ok = whole ? v.is_number_integer() : v.is_number();
+    bool ok = whole ? v->is_number_integer() : v->is_number();
     if (ok) {
-      double d = v.get<double>();
+      double d = v->get<double>();
       ok = d >= static_cast<double>(lo) && d <= static_cast<double>(hi);
     }
     if (!ok) {
       std::ostringstream range;
       range << (whole ? "expected a whole number from " : "expected a number from ") << lo << " to "
-            << hi << ", got " << json_excerpt(v);
-      std::ostringstream used;
-      used << out;
+            << hi << ", got " << json_excerpt(*v);
       bad(entry, range.str(), used.str());
       return;
     }
-    out = v.get<T>();
+    out = v->get<T>();
   }
 
   void boolean(const json& section, const char* key, const std::string& entry, bool& out) {
-    if (!section.contains(key)) return;
-    const json& v = section[key];
-    if (!v.is_boolean()) {
-      bad(entry, "expected true or false, got " + json_excerpt(v), out ? "true" : "false");
+    const std::string used = out ? "true" : "false";
+    const json* v = value(section, key, entry, used);
+    if (!v) return;
+    if (!v->is_boolean()) {
+      bad(entry, "expected true or false, got " + json_excerpt(*v), used);
       return;
     }
-    out = v.get<bool>();
+    out = v->get<bool>();
   }
 
   void text(const json& section, const char* key, const std::string& entry, std::string& out) {
-    if (!section.contains(key)) return;
-    const json& v = section[key];
-    if (!v.is_string() || v.get<std::string>().empty()) {
-      bad(entry, "expected a non-empty string, got " + json_excerpt(v), json(out).dump());
+    const std::string used = json(out).dump();
+    const json* v = value(section, key, entry, used);
+    if (!v) return;
+    if (!v->is_string() || v->get<std::string>().empty()) {
+      bad(entry, "expected a non-empty string, got " + json_excerpt(*v), used);
       return;
     }
-    out = v.get<std::string>();
+    out = v->get<std::string>();
   }
 
   // One object of named entries; a missing one is fine, another type is reported.
   const json& section(const json& root, const char* key) {
     static const json empty = json::object();
-    if (!root.contains(key)) return empty;
-    if (!root[key].is_object()) {
-      errors_.push_back(origin_ + ": " + key + ": expected an object, got " +
-                        json_excerpt(root[key]) + "; using the defaults of its entries");
-      return empty;
-    }
-    return root[key];
+    auto it = root.find(key);
+    if (it == root.end()) return empty;
+    std::string why;
+    if (const std::string* refused = refusal(*it))
+      why = *refused;
+    else if (!it->is_object())
+      why = "expected an object, got " + json_excerpt(*it);
+    else
+      return *it;
+    errors_.push_back(origin_ + ": " + key + ": " + why + "; using the defaults of its entries");
+    return empty;
   }
 
   void unknown_entries(const json& section, const std::string& prefix,
                        const std::vector<std::string_view>& known) {
     for (const auto& [k, v] : section.items())
       if (std::find(known.begin(), known.end(), k) == known.end())
-        errors_.push_back(origin_ + ": " + prefix + k + ": unknown entry, ignored");
+        errors_.push_back(origin_ + ": " + prefix + text_excerpt(k) + ": unknown entry, ignored");
   }
 
  private:
   const std::string& origin_;
+  const settings_document& doc_;
   std::vector<std::string>& errors_;
 };
 
@@ -128,7 +159,7 @@ std::optional<std::vector<std::string>> read_keys(const json& v, std::string& wh
   std::vector<json> items;
   if (v.is_string())
     items.push_back(v);
-  else if (v.is_array() && !v.empty())
+  else if (v.is_array())  // an empty list: the action has no key
     items.assign(v.begin(), v.end());
   else {
     why = "expected a key name or a list of them, got " + json_excerpt(v);
@@ -162,9 +193,13 @@ void read_bindings(reader& r, const json& section, settings& s, std::vector<std:
     return std::nullopt;
   };
   for (std::size_t i = 0; i < key_actions.size(); ++i) {
-    const std::string name(key_actions[i].name);
-    if (!section.contains(name)) continue;
-    given[i] = read_keys(section[name], why[i]);
+    auto entry = section.find(std::string(key_actions[i].name));
+    if (entry == section.end()) continue;
+    if (const std::string* refused = r.refusal(*entry)) {
+      why[i] = *refused;
+      continue;
+    }
+    given[i] = read_keys(*entry, why[i]);
     if (!given[i]) continue;
     for (const std::string& k : *given[i])
       if (auto o = owner(k)) {
@@ -214,14 +249,24 @@ const std::vector<std::string>& settings::keys_of(std::string_view action) const
   return none;
 }
 
+namespace {
+// The float's shortest text as a JSON number, so 0.19 prints as 0.19 and reads back the same.
+nlohmann::ordered_json shortest(float v) {
+  char text[32];
+  auto [end, ec] = af::to_chars(text, text + sizeof text, v);
+  return std::strtod(std::string(text, ec == std::errc() ? end : text).c_str(), nullptr);
+}
+}  // namespace
+
 std::string settings::to_json() const {
-  json j;
+  nlohmann::ordered_json j;
   for (std::size_t i = 0; i < key_actions.size(); ++i) {
     const std::string name(key_actions[i].name);
-    j["keys"][name] = keys[i].size() == 1 ? json(keys[i][0]) : json(keys[i]);
+    j["keys"][name] =
+        keys[i].size() == 1 ? nlohmann::ordered_json(keys[i][0]) : nlohmann::ordered_json(keys[i]);
   }
-  j["dead_zone"] = {{"x", dead_zone_x}, {"y", dead_zone_y}};
-  j["volume"] = {{"master", master_volume}, {"effects", effects_volume}};
+  j["dead_zone"] = {{"x", shortest(dead_zone_x)}, {"y", shortest(dead_zone_y)}};
+  j["volume"] = {{"master", shortest(master_volume)}, {"effects", shortest(effects_volume)}};
   j["window"] = {{"width", window_width}, {"height", window_height}, {"fullscreen", fullscreen}};
   j["font"] = font;
   return j.dump(2) + "\n";
@@ -237,19 +282,16 @@ std::optional<std::string> keyboard_key_name(std::string_view name) {
 
 settings_read parse_settings(const std::string& text, const std::string& origin) {
   settings_read out;
-  json root;
-  std::string why = "not a JSON object";
-  try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {
-    why += std::string(" (") + e.what() + ")";
-  }
+  const settings_document doc = settings_document::parse(text);
+  const json& root = doc.root;
   if (!root.is_object()) {
+    std::string why = "not a JSON object";
+    if (!doc.error.empty()) why += " (" + text_excerpt(doc.error, parse_error_excerpt_bytes) + ")";
     out.errors.push_back(origin + ": " + why + "; using the defaults of every entry");
     return out;
   }
   settings& s = out.values;
-  reader r(origin, out.errors);
+  reader r(origin, doc, out.errors);
   r.unknown_entries(root, "", {"keys", "dead_zone", "volume", "window", "font"});
   read_bindings(r, r.section(root, "keys"), s, out.errors, origin);
   const json& dz = r.section(root, "dead_zone");
@@ -266,6 +308,11 @@ settings_read parse_settings(const std::string& text, const std::string& origin)
   r.number(win, "height", "window.height", min_window_height, max_window_side, s.window_height);
   r.boolean(win, "fullscreen", "window.fullscreen", s.fullscreen);
   r.text(root, "font", "font", s.font);
+  if (out.errors.size() > max_reported_errors) {
+    const std::size_t more = out.errors.size() - max_reported_errors;
+    out.errors.resize(max_reported_errors);
+    out.errors.push_back(origin + ": " + std::to_string(more) + " more bad entries not named");
+  }
   return out;
 }
 
@@ -291,19 +338,15 @@ settings_read load_settings(const std::filesystem::path& file) {
       out.errors.push_back(origin + ": cannot create the settings file; using the defaults");
     return out;
   }
-  if (std::filesystem::is_directory(file, ec)) {
+  std::string error;
+  std::optional<std::string> text =
+      bounded_file{max_file_bytes, "a settings file"}.read(file, error);
+  if (!text) {
     settings_read out;
-    out.errors.push_back(origin + ": is a directory, not a settings file; using the defaults");
+    out.errors.push_back(origin + ": " + error + "; using the defaults");
     return out;
   }
-  std::ifstream f(file);
-  std::stringstream text;
-  if (!f || !(text << f.rdbuf())) {
-    settings_read out;
-    out.errors.push_back(origin + ": cannot be read; using the defaults");
-    return out;
-  }
-  return parse_settings(text.str(), origin);
+  return parse_settings(*text, origin);
 }
 
 }  // namespace af

@@ -1,5 +1,6 @@
 #include "store_command.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/char_conv.h"
@@ -35,6 +36,11 @@ std::string stored_value(const progress_store& store, const std::string& key, ke
       if (e.key == key) return shown(e);
   return std::to_string(store.get_int(key));
 }
+bool is_stored(const progress_store& store, const std::string& key) {
+  const auto entries = store.list();
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const progress_store::entry& e) { return e.key == key; });
+}
 }  // namespace
 
 int run_store_command(const launch_options& options) {
@@ -58,7 +64,10 @@ int run_store_command(const launch_options& options) {
   key_type type = type_of_key(key);
   if (c[0] == "get") {
     const std::string value = stored_value(*store, key, type);
+    const bool stored = is_stored(*store, key);
     if (store->failed()) return store_failed;
+    // The game reads an absent key as this value too; only the note tells them apart.
+    if (!stored) std::fprintf(stderr, "store get: %s is not stored\n", key.c_str());
     std::printf("%s\n", value.c_str());
     return 0;
   }

@@ -15,7 +15,7 @@ GREY = [0.7, 0.7, 0.75, 1]
 RED = [1, 0.45, 0.4, 1]
 
 PLANE_NAMES = ["雨燕", "猎鹰", "雷电", "幻影", "战隼", "苍龙"]
-PLANE_PRICES = [0, 3500, 8000, 16000, 32000, 60000]
+PLANE_PRICES = [2000, 3500, 8000, 16000, 32000, 60000]
 STAGES = 6
 MISSIONS = 12
 STORE = "https://play.google.com/store/apps"
@@ -45,10 +45,14 @@ def centre(rect):
     return [rect[0] + rect[2] / 2, rect[1] + rect[3] / 2]
 
 
+# Every button ticks when pressed; first, before a panel switch can hide the button.
+TICK = {"type": "ui_click_sound", "clip": "ui_tick", "volume": 0.6}
+
+
 def button(name, rect, caption, parts, size=26, colour=BUTTON, active=True, children=None):
     o = {"name": name,
          "components": [{"type": "ui_image", "texture": "ui/button", "rect": rect,
-                         "colour": colour}] + parts,
+                         "colour": colour}, TICK] + parts,
          "children": [label("caption", caption, centre(rect), size)] + (children or [])}
     if not active:
         o["active"] = False
@@ -431,7 +435,10 @@ def scene():
          # A hand-held drift keeps the hangar alive.
          "components": [{"type": "camera", "field_of_view": 50, "near_clip": 0.3,
                          "far_clip": 500},
-                        {"type": "cam_effect"}]},
+                        {"type": "cam_effect"},
+                        # Quiet under the menu; the battle's music is the loud one.
+                        {"type": "audio_source", "clip": "menu_music", "volume": 0.09,
+                         "loop": True, "play_on_awake": True}]},
         # The display aircraft turns and sways with its stand.
         {"name": "stand", "position": [0, 1, 0],
          "components": [{"type": "back_rot"}, {"type": "back_plane_rot"}]},

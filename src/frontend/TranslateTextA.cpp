@@ -6,18 +6,21 @@
 
 namespace af {
 
-std::string TranslateTextA::translated(std::string text) {
-  for (std::size_t at = text.find(english); at != std::string::npos;
-       at = text.find(english, at + chinese.size()))
-    text.replace(at, english.size(), chinese);
+std::string TranslateTextA::replaced(std::string text, std::string_view from,
+                                     std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
   return text;
 }
 
 void TranslateTextA::update() {
-  if (world().texts.english()) return;
   auto* label = object().get_component<ui_label>();
-  if (label && label->text.find(english) != std::string::npos)
-    label->text = translated(std::move(label->text));
+  if (!label) return;
+  const bool english_shown = world().texts.english();
+  const std::string_view from = english_shown ? chinese : english;
+  if (label->text.find(from) != std::string::npos)
+    label->text = replaced(std::move(label->text), from, english_shown ? english : chinese);
 }
 
 }  // namespace af

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the word "STAGE" out of a label that other components rewrite (the mission screen's
-// title): every frame each occurrence becomes "场景". In English the word stays.
+// title): every frame each occurrence becomes "场景". In English the word comes back, so a
+// switch of language re-labels the title either way within a frame.
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,11 @@ class TranslateTextA : public typed_component<TranslateTextA> {
 
   void update() override;
 
-  // Every occurrence, case-sensitive.
-  static std::string translated(std::string text);
+  // Every occurrence of `from` in text becomes `to`, case-sensitive.
+  static std::string replaced(std::string text, std::string_view from, std::string_view to);
+  static std::string translated(std::string text) {
+    return replaced(std::move(text), english, chinese);
+  }
 };
 
 }  // namespace af

@@ -15,6 +15,7 @@
 #include "platform/core/date_time.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/text_excerpt.h"
 #include "platform/core/world.h"
 #include "platform/host/url_opener.h"
 #include "platform/store/progress_store.h"
@@ -31,6 +32,8 @@ constexpr const char* menu_scene = "mainbar";
 // Hangar.
 constexpr int browse_presses_per_advert = 3;  // the press after three quiet ones shows it
 constexpr float upgrade_price_share = 0.075f;
+// A row at the top level has nothing left to sell; a row for a weapon not fitted shows no price.
+constexpr const char* maxed_price_text = "MAX";
 
 // Stages and missions.
 constexpr int missions_per_stage = loading::missions_per_stage;
@@ -324,7 +327,8 @@ void mainbar_ui::report_missing_parts() {
 
 routine mainbar_ui::startup() {
   progress_store& store = *world().store;
-  plane_id = loading::plane_id != 0 ? loading::plane_id : store.get_int(store_key::plane_id);
+  plane_id = loading::plane_id != loading::no_plane ? loading::plane_id
+                                                    : store.get_int(store_key::plane_id);
   const int count = plane_count();
   if (count > 0 && (plane_id < 0 || plane_id >= count)) {
     world().log.warning("mainbar_ui: aircraft " + std::to_string(plane_id) +
@@ -339,7 +343,7 @@ routine mainbar_ui::startup() {
   if (store.get_int(store_key::rating) == rating_pending) pay_rating_reward();
   if (store.get_string(store_key::game_start_time).size() < min_start_time_length)
     store.set_string(store_key::game_start_time, date_time_text(world().time.now()));
-  world().log.info(store.get_string(store_key::game_start_time));
+  world().log.info(text_excerpt(store.get_string(store_key::game_start_time)));
   if (loading::gamestart) {
     co_await wait_seconds(later_start_wait);
     world().log.info("3");
@@ -427,8 +431,12 @@ void mainbar_ui::refresh_upgrade_bar() {
     const int level = store.get_int(upgrade_key(plane_id, r.suffix));
     if (p) set_text(this->*r.value, value_label_text(*p, row, level));
     set_text(this->*r.level, "LV." + std::to_string(level));
-    set_text(this->*r.price, fixed_text(upgrade_cost(price, level), 0));
-    show(this->*r.button, level < max_upgrade_level && p && has_weapon_of_row(*p, row));
+    const bool fitted = p && has_weapon_of_row(*p, row);
+    const bool maxed = level >= max_upgrade_level;
+    set_text(this->*r.price, !fitted ? ""
+                             : maxed ? maxed_price_text
+                                     : fixed_text(upgrade_cost(price, level), 0));
+    show(this->*r.button, fitted && !maxed);
   }
 }
 
@@ -670,6 +678,7 @@ void mainbar_ui::ui_getmoney() {
   world().log.info("获取金币");
   VideoMoney = video_reward(videos);
   set_entry_text(MoneyText, 1, std::to_string(VideoMoney));
+  set_entry_text(MoneyText, 0, std::to_string(video_reward(saturating_add(videos, 1))));
   AndroidTool::single(world()).CallAdEvent(AndroidToolEnum::VideoClick,
                                            AdCallBack::to(*this, "GetMoneyCallBack"));
 }

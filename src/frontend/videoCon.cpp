@@ -2,6 +2,7 @@
 
 #include "frontend/mainbar_ui.h"
 #include "progress/store_keys.h"
+#include "platform/core/math.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/store/progress_store.h"
@@ -16,10 +17,10 @@ void videoCon::awake() {
 void videoCon::on_enable() { show_reward(); }
 
 void videoCon::show_reward() {
-  const int amount = mainbar_ui::video_reward(world().store->get_int(store_key::video_money));
-  for (const object_ref& o : txt)
-    if (auto* label = o ? o->get_component<ui_label>() : nullptr)
-      label->text = std::to_string(amount);
+  const int watched = world().store->get_int(store_key::video_money);
+  for (std::size_t i = 0; i < txt.size(); ++i)
+    if (auto* label = txt[i] ? txt[i]->get_component<ui_label>() : nullptr)
+      label->text = std::to_string(mainbar_ui::video_reward(saturating_add(watched, static_cast<int>(i))));
 }
 
 }  // namespace af

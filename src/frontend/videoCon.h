@@ -1,6 +1,6 @@
 #pragma once
-// On the panel that offers coins for a video: each time the panel opens, both texts show the
-// coins the next video pays.
+// On the panel that offers coins for a video: each time the panel opens, the first text shows
+// the coins this video pays and the second what the one after it pays.
 #include <vector>
 
 #include "platform/core/component.h"

@@ -7,13 +7,13 @@
 #include "platform/host/android_host.h"
 #include "platform/store/progress_store.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/text_excerpt.h"
 #include "platform/core/world.h"
 
 namespace af {
 
 namespace {
 constexpr AndroidToolEnum all_events[] = {AndroidToolEnum::None, AndroidToolEnum::VideoClick};
-// Host text goes into the log quoted, cut short and without control characters.
 constexpr std::size_t max_logged_host_text = 32;
 
 bool has_control_characters(std::string_view text) {
@@ -22,12 +22,9 @@ bool has_control_characters(std::string_view text) {
   return false;
 }
 
+// Host text goes into the log quoted.
 std::string loggable(std::string_view host_text) {
-  std::string out = "\"";
-  for (char c : host_text.substr(0, max_logged_host_text))
-    out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-  if (host_text.size() > max_logged_host_text) out += "...";
-  return out + "\"";
+  return "\"" + text_excerpt(host_text, max_logged_host_text) + "\"";
 }
 
 bool parse_event_value(const std::string& text, std::int32_t& value) {

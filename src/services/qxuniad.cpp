@@ -10,8 +10,8 @@
 #include "platform/render/runtime_textures.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_input.h"
-#include "platform/web/json_record.h"
 #include "platform/web/web_service.h"
+#include "services/advert_list.h"
 
 namespace af {
 
@@ -32,6 +32,8 @@ constexpr int min_shown_width = 700;
 constexpr int only_first_redraws = 3;
 constexpr std::size_t max_list_bytes = std::size_t{1} << 20;
 constexpr std::size_t logged_reply_bytes = 400;
+constexpr std::size_t logged_error_bytes = 200;
+constexpr std::size_t logged_link_bytes = 200;
 // Desktop builds ask for the Android adverts: the server lists no desktop platform.
 constexpr const char* desktop_platform = "android";
 
@@ -76,19 +78,25 @@ routine qxuniad::download_ad() {
     co_return;
   }
   const std::vector<web_field> form = {{"game_id", game_id}, {"platform", game_platform}};
-  web_reply reply = co_await post_form(world(), qxuniad_url, form, max_list_bytes);
+  auto read = std::make_shared<advert_list>();
+  // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
+  web_request request =
+      post_form(world(), qxuniad_url, form, max_list_bytes,
+                [read](std::string_view text) { return read_advert_list(text, *read); });
+  web_reply reply = co_await request;
   if (!reply.error.empty()) {
-    world().log.warning("adverts: list request failed: " + reply.error);
+    world().log.warning("adverts: list request failed: " +
+                        text_excerpt(reply.error, logged_error_bytes));
     co_return;
   }
   world().log.info("adverts: " + text_excerpt(reply.text, logged_reply_bytes));
-  ad_all list;
-  if (std::string bad = read_json_record(reply.text, list); !bad.empty()) {
-    world().log.warning("adverts: list does not parse: " + bad);
+  if (!reply.read_error.empty()) {
+    world().log.warning("adverts: list does not parse: " + reply.read_error);
     co_return;
   }
-  if (list.ad_info.empty()) co_return;
-  ad_info_cache = std::move(list);
+  for (const std::string& refusal : read->refused) world().log.warning("adverts: " + refusal);
+  if (read->ads.ad_info.empty()) co_return;
+  ad_info_cache = std::move(read->ads);
   ad_info_cache_watch = ad_info_cache;
   get_next_show_ad_id();
   tex_cache.assign(ad_info_cache->ad_info.size(), nullptr);
@@ -136,7 +144,8 @@ routine qxuniad::download_ad_tex() {
   }
   web_reply reply = co_await get_picture(world(), ad_info_cache->ad_info[id].pic);
   if (!reply.error.empty()) {
-    world().log.warning("adverts: picture download failed: " + reply.error);
+    world().log.warning("adverts: picture download failed: " +
+                        text_excerpt(reply.error, logged_error_bytes));
     co_return;
   }
   if (reply.width() <= min_kept_width) {
@@ -186,7 +195,8 @@ void qxuniad::show_ad() {
   ad_info& shown = ad_info_cache->ad_info[cur_ad_id];
   ++shown.showed_time;
   ad_info_cache_watch = ad_info_cache;
-  world().log.info("adverts: showing advert " + std::to_string(cur_ad_id) + " " + shown.url);
+  world().log.info("adverts: showing advert " + std::to_string(cur_ad_id) + " " +
+                   text_excerpt(shown.url, logged_link_bytes));
 }
 
 // The close control lies on top of the picture, so the topmost picture under the pointer

@@ -54,7 +54,7 @@ void timelimited_sale_con::start() {
   if (store.get_string(store_key::start_time).empty())
     store.set_string(store_key::start_time, date_time_text(world().time.now()));
   start_time = store.get_string(store_key::start_time);
-  world().log.info(start_time);
+  world().log.info(text_excerpt(start_time));
   invoke_repeating("tl_refresh_time", first_refresh_delay, refresh_interval);
 }
 
@@ -62,8 +62,10 @@ void timelimited_sale_con::tl_refresh_time() {
   const std::string stored = world().store->get_string(store_key::start_time);
   const std::optional<local_date_time> begin = parse_date_time(stored);
   if (!begin) {
-    world().log.warning("timelimited_sale_con: start_time '" + text_excerpt(stored) +
-                        "' is not a date-time; trying again in a second");
+    if (stored != refused_start_time)
+      world().log.warning("timelimited_sale_con: start_time '" + text_excerpt(stored) +
+                          "' is not a date-time; waiting for one");
+    refused_start_time = stored;
     return;
   }
   const local_date_time end = add_seconds(*begin, std::int64_t{sale_hours} * time_scale);

@@ -29,6 +29,8 @@ class timelimited_sale_con : public typed_component<timelimited_sale_con> {
   int time_scale = 3600;  // seconds per schedule hour
   // Optional: shows the time left as h:mm:ss.
   ref<ui_label> time_uilabel;
+  // The stored start last found not to be a date-time, so it is logged once, not every second.
+  std::string refused_start_time;
 
   static void describe(describer<timelimited_sale_con>& d);
   void start() override;

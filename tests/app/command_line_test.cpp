@@ -59,7 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
         bad_args{"settings_with_arguments", {"settings", "x"}, "settings: takes no arguments"},
         bad_args{"soak_of_none", {"--headless", "--soak", "0"}, "--soak: expected a number"},
         bad_args{"soak_in_a_window", {"--soak", "3"}, "--soak runs headless only"},
-        bad_args{"report_every_zero", {"--report-every", "0"}, "--report-every: expected"}),
+        bad_args{"report_every_zero", {"--report-every", "0"}, "--report-every: expected"},
+        bad_args{"store_set_empty_key", {"store", "set", "", "5"}, "store: a key is printable"},
+        bad_args{"store_set_key_with_a_line_break",
+                 {"store", "set", "money\nmission", "5"},
+                 "store: a key is printable text without spaces, not 'money\\x0amission'"},
+        bad_args{"store_set_key_with_a_space", {"store", "set", "a b", "5"}, "not 'a b'"},
+        bad_args{"store_get_empty_key", {"store", "get", ""}, "store: a key is printable"},
+        bad_args{"store_set_value_with_a_line_break",
+                 {"store", "set", "language", "en\nmoney 99"},
+                 "store set: a value holds no line breaks"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct flag_case {
@@ -110,41 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                            !o.report_every;
                   }}),
     [](const auto& info) { return info.param.name; });
-
-// A replay starts as the recorded run did: its flags parse back to the same start.
-TEST(command_line, replay_flags_give_back_the_start_of_the_run) {
-  parse_result r = parse_command_line(
-      {"--seed", "77", "--scene", "test", "--mission", "17", "--ace", "--plane", "3", "--host",
-       "demo", "--side-a", "2", "--autopilot", "--dt", "0.01", "--record", "x", "--respawn"});
-  ASSERT_EQ(r.error, "");
-  parse_result back = parse_command_line(replay_flags(r.options));
-  ASSERT_EQ(back.error, "");
-  const launch_options& o = back.options;
-  EXPECT_EQ(o.seed, 77u);
-  EXPECT_EQ(o.scene, "test");
-  EXPECT_EQ(o.mission, 17);
-  EXPECT_TRUE(o.ace);
-  EXPECT_EQ(o.plane, 3);
-  EXPECT_EQ(o.host, "demo");
-  EXPECT_EQ(o.side_a, 2);
-  EXPECT_TRUE(o.respawn);
-  // The autopilot's hands and the frame durations are in the replay's lines.
-  EXPECT_FALSE(o.autopilot);
-  EXPECT_EQ(o.record_file, "");
-}
-
-TEST(command_line, a_recording_names_its_flags_in_its_first_line) {
-  launch_options o;
-  o.seed = 9;
-  o.mission = 5;
-  const std::vector<std::string> header = replay_header(o);
-  ASSERT_FALSE(header.empty());
-  EXPECT_EQ(replay_header_flags("# " + header[0]), replay_flags(o));
-  EXPECT_EQ(replay_header_flags("# airfight replay:  --seed\t3 "),
-            (std::vector<std::string>{"--seed", "3"}));
-  EXPECT_EQ(replay_header_flags("0 key down j"), std::nullopt);
-  EXPECT_EQ(replay_header_flags("# a comment"), std::nullopt);
-}
 
 TEST(command_line, accepts_the_limits_of_each_range) {
   parse_result r =

@@ -7,6 +7,7 @@
 
 #include "e2e/run_binary.h"
 #include "platform/web/loopback_server.h"
+#include "platform/web/test_pictures.h"
 
 namespace af {
 namespace {
@@ -25,11 +26,11 @@ TEST(advert_run, the_menu_shows_the_servers_advert_and_a_tap_opens_its_link) {
     form = q.body;
     a.set_content(R"({"time_space": 60, "ad_info": [{"id": "1",
                            "url": "https://store.example/game", "pic": ")" +
-                      server.url("/ad.pnm") + R"(", "weight": 1}]})",
+                      server.url("/ad.png") + R"(", "weight": 1}]})",
                   "application/json");
   });
-  server.server.Get("/ad.pnm", [](const httplib::Request&, httplib::Response& a) {
-    a.set_content(test::pnm_picture(1024, 8), "image/x-portable-pixmap");
+  server.server.Get("/ad.png", [](const httplib::Request&, httplib::Response& a) {
+    a.set_content(test::png_picture(1024, 8), "image/png");
   });
   server.start();
   const auto dir = e2e::fresh_dir("advert");

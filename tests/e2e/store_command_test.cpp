@@ -157,6 +157,34 @@ TEST(store_command, values_that_no_integer_key_can_hold_exit_2_and_change_nothin
   fs::remove_all(dir);
 }
 
+TEST(store_command, an_absent_key_reads_as_the_game_reads_it_and_says_so) {
+  const fs::path dir = fresh_dir("absent-key");
+  store_1234(dir);
+  const command_result absent = run_store(dir, "get mission");
+  EXPECT_EQ(absent.exit_code, 0);
+  EXPECT_EQ(absent.out, "0\n");
+  EXPECT_NE(absent.err.find("store get: mission is not stored"), std::string::npos) << absent.err;
+  ASSERT_EQ(run_store(dir, "set mission 0").exit_code, 0);
+  const command_result zero = run_store(dir, "get mission");
+  EXPECT_EQ(zero.out, "0\n");
+  EXPECT_EQ(zero.err, "") << "a stored 0 is no absent key";
+  fs::remove_all(dir);
+}
+
+// `store list` prints one "KEY VALUE" line per entry: nothing may be stored that breaks one.
+TEST(store_command, keys_and_values_that_would_break_the_list_are_refused) {
+  const fs::path dir = fresh_dir("list-lines");
+  store_1234(dir);
+  for (const char* command : {"set '' 5", "set 'a b' 5", "set \"$(printf 'a\\nb')\" 5",
+                              "set \"$(printf 'x\\033[2J')\" 5",
+                              "set language \"$(printf 'en\\nmoney 99')\""}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(run_store(dir, command).exit_code, bad_value);
+  }
+  EXPECT_EQ(run_store(dir, "list").out, "money 1234\n");
+  fs::remove_all(dir);
+}
+
 TEST(store_command, processes_opening_a_new_store_at_once_lose_no_write) {
   constexpr int processes = 8;
   for (int round = 0; round < 3; ++round) {

@@ -68,7 +68,7 @@ TEST(translate_text, in_english_the_label_keeps_its_authored_text_and_a_switch_s
   EXPECT_EQ(label->text, "SOLD OUT");
 }
 
-TEST(translate_text_a, in_english_the_stage_word_stays) {
+TEST(translate_text_a, in_english_the_stage_word_stays_and_comes_back_from_chinese) {
   test_world t;
   scene_object* o = t.w.create_object("title");
   auto* label = o->add_component<ui_label>();
@@ -80,6 +80,9 @@ TEST(translate_text_a, in_english_the_stage_word_stays) {
   t.w.texts.current = language::zh;
   t.frames(1);
   EXPECT_EQ(label->text, "场景 - 3");
+  t.w.texts.current = language::en;
+  t.frames(1);
+  EXPECT_EQ(label->text, "STAGE - 3");
 }
 
 }  // namespace

@@ -9,16 +9,22 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "battle/flow/loading.h"
 #include "progress/store_keys.h"
+#include "frontend/number_text.h"
 #include "frontend/videoCon.h"
+#include "battle/aircraft/plane_sys.h"
 #include "platform/core/content_loader.h"
 #include "platform/input/input_script.h"
+#include "platform/audio/audio_source.h"
+#include "platform/ui/ui_click_sound.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_label.h"
 #include "services/AndroidTool.h"
+#include "log_check.h"
 #include "test_world.h"
 
 namespace af {
@@ -103,7 +109,9 @@ TEST_F(menu_test, rows_show_upgraded_values_and_hide_buttons_at_level_8_or_witho
   mainbar_ui& m = open_menu();  // aircraft 0: gun 4, energy 5, a shotgun, no sniper cannon
   EXPECT_EQ(text(m.up_mg_lv_uilabel), "LV.8");
   EXPECT_FALSE(shown(m.up_mg)) << "no ninth level on sale";
-  EXPECT_EQ(text(m.up_mg_price_uilabel), "0") << "aircraft 0 is free, so are its upgrades";
+  EXPECT_EQ(text(m.up_mg_price_uilabel), "MAX");
+  EXPECT_EQ(text(m.up_sn_price_uilabel), "") << "no price for a weapon not fitted";
+  EXPECT_EQ(text(m.up_energy_price_uilabel), "450") << "2000 x 0.075 x 3";
   EXPECT_EQ(text(m.up_mg_uilabel).substr(0, 6), "4.8 * ");  // 4 x 1.2
   EXPECT_EQ(text(m.up_energy_uilabel), "5.15");             // 5 x 1.03
   EXPECT_EQ(text(m.machinrgun_uilabel), text(m.up_mg_uilabel));
@@ -113,6 +121,107 @@ TEST_F(menu_test, rows_show_upgraded_values_and_hide_buttons_at_level_8_or_witho
   EXPECT_TRUE(shown(m.up_sg));
   EXPECT_FALSE(shown(m.shootgun_no));
 }
+
+// Each row's value is the display aircraft's own stat times (1 + level x k), at level 8.
+struct row_factor_case {
+  const char* name;
+  const char* suffix;
+  float k;
+  int decimals;
+  float (*base)(const plane_sys&);
+  ref<ui_label> mainbar_ui::*value;
+  friend void PrintTo(const row_factor_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class menu_row_factor : public menu_test, public ::testing::WithParamInterface<row_factor_case> {};
+
+TEST_P(menu_row_factor, the_value_grows_by_its_factor_per_level) {
+  const row_factor_case& c = GetParam();
+  t.store->set_int(std::string("lv0") + c.suffix, 8);
+  mainbar_ui& m = open_menu();
+  ASSERT_TRUE(m.plane_sys);
+  const float expected = c.base(*m.plane_sys.get()) * (8 * c.k + 1);
+  EXPECT_EQ(text(m.*c.value).substr(0, fixed_text(expected, c.decimals).size()),
+            fixed_text(expected, c.decimals));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rows, menu_row_factor,
+    ::testing::Values(
+        row_factor_case{"gun", "mg", 0.025f, 1,
+                        [](const plane_sys& p) { return p.machinegun_damage; },
+                        &mainbar_ui::up_mg_uilabel},
+        row_factor_case{"shotgun", "sg", 0.025f, 0,
+                        [](const plane_sys& p) { return p.shootgun_damage; },
+                        &mainbar_ui::up_sg_uilabel},
+        row_factor_case{"speed", "speed", 0.018f, 1,
+                        [](const plane_sys& p) { return p.plane_speed; },
+                        &mainbar_ui::up_speed_uilabel},
+        row_factor_case{"energy", "energy", 0.015f, 2,
+                        [](const plane_sys& p) { return p.plane_enegy_max; },
+                        &mainbar_ui::up_energy_uilabel},
+        row_factor_case{"missile", "missile", 0.025f, 1,
+                        [](const plane_sys& p) { return p.missile_damage; },
+                        &mainbar_ui::up_missile_uilabel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The handler refuses a ninth level itself, even called with the coins for it and no button.
+TEST_F(menu_test, the_upgrade_handler_sells_no_ninth_level) {
+  t.store->set_int("lv0speed", 8);
+  t.store->set_int(store_key::money, 1000000);
+  mainbar_ui& m = open_menu();
+  m.ui_upgrade(4);
+  EXPECT_EQ(t.store->get_int("lv0speed"), 8);
+  EXPECT_EQ(money(), 1000000);
+  EXPECT_FALSE(shown(m.ShopBar));
+}
+
+// The starter aircraft is owned from the start, and its price is still the base of its
+// upgrades.
+TEST_F(menu_test, the_starter_aircraft_is_owned_and_its_upgrades_cost_coins) {
+  mainbar_ui& m = open_menu();
+  ASSERT_EQ(m.plane_id, 0);
+  EXPECT_TRUE(shown(m.upgrade_button));
+  EXPECT_FALSE(shown(m.plane_buy));
+  const int cost = static_cast<int>(mainbar_ui::upgrade_cost(m.plane_price_all.at(0), 0));
+  ASSERT_GT(cost, 0);
+  EXPECT_EQ(text(m.up_armor_price_uilabel), std::to_string(cost));
+  m.ui_upgrade(3);
+  EXPECT_EQ(t.store->get_int("lv0armor"), 0) << "no coins, no level";
+  t.store->set_int(store_key::money, cost);
+  m.ui_upgrade(3);
+  EXPECT_EQ(t.store->get_int("lv0armor"), 1);
+  EXPECT_EQ(money(), 0);
+}
+
+// Which aircraft the menu shows at start-up: the one last flown, even the starter; the highest
+// owned one only when nothing was chosen in this run.
+struct shown_plane_case {
+  const char* name;
+  int chosen;  // the launch parameter
+  int owned;   // the stored ownership counter
+  int shown;
+  friend void PrintTo(const shown_plane_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class menu_start_plane : public menu_test,
+                         public ::testing::WithParamInterface<shown_plane_case> {};
+
+TEST_P(menu_start_plane, keeps_the_aircraft_last_flown) {
+  const shown_plane_case& c = GetParam();
+  t.store->set_int(store_key::plane_id, c.owned);
+  loading::plane_id = c.chosen;
+  EXPECT_EQ(open_menu().plane_id, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    choices, menu_start_plane,
+    ::testing::Values(shown_plane_case{"nothing_chosen_shows_the_highest_owned", loading::no_plane,
+                                       3, 3},
+                      shown_plane_case{"the_starter_flown_stays", 0, 3, 0},
+                      shown_plane_case{"another_flown_stays", 2, 3, 2},
+                      shown_plane_case{"nothing_chosen_nothing_bought", loading::no_plane, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(menu_test, every_fourth_browse_press_shows_an_interstitial_and_the_ends_hold) {
   mainbar_ui& m = open_menu();
@@ -328,6 +437,25 @@ TEST_F(menu_test, video_rewards_run_8888_108888_208888_and_the_panel_shows_the_n
   EXPECT_EQ(text(video_panel->get_component<videoCon>()->txt[0]), "308888");
 }
 
+// "This reward" and "next reward" on the video panel: when it opens, when a video is asked for
+// and after one is paid, the second is always the video after the first.
+TEST_F(menu_test, the_video_panel_shows_this_reward_and_the_next_one) {
+  t.store->set_int(store_key::video_money, 1);
+  mainbar_ui& m = open_menu();
+  scene_object* panel = m.object().find_child("video_panel");
+  ASSERT_NE(panel, nullptr);
+  const std::vector<object_ref>& shown_texts = panel->get_component<videoCon>()->txt;
+  auto amounts = [&] { return text(shown_texts.at(0)) + " then " + text(shown_texts.at(1)); };
+  panel->set_active(true);
+  EXPECT_EQ(amounts(), "108888 then 208888") << "opened";
+  m.ui_getmoney();
+  EXPECT_EQ(amounts(), "108888 then 208888") << "asked for";
+  video_watched();
+  EXPECT_EQ(amounts(), "108888 then 208888") << "paid: what was paid, then the next";
+  m.ui_getmoney();
+  EXPECT_EQ(amounts(), "208888 then 308888") << "asked for the next";
+}
+
 TEST_F(menu_test, the_rating_reward_is_paid_once_after_the_wait) {
   mainbar_ui& m = open_menu();
   t.w.send_message(m.object(), "ui_go_rating");
@@ -376,6 +504,24 @@ TEST_F(menu_test, the_first_start_time_is_written_once) {
   t.w.time.clock = [] { return local_date_time{2027, 1, 1, 1, 0, 0}; };
   open_menu();
   EXPECT_EQ(t.store->get_string(store_key::game_start_time), "5/28/2026 1:00:00 AM");
+}
+
+// Stored date-times that forge log lines and terminal codes and run to 100 KB: the menu logs
+// them escaped and cut short, and the sale timer says once that its start is no date-time.
+TEST_F(menu_test, hostile_stored_date_times_reach_the_log_escaped_and_once) {
+  const std::string forged = "1/1/2026\nerror: forged line\x1b[2J" + std::string(100'000, '9');
+  t.store->set_string(store_key::game_start_time, forged);
+  t.store->set_string(store_key::start_time, forged);
+  open_menu();
+  t.step(5);
+  EXPECT_TRUE(t.w.log.contains("1/1/2026\\x0aerror: forged line\\x1b[2J999"));
+  const auto refusals = std::count_if(t.w.log.captured.begin(), t.w.log.captured.end(),
+                                      [](const std::string& l) {
+                                        return l.find("is not a date-time") != std::string::npos;
+                                      });
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(t.store->get_string(store_key::start_time), forged) << "kept as stored";
+  EXPECT_EQ(test::unclean_log_line(t.w.log, 1000), "");
 }
 
 TEST_F(menu_test, host_pages_and_store_links_go_through_the_bridge_and_the_link_check) {
@@ -497,6 +643,91 @@ TEST_F(menu_test, the_language_button_switches_to_english_and_back_and_stores_it
   EXPECT_EQ(t.w.texts.current, language::zh);
   EXPECT_EQ(t.store->get_string(store_key::language), "zh");
   EXPECT_EQ(caption->text, "升级");
+}
+
+// After the stage and mission screens were shown in Chinese, one frame in English re-labels
+// every label on screen (the six stage buttons and the mission title included); a screen
+// closed during a switch is re-labelled in the frame it opens again.
+TEST_F(menu_test, a_language_switch_relabels_every_label_both_ways) {
+  t.w.texts = text_table::load(AIRFIGHT_CONTENT_DIR);
+  t.store->set_int(store_key::mission, 24);
+  mainbar_ui& m = open_menu();
+  scene_object* stages = m.object().find_child("stage");
+  ASSERT_NE(stages, nullptr);
+  stages->set_active(true);
+  m.ui_select_stage(2);
+  t.frames(1);
+  auto shown_labels = [this] {
+    std::vector<std::string> shown;
+    for (const scene_object* root : t.w.roots())
+      for (const ui_label* l : root->get_components_in_children<ui_label>())
+        shown.emplace_back(t.w.texts.shown(l->text));
+    return shown;
+  };
+  auto shows = [](const std::vector<std::string>& labels, const std::string& text) {
+    return std::find(labels.begin(), labels.end(), text) != labels.end();
+  };
+  ASSERT_TRUE(shows(shown_labels(), "场景 - 3"));
+
+  m.ui_language();
+  t.frames(1);
+  EXPECT_EQ(text(m.mission_stage_uilabel), "STAGE - 3");
+  const std::vector<std::string> english = shown_labels();
+  for (int stage = 1; stage <= 6; ++stage)
+    EXPECT_TRUE(shows(english, "STAGE - " + std::to_string(stage))) << "stage button " << stage;
+  for (const std::string& l : english) EXPECT_EQ(l.find("场景"), std::string::npos) << l;
+
+  stages->set_active(false);
+  m.ui_language();
+  t.frames(1);
+  stages->set_active(true);
+  t.frames(1);
+  const std::vector<std::string> chinese = shown_labels();
+  for (int stage = 1; stage <= 6; ++stage)
+    EXPECT_TRUE(shows(chinese, "场景 - " + std::to_string(stage))) << "stage button " << stage;
+  for (const std::string& l : chinese) EXPECT_EQ(l.find("STAGE"), std::string::npos) << l;
+}
+
+// Every button of the menu and of the battle's pause panel ticks when pressed, and the menu
+// plays its own quiet music.
+void buttons_under(const scene_object& o, std::vector<const scene_object*>& out) {
+  const auto& parts = o.components();
+  if (std::any_of(parts.begin(), parts.end(), [](const auto& c) { return c->type().is_button; }))
+    out.push_back(&o);
+  for (const scene_object* child : o.children()) buttons_under(*child, out);
+}
+
+TEST(menu_sound, every_button_ticks_and_the_menu_has_music) {
+  struct menu_case {
+    const char* scene;
+    const char* panel;  // the buttons under it; none: the whole scene
+  };
+  for (const menu_case c : {menu_case{"mainbar", nullptr}, menu_case{"test", "PausePanel"}}) {
+    test_world t;
+    t.w.load_scene_now(c.scene);
+    t.frames(1);
+    std::vector<const scene_object*> buttons;
+    for (const scene_object* root : t.w.roots()) {
+      const scene_object* panel = c.panel ? root->find_child(c.panel) : root;
+      if (panel) buttons_under(*panel, buttons);
+    }
+    EXPECT_GT(buttons.size(), 1u) << c.scene;
+    for (const scene_object* b : buttons)
+      EXPECT_NE(b->get_component<ui_click_sound>(), nullptr) << c.scene << ": " << b->name();
+  }
+  test_world t;
+  t.w.load_scene_now("mainbar");
+  t.step(3);  // the start panel's wait
+  scene_object* start = t.w.find("/menu/start/start");
+  ASSERT_NE(start, nullptr);
+  const std::uint64_t before = t.w.audio.one_shot_count();
+  ui_input::click(*start);
+  ASSERT_EQ(t.w.audio.one_shot_count(), before + 1);
+  EXPECT_EQ(t.w.audio.recent_one_shots().back().clip, "ui_tick");
+  const audio_source* music = t.w.find("main_camera")->get_component<audio_source>();
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(music->clip, "menu_music");
+  EXPECT_TRUE(music->loop);
 }
 
 }  // namespace

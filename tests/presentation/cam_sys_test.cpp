@@ -337,6 +337,79 @@ INSTANTIATE_TEST_SUITE_P(inputs, cam_sys_boost_tap,
                                            tap_case{"mouse_as_touch", &boost_mouse_as_touch}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Space taps `gap` seconds apart, in frames of 0.01 s: the window is 0.3 s.
+struct cobra_gap_case {
+  const char* name;
+  float gap;
+  bool cobra;
+  friend void PrintTo(const cobra_gap_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class cam_sys_cobra_window : public cam_sys_test,
+                             public ::testing::WithParamInterface<cobra_gap_case> {};
+
+TEST_P(cam_sys_cobra_window, a_second_tap_starts_the_cobra_only_inside_the_window) {
+  constexpr double fine_dt = 0.01;
+  plane_sys& f = fly("player_5");
+  const int steps = static_cast<int>(std::lround(GetParam().gap / fine_dt));
+  w.input.key_down("space");
+  w.step(fine_dt);
+  w.input.key_up("space");
+  for (int i = 1; i < steps; ++i) w.step(fine_dt);
+  w.input.key_down("space");
+  w.step(fine_dt);
+  EXPECT_EQ(f.yanjingshe_time > 0, GetParam().cobra);
+}
+
+INSTANTIATE_TEST_SUITE_P(gaps, cam_sys_cobra_window,
+                         ::testing::Values(cobra_gap_case{"taps_0_29_s_apart", 0.29f, true},
+                                           cobra_gap_case{"taps_0_31_s_apart", 0.31f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The last frame that holds the boost feeds 0.2 s of it; that frame's flight step (after the
+// camera's, which was made first) spends 0.02 s, so nine more frames boost.
+TEST_F(cam_sys_test, the_boost_lapses_0_2_s_after_the_last_hold) {
+  plane_sys& f = fly("player_5");
+  w.input.key_down("space");
+  frames(5);
+  w.input.key_up("space");
+  int frames_left = 0;
+  while (f.addspeed_time > 1e-5f && frames_left < 100) {
+    frames(1);
+    ++frames_left;
+  }
+  EXPECT_EQ(frames_left, 9);
+}
+
+// Each frame of a hit the camera jumps along its up and right axes by a draw in
+// [-27.1, 27.1] times the frame's duration.
+TEST_F(cam_sys_test, a_hit_shakes_the_camera_by_27_1_per_second_at_most) {
+  plane_sys& f = fly("player_5");
+  for (int i = 0; i < 20; ++i) {
+    f.been_hit = 1;
+    random_source draws = w.random;
+    const vec3 before = cam->object().position();
+    const vec3 up = cam->object().up(), right = cam->object().right();
+    cam->update();
+    const vec3 moved = cam->object().position() - before;
+    const float expected_up = draws.range(-27.1f, 27.1f) * dt;
+    const float expected_right = draws.range(-27.1f, 27.1f) * dt;
+    ASSERT_NEAR(glm::dot(moved, up), expected_up, 1e-4f) << "frame " << i;
+    ASSERT_NEAR(glm::dot(moved, right), expected_right, 1e-4f) << "frame " << i;
+    frames(1);
+  }
+}
+
+// From the normal 60 degrees the sniper view closes on 30 at 5 x dt a frame.
+TEST_F(cam_sys_test, the_sniper_view_zooms_at_5_times_the_frame_duration) {
+  fly("player_5");
+  press_key("k");
+  ASSERT_TRUE(cam->sniper_mode);
+  lens().field_of_view = 60;
+  frames(1);
+  EXPECT_NEAR(fov(), 60 - 30 * 5 * dt, 1e-4f);
+}
+
 // The pause panel's buttons sit on the right half: clicking them must not fly the aircraft.
 TEST_F(cam_sys_test, a_mouse_click_on_the_right_half_is_no_boost_tap) {
   plane_sys& f = fly("player_5");

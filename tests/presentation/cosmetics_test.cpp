@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -31,6 +32,29 @@ TEST(weiyan_con_test, flame_flickers_within_its_bands_around_the_creation_scale)
       ASSERT_LE(f.z / f.x, 1.5f + 1e-5f);
     }
   }
+}
+
+// Over many frames the flicker reaches each end of its bands: the size 0.8 to 1.2, the
+// length on top of it 0.9 to 1.5 (so the flame can shrink to 0.72 of its length).
+TEST(weiyan_con_test, flame_flicker_reaches_each_end_of_its_bands) {
+  test_world t;
+  scene_object* flame = t.w.create_object("flame");
+  auto* flicker = flame->add_component<weiyan_con>();
+  t.frames(1);
+  float size_low = 10, size_high = 0, length_low = 10, length_high = 0;
+  for (int i = 0; i < 5000; ++i) {
+    flicker->weiyan();
+    const vec3 f = flame->local_scale();
+    size_low = std::min(size_low, f.x);
+    size_high = std::max(size_high, f.x);
+    length_low = std::min(length_low, f.z / f.x);
+    length_high = std::max(length_high, f.z / f.x);
+  }
+  constexpr float near_end = 0.004f;
+  EXPECT_NEAR(size_low, 0.8f, near_end);
+  EXPECT_NEAR(size_high, 1.2f, near_end);
+  EXPECT_NEAR(length_low, 0.9f, near_end);
+  EXPECT_NEAR(length_high, 1.5f, near_end);
 }
 
 TEST(luoxuanjiang_test, propeller_spins_about_its_own_forward_axis_at_the_pulsing_rate) {

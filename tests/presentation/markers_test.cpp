@@ -197,7 +197,8 @@ TEST_P(direction_arrow, points_at_its_enemy_unless_it_is_nearly_ahead_or_behind)
   EXPECT_EQ(arrow.parent(), holder);
   EXPECT_EQ(arrow.local_scale(), vec3(0.1f, 0.1f, 0.3f));
   EXPECT_EQ(arrow.local_position(), GetParam().shown ? dir_mark::shown_at : dir_mark::parked_at);
-  const vec3 from = s.eye->position() + s.eye->forward() * dir_mark::aim_ahead;
+  constexpr float aimed_from_ahead = 3;  // units in front of the camera
+  const vec3 from = s.eye->position() + s.eye->forward() * aimed_from_ahead;
   EXPECT_LT(distance(arrow.forward(), normalized(bandit->position() - from)), 1e-3f);
   for (std::size_t i : {0u, 2u, 19u})
     EXPECT_EQ(arrows->dir_mark_all[i]->local_position(), dir_mark::parked_at) << "arrow " << i;
@@ -205,6 +206,7 @@ TEST_P(direction_arrow, points_at_its_enemy_unless_it_is_nearly_ahead_or_behind)
 
 INSTANTIATE_TEST_SUITE_P(dir_mark_test, direction_arrow,
                          testing::Values(arrow_case{"at_90_degrees", {100, 0, 3}, true},
+                                         arrow_case{"near_and_off_the_axis", {2, 1, 3.5f}, true},
                                          arrow_case{"behind_and_aside", {60, 0, -80}, true},
                                          arrow_case{"straight_ahead", {1, 0, 200}, false},
                                          arrow_case{"straight_behind", {1, 0, -200}, false}),

@@ -87,6 +87,31 @@ TEST_F(earth_rot_test,
   EXPECT_LE(spin->rot_speed, 50.0f);
 }
 
+// The damping eases towards 2 while the pointer is held and 0.5 after, at 3 x dt a frame.
+struct damping_case {
+  const char* name;
+  bool held;
+  float from, after_one_frame;
+  friend void PrintTo(const damping_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class earth_rot_damping : public earth_rot_test,
+                          public ::testing::WithParamInterface<damping_case> {};
+
+TEST_P(earth_rot_damping, eases_at_3_times_the_frame_duration) {
+  const damping_case& c = GetParam();
+  if (c.held) t.w.input.mouse_down();
+  spin->speed_damp = c.from;
+  frame();
+  EXPECT_NEAR(spin->speed_damp, c.after_one_frame, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    pointer, earth_rot_damping,
+    ::testing::Values(damping_case{"held", true, 0.5f, 0.5f + 1.5f * 3 * 0.02f},
+                      damping_case{"released", false, 2, 2 - 1.5f * 3 * 0.02f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(earth_rot_test, a_pointer_held_still_lets_the_deflection_fade_and_the_spin_slow) {
   t.w.input.mouse_move({640, 360});
   t.w.input.mouse_down();

@@ -7,6 +7,7 @@
 
 #include "progress/store_keys.h"
 #include "platform/host/android_host.h"
+#include "platform/host/desktop_host.h"
 #include "services/AndroidTool.h"
 #include "test_world.h"
 
@@ -146,7 +147,7 @@ TEST_F(AndroidToolTest, BadReportsAreLoggedAndCallNothing) {
       {"", "error: 此委托的事件值不是数字\"\""},
       {"1x", "error: 此委托的事件值不是数字\"1x\""},
       {"99999999999", "error: 此委托的事件值不是数字\"99999999999\""},
-      {"\n1", "error: 此委托的事件值不是数字\"?1\""},
+      {"\n1", "error: 此委托的事件值不是数字\"\\x0a1\""},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -255,7 +256,7 @@ TEST_F(AndroidToolTest, ReportsFromAnotherThreadArriveOnTheNextFrame) {
 
 TEST(AndroidHosts, DesktopHostLogsEachCall) {
   test_world t;
-  desktop_host host(t.w.log);
+  desktop_host host(t.w, {});
   attach_android_host(t.w, host);
   AndroidTool::single(t.w).Ad1Func(1);
   AndroidTool::single(t.w).Ad2Func();
@@ -265,7 +266,7 @@ TEST(AndroidHosts, DesktopHostLogsEachCall) {
 
 TEST(AndroidHosts, DemoHostReportsTheVideoWatchedThreeSecondsLater) {
   test_world t;
-  demo_host host(t.w.log, t.w.time);
+  demo_host host(t.w, {});
   attach_android_host(t.w, host);
   reward_probe& menu = *t.w.create_object("menu")->add_component<reward_probe>();
   t.frames(1);
@@ -285,7 +286,7 @@ TEST(AndroidHosts, DemoHostReportsTheVideoWatchedThreeSecondsLater) {
 
 TEST(AndroidHosts, DemoHostWaitsInGameTime) {
   test_world t;
-  demo_host host(t.w.log, t.w.time);
+  demo_host host(t.w, {});
   attach_android_host(t.w, host);
   reward_probe& menu = *t.w.create_object("menu")->add_component<reward_probe>();
   AndroidTool::single(t.w).CallAdEvent(AndroidToolEnum::VideoClick, AdCallBack::to(menu, "pay"));

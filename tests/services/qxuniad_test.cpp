@@ -6,13 +6,16 @@
 
 #include <deque>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "platform/render/runtime_textures.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_input.h"
 #include "platform/web/loopback_server.h"
+#include "platform/web/test_pictures.h"
 #include "platform/web/web_service.h"
+#include "log_check.h"
 #include "test_world.h"
 
 namespace af {
@@ -120,13 +123,14 @@ struct advert_test : ::testing::Test {
                          if (hold_list) server.hold();
                          std::string text = list_text;
                          const std::string pic = server.url("/pic");
-                         if (auto at = text.find("PIC"); at != std::string::npos)
+                         for (auto at = text.find("PIC"); at != std::string::npos;
+                              at = text.find("PIC", at))
                            text.replace(at, 3, pic);
                          a.set_content(text, "application/json");
                        });
     server.server.Get("/pic", [this](const httplib::Request&, httplib::Response& a) {
       if (hold_picture) server.hold();
-      a.set_content(picture, "image/x-portable-pixmap");
+      a.set_content(picture, "image/png");
     });
   }
   ~advert_test() override {
@@ -175,7 +179,7 @@ struct advert_test : ::testing::Test {
   httplib::Params form;
   int list_requests = 0;
   std::string list_text = one_advert;
-  std::string picture = test::pnm_picture(761, 4);
+  std::string picture = test::png_picture(761, 4);
   std::atomic<bool> hold_list{false};
   std::atomic<bool> hold_picture{false};
 };
@@ -221,7 +225,7 @@ TEST_F(advert_test, a_tap_on_the_picture_opens_its_link_and_the_close_control_on
 }
 
 TEST_F(advert_test, a_picture_760_pixels_wide_is_refused_and_761_shown) {
-  picture = test::pnm_picture(760, 4);
+  picture = test::png_picture(760, 4);
   server.start();
   qxuniad* q = scene_start();
   run(7);
@@ -282,10 +286,83 @@ TEST_F(advert_test, time_space_keeps_shows_apart) {
   EXPECT_EQ(list_requests, 0);
 }
 
+// A show needs more than time_space since the last one: exactly the gap is not enough.
+struct gap_case {
+  const char* name;
+  float since_last_show;
+  bool shows;
+  friend void PrintTo(const gap_case& c, std::ostream* os) { *os << c.name; }
+};
+
+struct advert_gap : advert_test, ::testing::WithParamInterface<gap_case> {};
+
+TEST_P(advert_gap, a_show_waits_for_more_than_time_space) {
+  qxuniad::ad_info_cache = list_of({advert(1)});
+  qxuniad::ad_info_cache->time_space = 200;
+  qxuniad::tex_cache = {std::make_shared<const image_data>(image_data{761, 1, {}})};
+  qxuniad::showed_ad_id = std::vector<int>{99, 0};
+  t.step(250, 0.5);
+  qxuniad* q = scene_start();
+  t.w.step(0.5);  // whole halves keep the times exact in single precision
+  q->start_time = t.w.time.time();
+  qxuniad::last_show_time = t.w.time.time() - GetParam().since_last_show;
+  q->check_show_ad();
+  EXPECT_EQ(q->showed, GetParam().shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(gaps, advert_gap,
+                         ::testing::Values(gap_case{"exactly_time_space", 200, false},
+                                           gap_case{"half_a_second_more", 200.5f, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(advert_test, entries_with_a_negative_or_endless_weight_are_refused_and_the_rest_kept) {
+  list_text = R"({"time_space": -5, "ad_info": [
+      {"url": "https://a.example/negative", "pic": "PIC", "weight": -1},
+      {"url": "https://a.example/endless", "pic": "PIC", "weight": 1e39},
+      {"url": "https://a.example/kept", "pic": "PIC", "weight": 2}]})";
+  server.start();
+  qxuniad* q = scene_start();
+  run(4);
+  ASSERT_TRUE(qxuniad::ad_info_cache);
+  ASSERT_EQ(qxuniad::ad_info_cache->ad_info.size(), 1u);
+  EXPECT_EQ(qxuniad::ad_info_cache->ad_info[0].url, "https://a.example/kept");
+  EXPECT_EQ(qxuniad::ad_info_cache->time_space, 0);
+  EXPECT_TRUE(q->in_show);
+  EXPECT_TRUE(t.w.log.contains("advert 0 refused: weight -1 is negative"));
+  EXPECT_TRUE(t.w.log.contains("advert 1 refused: weight inf is not finite"));
+  EXPECT_TRUE(t.w.log.contains("time_space -5 refused"));
+}
+
+TEST_F(advert_test, an_endless_time_space_is_refused) {
+  list_text = R"({"time_space": 1e39, "ad_info": [{"pic": "PIC", "weight": 1}]})";
+  server.start();
+  qxuniad* q = scene_start();
+  run(4);
+  EXPECT_TRUE(q->in_show);
+  EXPECT_EQ(qxuniad::ad_info_cache->time_space, 0);
+  EXPECT_TRUE(t.w.log.contains("time_space inf refused"));
+}
+
+// A link that forges log lines and terminal codes, and runs to 100 KB.
+TEST_F(advert_test, a_hostile_link_reaches_the_log_escaped_and_cut_short) {
+  const std::string link = "https://a.example/\\u001b[2J\\nerror: forged line\\u009b" +
+                           std::string(100'000, 'x');
+  list_text = R"({"ad_info": [{"url": ")" + link + R"(", "pic": "PIC", "weight": 1}]})";
+  server.start();
+  qxuniad* q = scene_start();
+  run(4);
+  ASSERT_TRUE(q->in_show);
+  tap({300, 300});
+  EXPECT_TRUE(t.w.log.contains("adverts: showing advert 0 https://a.example/\\x1b[2J\\x0aerror"));
+  EXPECT_TRUE(t.w.log.contains("link refused"));
+  EXPECT_EQ(test::unclean_log_line(t.w.log, 1000), "");
+}
+
 struct broken_server {
   const char* name;
-  const char* list;     // the reply; "DOWN": no server; "SLOW": no reply in time
-  std::string picture;  // when the list is fine
+  const char* list;                   // the reply; "DOWN": no server; "SLOW": no reply in time
+  std::string (*picture)();           // when the list is fine
+  const char* logged = "";            // part of the log's reason
 };
 
 void PrintTo(const broken_server& c, std::ostream* os) { *os << c.name; }
@@ -299,9 +376,11 @@ TEST_P(advert_failure, shows_nothing_and_asks_again_next_scene_start) {
     hold_list = true;
   else if (list == "BIG")
     list_text = std::string(20 << 20, '{');
+  else if (list == "NESTED")
+    list_text = std::string(std::size_t{1} << 19, '[') + std::string(std::size_t{1} << 19, ']');
   else if (list != "DOWN")
     list_text = list;
-  picture = c.picture;
+  picture = c.picture();
   server.server.Post("/loop/qxuniad/qxuniad.php",
                      [](const httplib::Request&, httplib::Response& a) {
                        a.set_redirect("/loop/qxuniad/qxuniad.php", 307);
@@ -317,25 +396,36 @@ TEST_P(advert_failure, shows_nothing_and_asks_again_next_scene_start) {
   EXPECT_TRUE(ui->enabled);
   EXPECT_EQ(t.w.system<web_service>()->transfers(), 0u);
   EXPECT_EQ(qxuniad::last_show_time, 0);
+  EXPECT_TRUE(t.w.log.contains(c.logged)) << ::testing::PrintToString(t.w.log.captured);
   server.release();
 }
 
-const std::string good_picture = test::pnm_picture(800, 2);
+std::string good_picture() { return test::png_picture(800, 2); }
 
 INSTANTIATE_TEST_SUITE_P(
     loopback, advert_failure,
     ::testing::Values(
-        broken_server{"server_down", "DOWN", good_picture},
-        broken_server{"slow_past_the_timeout", "SLOW", good_picture},
-        broken_server{"garbage", "<html>oops</html>", good_picture},
+        broken_server{"server_down", "DOWN", good_picture, "list request failed"},
+        broken_server{"slow_past_the_timeout", "SLOW", good_picture, "list request failed"},
+        broken_server{"garbage", "<html>oops</html>", good_picture, "list does not parse"},
         broken_server{"empty_list", R"({"ad_info": [], "time_space": 5})", good_picture},
         broken_server{"weight_as_text", R"({"ad_info": [{"pic": "PIC", "weight": "1"}]})",
-                      good_picture},
-        broken_server{"body_of_20_mb", "BIG", good_picture},
-        broken_server{"redirect_loop", one_advert, good_picture},
+                      good_picture, "ad_info[0].weight"},
+        broken_server{"body_of_20_mb", "BIG", good_picture, "longer than 1048576"},
+        broken_server{"nested_brackets_of_1_mib", "NESTED", good_picture, "nested deeper than"},
+        broken_server{"redirect_loop", one_advert, good_picture, "edirect"},
         broken_server{"picture_of_10000_pixels", one_advert,
-                      test::huge_picture_header(10000, 10000)},
-        broken_server{"picture_not_a_picture", one_advert, "GIF89a broken"}),
+                      [] { return test::png_header_only(10000, 10000); }, "on a side"},
+        broken_server{"picture_of_4096_by_4096", one_advert,
+                      [] { return test::png_picture(4096, 4096); }, "more than 4194304 pixels"},
+        broken_server{"picture_of_16_bits", one_advert,
+                      [] { return test::png_picture(800, 2, 16); }, "16 bits"},
+        broken_server{"picture_radiance_hdr", one_advert, [] { return test::hdr_picture(800, 2); },
+                      "not a PNG or JPEG"},
+        broken_server{"picture_gif", one_advert, [] { return test::gif_picture(800, 2); },
+                      "not a PNG or JPEG"},
+        broken_server{"picture_not_a_picture", one_advert,
+                      [] { return std::string("GIF89a broken"); }, "not a PNG or JPEG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

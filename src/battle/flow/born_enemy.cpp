@@ -98,9 +98,9 @@ void born_enemy::start() { islastwave = false; }
 // --- the player's aircraft ------------------------------------------------------------
 
 scene_object* born_enemy::born_player() {
-  const object_ref* tmpl = entry(player_all, loading::plane_id);
+  const object_ref* tmpl = entry(player_all, loading::flown_plane());
   if (!tmpl) {
-    world().log.error("no player aircraft " + std::to_string(loading::plane_id) + " (there are " +
+    world().log.error("no player aircraft " + std::to_string(loading::flown_plane()) + " (there are " +
                       std::to_string(player_all.size()) + ")");
     return nullptr;
   }
@@ -113,7 +113,7 @@ scene_object* born_enemy::born_player() {
   if (bianjie) bianjie->player = plane;
   if (flight) {
     char line[96];
-    std::snprintf(line, sizeof line, "player aircraft %d, machine gun damage %g", loading::plane_id,
+    std::snprintf(line, sizeof line, "player aircraft %d, machine gun damage %g", loading::flown_plane(),
                   static_cast<double>(flight->machinegun_damage));
     world().log.info(line);
   }
@@ -122,7 +122,7 @@ scene_object* born_enemy::born_player() {
 
 void born_enemy::apply_upgrades(scene_object& plane) const {
   const progress_store& store = *world().store;
-  const int id = loading::plane_id;
+  const int id = loading::flown_plane();
   auto* flight = plane.get_component<plane_sys>();
   if (flight)
     for (const float_upgrade& u : damage_upgrades)

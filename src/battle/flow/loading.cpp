@@ -9,7 +9,7 @@ namespace af {
 void loading::reset_launch_parameters() {
   acefight = false;
   levelname.clear();
-  plane_id = 0;
+  plane_id = no_plane;
   gamestart = false;
   select_mission = 0;
   bosstype = 0;

@@ -18,12 +18,17 @@ class loading : public typed_component<loading> {
   // Launch parameters: class-wide, in memory for the whole run, never stored.
   static inline bool acefight = false;
   static inline std::string levelname;
-  static inline int plane_id = 0;
+  // No aircraft chosen yet in this run: the menu shows the highest owned one, a battle flies
+  // the starter aircraft. Aircraft 0 is a choice like any other.
+  static constexpr int no_plane = -1;
+  static inline int plane_id = no_plane;
   static inline bool gamestart = false;
   static inline int select_mission = 0;
   static inline int bosstype = 0;
   static inline int select_stage = 0;
 
+  // The aircraft a battle flies.
+  static int flown_plane() { return plane_id == no_plane ? 0 : plane_id; }
   // Back to the values of a new run (tests, and a host that restarts the game in-process).
   static void reset_launch_parameters();
   // The one way to change scene: remember the target, then show "loading".

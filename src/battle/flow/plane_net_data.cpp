@@ -3,6 +3,7 @@
 #include "battle/aircraft/plane_sys.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/text_excerpt.h"
 
 namespace af {
 
@@ -80,8 +81,9 @@ std::vector<web_field> plane_net_data::tuning_form() const {
 
 routine plane_net_data::update_plane_data() {
   web_reply reply = co_await post_form(world(), update_url, tuning_form(), max_reply_bytes);
-  world().log.info(reply.text);
-  if (!reply.error.empty()) world().log.warning("plane_net_data: " + reply.error);
+  world().log.info(text_excerpt(reply.text, logged_reply_bytes));
+  if (!reply.error.empty())
+    world().log.warning("plane_net_data: " + text_excerpt(reply.error, logged_reply_bytes));
 }
 
 }  // namespace af

@@ -18,6 +18,7 @@ class plane_net_data : public typed_component<plane_net_data> {
   static constexpr float send_delay = 2;
   // Nothing reads the answer but the log: a longer one is refused.
   static constexpr std::size_t max_reply_bytes = std::size_t{64} << 10;
+  static constexpr std::size_t logged_reply_bytes = 400;
 
   ref<af::plane_sys> plane_sys;
   std::string update_url;

@@ -74,7 +74,12 @@ std::unique_ptr<al_audio> al_audio::open(log_service& log, float master, float e
                                          const std::string& device) {
   std::string what = device.empty() ? "the default audio device" : "audio device '" + device + "'";
   ALCdevice* d = open_output_device(device);
-  ALCcontext* c = d ? alcCreateContext(d, nullptr) : nullptr;
+#ifdef __EMSCRIPTEN__
+  const ALCint* attributes = nullptr;  // the browser's OpenAL knows no output limiter
+#else
+  const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+#endif
+  ALCcontext* c = d ? alcCreateContext(d, attributes) : nullptr;
   if (!c) {
     if (d) alcCloseDevice(d);
     std::string line = "sound: cannot open " + what + "; the game plays silently";
@@ -98,6 +103,8 @@ std::unique_ptr<al_audio> al_audio::open_loopback(log_service& log, float master
                                sample_rate,
                                ALC_HRTF_SOFT,
                                ALC_FALSE,
+                               ALC_OUTPUT_LIMITER_SOFT,
+                               ALC_TRUE,
                                0};
   ALCcontext* c = d ? alcCreateContext(d, attributes) : nullptr;
   auto render = d ? extension<LPALCRENDERSAMPLESSOFT>(d, "alcRenderSamplesSOFT") : nullptr;
@@ -205,7 +212,7 @@ void al_audio::after_frame(world& w) {
 }
 
 void al_audio::place_listener(world& w) {
-  alListenerf(AL_GAIN, clamp(w.audio.listener_volume, 0.0f, 1.0f) * master_);
+  alListenerf(AL_GAIN, clamp(w.audio.listener_volume, 0.0f, 1.0f) * master_ * mix_gain);
   camera* cam = camera::main(w);
   if (!cam) return;
   const scene_object& o = cam->object();

@@ -34,6 +34,10 @@ class al_audio : public world_system {
   // Full gain up to here, then inverse fall-off: an aircraft 300 units off is still heard.
   static constexpr float reference_distance = 40;
   static constexpr float max_distance = 1000;
+  // Each clip peaks near full scale, yet a battle's mix of them at the listener volume its
+  // scene sets sat near -29 dBFS RMS, well under other programs: the output stage lifts the
+  // whole mix, and OpenAL Soft's limiter keeps the loudest moments from clipping.
+  static constexpr float mix_gain = 2.8f;
 
   // The named output device, or the system's default when empty. Without one: a silent
   // system and one log line.

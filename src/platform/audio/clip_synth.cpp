@@ -644,6 +644,47 @@ void battle_music(sample_buffer& b) {
   }
 }
 
+// The menu's: eight slow bars at 72 beats a minute, C Am F G twice, a soft pad over a held
+// bass with a plucked note on each beat, quiet enough to talk over.
+constexpr double menu_beat = 60.0 / 72.0;
+constexpr int menu_bars = 8;
+
+void menu_music(sample_buffer& b) {
+  struct bar_chord {
+    int bass;
+    std::array<int, 4> tones;
+  };
+  constexpr std::array<bar_chord, 4> chords{{{36, {60, 64, 67, 71}},
+                                             {45, {57, 60, 64, 67}},
+                                             {41, {57, 60, 65, 69}},
+                                             {43, {59, 62, 67, 71}}}};
+  constexpr std::array<std::size_t, 4> pluck_steps{3, 1, 2, 0};
+  for (int bar = 0; bar < menu_bars; ++bar) {
+    const bar_chord& c = chords[static_cast<std::size_t>(bar) % chords.size()];
+    const double t0 = bar * 4 * menu_beat;
+    add_tone(b, {.start = t0,
+                 .env = {0.05, 2.0},
+                 .pitch = fixed(midi_frequency(c.bass)),
+                 .partials = warm,
+                 .gain = 0.35f});
+    for (int note : c.tones)
+      add_tone(b, {.start = t0,
+                   .env = {0.6, 2.4},
+                   .pitch = fixed(midi_frequency(note)),
+                   .partials = warm,
+                   .vibrato_rate = 4.5,
+                   .vibrato_depth = 0.002f,
+                   .gain = 0.12f});
+    for (std::size_t beat = 0; beat < pluck_steps.size(); ++beat)
+      add_tone(b, {.start = t0 + menu_beat * static_cast<double>(beat),
+                   .env = {0.004, 0.35},
+                   .pitch = fixed(midi_frequency(c.tones[pluck_steps[beat]] + 12)),
+                   .partials = mellow_square,
+                   .damping = 6,
+                   .gain = 0.1f});
+  }
+}
+
 struct recipe {
   std::string_view name;
   double seconds;
@@ -654,7 +695,7 @@ struct recipe {
   void (*build)(sample_buffer&);
 };
 
-const std::array<recipe, 17> recipes{{
+const std::array<recipe, 18> recipes{{
     {"engine", 2.0, true, clip_kind::world, 0.5f, 0, engine},
     {"machinegun", 0.4, true, clip_kind::world, 0.8f, 1.6f, machinegun},
     {"shootgun", 1.0, false, clip_kind::world, 0.9f, 2.0f, shootgun},
@@ -676,6 +717,7 @@ const std::array<recipe, 17> recipes{{
     {"mission_win", 3.0, false, clip_kind::interface, 0.7f, 0, mission_win},
     {"mission_lose", 3.0, false, clip_kind::interface, 0.7f, 0, mission_lose},
     {"battle_music", music_bars * 4 * music_beat, true, clip_kind::music, 0.8f, 0, battle_music},
+    {"menu_music", menu_bars * 4 * menu_beat, true, clip_kind::music, 0.8f, 0, menu_music},
 }};
 
 synthesised_clip finish(sample_buffer& b, const recipe& r) {

@@ -11,8 +11,8 @@ void log_service::write(level l, std::string_view line) {
   std::string text = prefix[static_cast<int>(l)] + std::string(line);
   if (capture) captured.push_back(text);
   if (file_) {
-    std::fprintf(file_, "%s\n", text.c_str());
-    std::fflush(file_);
+    if (std::fprintf(file_, "%s\n", text.c_str()) < 0 || std::fflush(file_) != 0)
+      file_failed_ = true;
   }
   if (echo_to_stderr || (l == level::error && !file_ && !capture))
     std::fprintf(stderr, "%s\n", text.c_str());

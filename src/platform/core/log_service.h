@@ -18,6 +18,8 @@ class log_service {
 
   // Appends to this file from now on; false when it cannot be opened.
   bool open_file(const std::string& path);
+  // A line did not reach the file whole (a full disk): the file is no longer the run's log.
+  bool file_failed() const { return file_failed_; }
   bool echo_to_stderr = false;
   bool capture = false;
   std::vector<std::string> captured;
@@ -25,6 +27,7 @@ class log_service {
 
  private:
   std::FILE* file_ = nullptr;
+  bool file_failed_ = false;
 };
 
 }  // namespace af

@@ -27,6 +27,15 @@ const std::vector<sdl_input::pad_button>& sdl_input::pad_buttons() {
   return table;
 }
 
+const std::vector<sdl_input::ui_key>& sdl_input::ui_keys() {
+  static const std::vector<ui_key> table = {
+      {SDLK_RETURN, "return"}, {SDLK_KP_ENTER, "return"}, {SDLK_ESCAPE, "escape"},
+      {SDLK_UP, "up"},         {SDLK_DOWN, "down"},       {SDLK_LEFT, "left"},
+      {SDLK_RIGHT, "right"},
+  };
+  return table;
+}
+
 sdl_input::sdl_input(const std::vector<binding>& bindings) {
   for (const binding& b : bindings) {
     SDL_Keycode k = SDL_GetKeyFromName(b.keyboard_key.c_str());
@@ -34,8 +43,14 @@ sdl_input::sdl_input(const std::vector<binding>& bindings) {
       throw std::invalid_argument("unknown keyboard key '" + b.keyboard_key + "'");
     if (!input_service::is_key_name(b.input_key))
       throw std::invalid_argument("unknown input key '" + b.input_key + "'");
-    keys_[k] = b.input_key;
+    bind(k, b.input_key);
   }
+  for (const ui_key& u : ui_keys()) bind(u.key, u.input_key);
+}
+
+void sdl_input::bind(SDL_Keycode key, const std::string& input_key) {
+  std::vector<std::string>& names = keys_[key];
+  if (std::find(names.begin(), names.end(), input_key) == names.end()) names.push_back(input_key);
 }
 
 sdl_input::~sdl_input() {
@@ -115,7 +130,10 @@ void sdl_input::key(const SDL_KeyboardEvent& e, input_service& in) {
   if (e.repeat) return;
   auto it = keys_.find(e.keysym.sym);
   if (it == keys_.end()) return;
-  held_.key(in, it->second, e.type == SDL_KEYDOWN);
+  // Alt+Enter is the window's full-screen switch, not a press of the focused button.
+  const bool enter = e.keysym.sym == SDLK_RETURN || e.keysym.sym == SDLK_KP_ENTER;
+  if (enter && (e.keysym.mod & KMOD_ALT) && e.type == SDL_KEYDOWN) return;
+  for (const std::string& name : it->second) held_.key(in, name, e.type == SDL_KEYDOWN);
 }
 
 void sdl_input::focus_lost(input_service& in) {

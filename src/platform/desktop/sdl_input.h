@@ -2,7 +2,9 @@
 // The real devices, from SDL's events into the input service: the keyboard through the key
 // bindings, game controllers (plugged in and out while the game runs), fingers, and the mouse.
 //
-// - Keys: one table, SDL keycode -> input key name, from the bindings; repeats are ignored.
+// - Keys: one table, SDL keycode -> input key names, from the bindings; repeats are ignored.
+//   The overlay's own keys (Enter and keypad Enter, Esc, the arrows) press the names the focus
+//   reads whatever the bindings say, so a player can always work the menus and the pause panel.
 // - Pads: through SDL's game-controller mapping only; buttons by one table (A 0, B 1, X 2,
 //   Y 3, LB 4, RB 5, Back 6, Start 7); the left stick raw, y up (the service owns the dead zone).
 // - Fingers: ids taken from 0 up, the lowest free one first; the mouse events SDL makes from
@@ -32,6 +34,11 @@ class sdl_input {
     int joystick_button;
   };
   static const std::vector<pad_button>& pad_buttons();
+  struct ui_key {
+    SDL_Keycode key;
+    const char* input_key;
+  };
+  static const std::vector<ui_key>& ui_keys();
   // The key pressed when the window loses the focus: the pause button's.
   static constexpr const char* focus_lost_key = held_inputs::focus_lost_key;
 
@@ -64,7 +71,9 @@ class sdl_input {
   vec2 window_to_screen(Uint32 window_id, vec2 point, const input_service& in) const;
   vec2 window_size(Uint32 window_id, const input_service& in) const;
 
-  std::map<SDL_Keycode, std::string> keys_;
+  void bind(SDL_Keycode key, const std::string& input_key);
+
+  std::map<SDL_Keycode, std::vector<std::string>> keys_;
   std::map<SDL_JoystickID, pad> pads_;
   held_inputs held_;
 };

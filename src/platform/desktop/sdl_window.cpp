@@ -1,8 +1,10 @@
 #include "platform/desktop/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,6 +23,29 @@ constexpr int gl_minor = 3;
 // A swap quicker than this did not wait for the display.
 constexpr auto unpaced_swap = std::chrono::microseconds(500);
 constexpr auto paced_frame = std::chrono::microseconds(16667);
+// A window manager answers a full-screen request within this; none has answered by then.
+constexpr auto window_manager_answer = std::chrono::milliseconds(500);
+
+// Where the window really is. On X, SDL reports the full-screen size it asked for even when no
+// window manager granted it, so X itself is asked.
+SDL_Rect shown_rect(SDL_Window* window) {
+  SDL_Rect r{0, 0, 0, 0};
+  SDL_GetWindowPosition(window, &r.x, &r.y);
+  SDL_GetWindowSize(window, &r.w, &r.h);
+#ifdef SDL_VIDEO_DRIVER_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return r;
+  Display* display = info.info.x11.display;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display, info.info.x11.window, &a)) return r;
+  ::Window child = 0;
+  XTranslateCoordinates(display, info.info.x11.window, a.root, 0, 0, &r.x, &r.y, &child);
+  r.w = a.width;
+  r.h = a.height;
+#endif
+  return r;
+}
 
 std::string sdl_failure(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
@@ -69,7 +94,6 @@ sdl_window::sdl_window(const window_options& options) : options_(options) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow("Airfight", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         options.width, options.height, flags);
   if (!window) {
@@ -93,6 +117,7 @@ sdl_window::sdl_window(const window_options& options) : options_(options) {
                         std::to_string(epoxy_gl_version() % 10));
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   last_swap_ = std::chrono::steady_clock::now();
+  if (options.fullscreen) ask_for_full_screen();
 }
 
 sdl_window::~sdl_window() = default;
@@ -102,6 +127,10 @@ void sdl_window::before_frame(world& w) {
   while (SDL_PollEvent(&e)) {
     handle(e);
     for (auto& h : handlers) h(e);
+  }
+  if (full_screen_check_ && std::chrono::steady_clock::now() >= *full_screen_check_) {
+    full_screen_check_.reset();
+    if (!covers_display()) cover_display();
   }
   ivec2 size = context_->drawable_size();
   if (size.x > 0 && size.y > 0 &&
@@ -125,9 +154,54 @@ bool sdl_window::take_screenshot_request() {
 }
 
 void sdl_window::toggle_fullscreen() {
+  const bool full = covering_ || (SDL_GetWindowFlags(sdl()) & SDL_WINDOW_FULLSCREEN);
+  if (full)
+    leave_full_screen();
+  else
+    ask_for_full_screen();
+}
+
+void sdl_window::ask_for_full_screen() {
   SDL_Window* window = sdl();
-  bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_GetWindowPosition(window, &windowed_rect_[0], &windowed_rect_[1]);
+  SDL_GetWindowSize(window, &windowed_rect_[2], &windowed_rect_[3]);
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  full_screen_check_ = std::chrono::steady_clock::now() + window_manager_answer;
+}
+
+bool sdl_window::covers_display() const {
+  SDL_Window* window = sdl();
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) != 0)
+    return true;
+  const SDL_Rect r = shown_rect(window);
+  return r.x == bounds.x && r.y == bounds.y && r.w == bounds.w && r.h == bounds.h;
+}
+
+// No window manager took the request: drop it and cover the display with a borderless window.
+void sdl_window::cover_display() {
+  SDL_Window* window = sdl();
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) != 0) return;
+  SDL_SetWindowFullscreen(window, 0);
+  SDL_SetWindowBordered(window, SDL_FALSE);
+  SDL_SetWindowPosition(window, bounds.x, bounds.y);
+  SDL_SetWindowSize(window, bounds.w, bounds.h);
+  SDL_RaiseWindow(window);
+  covering_ = true;
+}
+
+void sdl_window::leave_full_screen() {
+  SDL_Window* window = sdl();
+  full_screen_check_.reset();
+  if (covering_) {
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    covering_ = false;
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+  }
+  SDL_SetWindowSize(window, windowed_rect_[2], windowed_rect_[3]);
+  SDL_SetWindowPosition(window, windowed_rect_[0], windowed_rect_[1]);
 }
 
 double sdl_window::refresh_period() const {

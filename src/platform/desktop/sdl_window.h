@@ -2,9 +2,13 @@
 // The game's window (SDL2, OpenGL 3.3 core through libepoxy). Before each frame it polls
 // SDL's events: quit, resize and the window's own keys (Alt+Enter and F11 fullscreen, F12
 // screenshot) are handled here, and every event goes on to the handlers (the input backend).
+//
+// Full screen asks the window manager; where none answers (a bare X server) the window covers
+// the display itself, borderless, so the picture is never left small or cut off.
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -73,6 +77,10 @@ class sdl_window : public world_system, public gl_surface {
  private:
   void handle(const SDL_Event& e);
   SDL_Window* sdl() const { return sdl_context_->window(); }
+  void ask_for_full_screen();
+  bool covers_display() const;
+  void cover_display();
+  void leave_full_screen();
 
   std::shared_ptr<sdl_gl_context> sdl_context_;
   std::shared_ptr<gl_context> context_;  // the same
@@ -80,6 +88,10 @@ class sdl_window : public world_system, public gl_surface {
   bool quit_ = false;
   bool screenshot_ = false;
   std::chrono::steady_clock::time_point last_swap_;
+  // Set while a full-screen request waits for the window manager's answer.
+  std::optional<std::chrono::steady_clock::time_point> full_screen_check_;
+  bool covering_ = false;  // full screen by our own hand
+  int windowed_rect_[4] = {0, 0, 0, 0};  // x, y, width, height before full screen
 };
 
 }  // namespace af

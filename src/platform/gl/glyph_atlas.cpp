@@ -64,9 +64,17 @@ glyph_atlas::glyph_atlas(const std::filesystem::path& font, log_service& log)
   }
   library_ = lib;
   FT_Face face = nullptr;
-  if (!std::filesystem::exists(font)) {
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(font, ec).type();
+  if (type == std::filesystem::file_type::not_found) {
     report(log, "text: font not found: " + font.string() +
                     " (install fonts-wqy-microhei or set the font path); drawing without text");
+    return;
+  }
+  // FreeType would wait on a pipe for a writer.
+  if (type != std::filesystem::file_type::regular) {
+    report(log, "text: the font is not a regular file (a device or a pipe?): " + font.string() +
+                    "; drawing without text");
     return;
   }
   if (FT_New_Face(lib, font.c_str(), 0, &face) != 0) {

@@ -1,14 +1,12 @@
 #include "platform/host/android_host.h"
 
 #include "platform/core/log_service.h"
-#include "platform/core/time_service.h"
+#include "platform/core/text_excerpt.h"
 #include "platform/core/world.h"
 
 namespace af {
 
 namespace {
-constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
-
 class host_report_system : public world_system {
  public:
   void before_frame(world& w) override {
@@ -33,7 +31,8 @@ void android_host::deliver_reports(world& w) {
   for (pending_report& r : due) {
     scene_object* receiver = w.find(r.object_name);
     if (!receiver) {
-      w.log.warning("host report " + r.method + " for missing object " + r.object_name);
+      w.log.warning("host report " + text_excerpt(r.method) + " for missing object " +
+                    text_excerpt(r.object_name));
       continue;
     }
     w.send_message(*receiver, r.method, std::move(r.arg));
@@ -52,24 +51,6 @@ std::string host_call_text(std::string_view method, const std::vector<std::strin
     text += '"' + args[i] + '"';
   }
   return text + ")";
-}
-
-void desktop_host::call(std::string_view method, const std::vector<std::string>& args) {
-  log_.info(host_call_text(method, args));
-}
-
-void demo_host::call(std::string_view method, const std::vector<std::string>& args) {
-  log_.info(host_call_text(method, args));
-  if (method != video_method) return;
-  // The report carries the event value the video was asked for.
-  videos_.push_back({time_.precise_time() + video_seconds, args.empty() ? "" : args.front()});
-}
-
-void demo_host::before_delivery() {
-  double now = time_.precise_time() + time_epsilon;
-  for (const playing_video& v : videos_)
-    if (v.ends_at <= now) report(std::string(receiver), std::string(watched_message), v.event);
-  std::erase_if(videos_, [now](const playing_video& v) { return v.ends_at <= now; });
 }
 
 }  // namespace af

@@ -11,8 +11,6 @@
 
 namespace af {
 
-class log_service;
-class time_service;
 class world;
 
 class android_host {
@@ -27,6 +25,9 @@ class android_host {
 
   // Main thread, once per frame: sends the waiting reports. A missing receiver is logged.
   void deliver_reports(world& w);
+
+  // The host's exit flow has ended the game; the application stops at the end of the frame.
+  virtual bool exit_requested() const { return false; }
 
  protected:
   // Main thread, just before delivery: hosts that answer later queue their due reports here.
@@ -48,40 +49,5 @@ void attach_android_host(world& w, android_host& host);
 
 // "name(arg, ...)": how hosts write a call into the log.
 std::string host_call_text(std::string_view method, const std::vector<std::string>& args);
-
-// Desktop builds have no host activity: each call is logged and nothing else happens.
-class desktop_host : public android_host {
- public:
-  explicit desktop_host(log_service& log) : log_(log) {}
-  void call(std::string_view method, const std::vector<std::string>& args) override;
-
- private:
-  log_service& log_;
-};
-
-// Lets rewarded videos be tried on a desktop: a video "is watched" a few seconds of game time
-// after it was asked for. Every other call is only logged.
-class demo_host : public android_host {
- public:
-  static constexpr std::string_view video_method = "GameVideo1";
-  static constexpr std::string_view receiver = "AndroidObj";
-  static constexpr std::string_view watched_message = "AdSuccessCallBack";
-  static constexpr double video_seconds = 3.0;
-
-  demo_host(log_service& log, const time_service& time) : log_(log), time_(time) {}
-  void call(std::string_view method, const std::vector<std::string>& args) override;
-
- protected:
-  void before_delivery() override;
-
- private:
-  struct playing_video {
-    double ends_at;
-    std::string event;
-  };
-  log_service& log_;
-  const time_service& time_;
-  std::vector<playing_video> videos_;
-};
 
 }  // namespace af

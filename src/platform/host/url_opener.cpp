@@ -23,16 +23,25 @@ bool printable_without_spaces(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
 }
 
-// A web address needs a host after "//".
+// A web address needs a host after "//": what is left of the authority once the user part
+// (up to its last '@') and the port (from the ':' after the host) are taken off.
 bool has_host(std::string_view rest) {
   if (!rest.starts_with("//")) return false;
   rest.remove_prefix(2);
-  const std::size_t end = rest.find_first_of("/?#");
-  return !rest.substr(0, end).empty();
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  if (authority.starts_with('[')) {
+    const std::size_t close = authority.find(']');
+    return close != std::string_view::npos && close > 1;
+  }
+  return !authority.substr(0, authority.find(':')).empty();
 }
 }  // namespace
 
-void logging_url_opener::open(const std::string& url) { log_.info("open url " + url); }
+void logging_url_opener::open(const std::string& url) {
+  log_.info("open url " + text_excerpt(url, max_url_length));
+}
 
 bool is_openable_url(std::string_view url, std::string_view store_scheme) {
   if (url.empty() || url.size() > max_url_length || !printable_without_spaces(url)) return false;
@@ -53,7 +62,7 @@ bool open_link(world& w, std::string_view url, std::string_view store_scheme) {
   if (w.urls)
     w.urls->open(std::string(url));
   else
-    w.log.info("open url " + std::string(url));
+    w.log.info("open url " + text_excerpt(url, max_url_length));
   return true;
 }
 

@@ -50,7 +50,10 @@ void held_inputs::mouse(input_service& in, bool down) {
 int held_inputs::finger(std::int64_t platform_id, bool take, const input_service& in) {
   for (const auto& [f, id] : fingers_)
     if (f == platform_id) return id;
-  if (!take) return -1;
+  // A finger beyond the most the game takes (the mouse fed as a touch is one of them) gets no
+  // id: it is ignored until it lifts, and a recording never holds more than a script may.
+  const int room = input_service::max_touches - (in.mouse_as_touch ? 1 : 0);
+  if (!take || static_cast<int>(fingers_.size()) >= room) return -1;
   auto used = [&](int n) {
     return std::any_of(fingers_.begin(), fingers_.end(),
                        [&](const auto& p) { return p.second == n; });

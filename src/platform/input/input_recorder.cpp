@@ -84,7 +84,8 @@ void input_recorder::fed(const input_event& e) {
 }
 
 void input_recorder::frame_begun(double dt) {
-  if (!started_) {
+  const bool first = !started_;
+  if (first) {
     started_ = true;
     const vec2 screen(static_cast<float>(in_.screen_width()),
                       static_cast<float>(in_.screen_height()));
@@ -98,8 +99,9 @@ void input_recorder::frame_begun(double dt) {
   // The world has advanced its clock: this is the time the script's lines are compared with.
   const double now = time_.precise_real_time();
   for (const input_event& e : pending_) write_line(now, action_text(e));
-  // A run that dies keeps what it recorded up to its last frame.
-  if (!pending_.empty() && std::fflush(out_) != 0) failed_ = true;
+  // A run that dies keeps what it recorded up to its last frame; the first frame's flush finds
+  // a file that takes nothing at once.
+  if ((first || !pending_.empty()) && std::fflush(out_) != 0) failed_ = true;
   pending_.clear();
   frame_start_ = now;
 }

@@ -34,6 +34,8 @@ class input_recorder : public input_observer {
   void frame_begun(double dt) override;
   // The end line, after the run's last frame; false when the file could not be written.
   bool finish();
+  // A line did not reach the file whole (a full disk): the recording no longer replays the run.
+  bool failed() const { return failed_; }
 
   // One event as a script line's action ("key down j", "touch move 0 10 20").
   static std::string action_text(const input_event& e);

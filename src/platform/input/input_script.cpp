@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "platform/core/bounded_file.h"
 #include "platform/core/char_conv.h"
 #include "platform/core/text_excerpt.h"
 #include "platform/ui/ui_image.h"
@@ -130,10 +130,20 @@ feeder parse_axis(line_reader& r) {
   return [name, value](af::world& w) { w.input.override_axis(name, value); };
 }
 
-feeder parse_touch(line_reader& r) {
+// `fingers` holds the ids down before this line.
+feeder parse_touch(line_reader& r, std::vector<int>& fingers) {
   std::string_view what = r.word("touch begin, move, end or cancel");
   int id = r.number<int>("touch id");
   if (id < 0) r.fail("touch ids start at 0");
+  const auto down = std::find(fingers.begin(), fingers.end(), id);
+  if (what == "begin" && down == fingers.end()) {
+    if (fingers.size() >= static_cast<std::size_t>(input_service::max_touches))
+      r.fail("touch " + std::to_string(id) + " would be finger " +
+             std::to_string(input_service::max_touches + 1) + " down at once (at most " +
+             std::to_string(input_service::max_touches) + ")");
+    fingers.push_back(id);
+  }
+  if ((what == "end" || what == "cancel") && down != fingers.end()) fingers.erase(down);
   auto position = [&r] {
     float x = r.number<float>("x");
     float y = r.number<float>("y");
@@ -208,12 +218,13 @@ feeder parse_screen(line_reader& r) {
   return [width, height](af::world& w) { w.input.set_screen_size(width, height); };
 }
 
-feeder parse_action(line_reader& r, const std::string& origin, int number) {
+feeder parse_action(line_reader& r, const std::string& origin, int number,
+                    std::vector<int>& fingers) {
   std::string_view kind = r.word("action");
   if (kind == "key") return parse_key(r);
   if (kind == "button") return parse_button(r);
   if (kind == "axis") return parse_axis(r);
-  if (kind == "touch") return parse_touch(r);
+  if (kind == "touch") return parse_touch(r, fingers);
   if (kind == "click") return parse_click(r, origin, number);
   if (kind == "mouse") return parse_mouse(r);
   if (kind == "stick") return parse_stick(r);
@@ -225,33 +236,17 @@ feeder parse_action(line_reader& r, const std::string& origin, int number) {
 
 input_script input_script::from_file(const std::filesystem::path& file) {
   const std::string origin = text_excerpt(file.string(), path_excerpt_bytes);
-  auto fail = [&origin](const std::string& what) {
-    throw input_script_error(origin + ": " + what);
-  };
-  std::error_code ec;
-  const auto status = std::filesystem::status(file, ec);
-  if (status.type() == std::filesystem::file_type::directory)
-    fail("is a directory, not an input script");
-  if (status.type() != std::filesystem::file_type::regular && std::filesystem::exists(status))
-    fail("is not a regular file (a device or a pipe?)");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) fail("cannot open the input script");
-  // Counted while reading: the size on disk may change meanwhile.
-  std::string text;
-  char chunk[1 << 16];
-  while (text.size() <= max_file_bytes && in.read(chunk, sizeof chunk).gcount() > 0)
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
-  if (text.size() > max_file_bytes)
-    fail("larger than " + std::to_string(max_file_bytes >> 20) +
-         " MiB, too big for an input script");
-  return parse(text, origin);
+  std::string error;
+  std::optional<std::string> text = bounded_file{max_file_bytes, "an input script"}.read(file, error);
+  if (!text) throw input_script_error(origin + ": " + error);
+  return parse(*text, origin);
 }
 
 input_script input_script::parse(const std::string& text, const std::string& origin) {
   input_script script;
   std::istringstream in(text);
   std::string raw;
-  double last_time = 0;
+  std::vector<int> fingers;
   for (int number = 1; std::getline(in, raw); ++number) {
     std::string_view content(raw);
     content = content.substr(0, content.find('#'));
@@ -260,9 +255,10 @@ input_script input_script::parse(const std::string& text, const std::string& ori
     if (r.at_end()) continue;
     double time = r.number<double>("time");
     if (!(time >= 0)) r.fail("the time must be 0 seconds or more");
-    if (time < last_time)
-      r.fail("time goes back (" + seconds_text(time) + " after " + seconds_text(last_time) + ")");
-    last_time = time;
+    if (time < script.last_time_)
+      r.fail("time goes back (" + seconds_text(time) + " after " + seconds_text(script.last_time_) +
+             ")");
+    script.last_time_ = time;
     const std::string_view kind = r.peek_word();
     if (kind == "frame") {
       r.word("frame");
@@ -281,7 +277,7 @@ input_script input_script::parse(const std::string& text, const std::string& ori
       continue;
     }
     const bool click = kind == "click";
-    feeder feed = parse_action(r, origin, number);
+    feeder feed = parse_action(r, origin, number, fingers);
     r.finish();
     script.lines_.push_back({time, std::move(feed), click});
   }
@@ -293,6 +289,11 @@ std::optional<double> input_script::frame_duration(double now) {
     ++next_frame_;
   if (next_frame_ == 0) return std::nullopt;
   return frames_[next_frame_ - 1].seconds;
+}
+
+double input_script::end_at_last_line() {
+  end_time_ = last_time_;
+  return last_time_;
 }
 
 bool input_script::ended(double now) const { return end_time_ && *end_time_ <= now + time_epsilon; }

@@ -54,6 +54,9 @@ class input_script : public world_system {
   // Called once per frame with growing times.
   std::optional<double> frame_duration(double now);
   bool ended(double now) const;
+  bool has_end() const { return end_time_.has_value(); }
+  // Ends the script with the frame that reaches its last line; returns that line's time.
+  double end_at_last_line();
 
  private:
   struct line {
@@ -71,6 +74,7 @@ class input_script : public world_system {
   std::vector<frame_line> frames_;
   std::size_t next_frame_ = 0;
   std::optional<double> end_time_;
+  double last_time_ = 0;
   std::size_t next_ = 0;
   std::uint64_t clicks_free_at_frame_ = 0;  // the frame after the last click's release
 };

@@ -358,7 +358,7 @@ touch* input_service::find_touch(int id) {
 }
 
 bool input_service::begin(int id, vec2 position) {
-  if (find_touch(id)) return false;
+  if (find_touch(id) || touch_count() >= max_touches) return false;
   touches_.push_back({id, position, vec2(0), touch_phase::began});
   if (!pointer_held_ && !pointer_released_) {
     primary_touch_ = id;

@@ -79,6 +79,9 @@ class input_service {
   static constexpr float axis_key_rate = 3.0f;
   static constexpr float default_stick_dead_zone = 0.19f;
   static constexpr float max_dead_zone = 0.9f;  // keeps some travel for the stick
+  // Fingers down at once; one more is ignored until one lifts (no hand needs more, and each
+  // costs every frame).
+  static constexpr int max_touches = 10;
 
   // "space", "up", "down", "left", "right", "escape", "return", "f1", or one lower-case
   // letter/digit.

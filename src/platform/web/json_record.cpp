@@ -14,6 +14,18 @@ struct bad_value {
   std::string what;
 };
 
+// Replies nest no deeper than this. A deeper one is refused while it is read: a megabyte of
+// brackets would otherwise become half a million nested lists before anything looked at it.
+constexpr int max_nesting = 16;
+struct too_deep {};
+
+bool within_nesting(int depth, json::parse_event_t event, json&) {
+  const bool opens =
+      event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+  if (opens && depth >= max_nesting) throw too_deep{};
+  return true;
+}
+
 [[noreturn]] void fail(const std::string& where, const char* expected) {
   throw bad_value{where + ": expected " + expected};
 }
@@ -115,7 +127,12 @@ void read_record(const json& j, const type_description& table, void* record,
 }  // namespace
 
 std::string read_json_record(std::string_view text, const type_description& table, void* record) {
-  json j = json::parse(text, nullptr, false);
+  json j;
+  try {
+    j = json::parse(text, within_nesting, false);
+  } catch (const too_deep&) {
+    return "nested deeper than " + std::to_string(max_nesting) + " levels";
+  }
   if (j.is_discarded()) return "not JSON";
   try {
     read_record(j, table, record, "");

@@ -1,7 +1,8 @@
 #pragma once
 // Plain records filled from JSON text by field name, through their describe tables. A key the
 // record lacks is ignored, a key the text lacks (or null) leaves the field as it was, and a
-// value of the wrong type is an error: replies come from servers we do not control.
+// value of the wrong type is an error, and so is text nested more than 16 deep: replies come
+// from servers we do not control.
 #include <string>
 #include <string_view>
 

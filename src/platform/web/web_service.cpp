@@ -1,9 +1,9 @@
 #include "platform/web/web_service.h"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
-#include <cstring>
+
+#include "platform/web/background_worker.h"
+#include "platform/web/worker_image_decoder.h"
 
 namespace af {
 
@@ -41,41 +41,15 @@ std::string form_body(const std::vector<web_field>& fields) {
   }
   return body;
 }
-
-// Rows bottom to top, as the renderer's pictures are.
-image_data flipped(const unsigned char* top_first, int w, int h) {
-  image_data out;
-  out.width = w;
-  out.height = h;
-  const std::size_t row = static_cast<std::size_t>(w) * 4;
-  out.rgba.resize(row * static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y)
-    std::memcpy(out.rgba.data() + row * static_cast<std::size_t>(h - 1 - y),
-                top_first + row * static_cast<std::size_t>(y), row);
-  return out;
-}
-
-std::string decode_picture(const std::string& bytes, const picture_limits& limits,
-                           image_data& out) {
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int size = static_cast<int>(bytes.size());
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data, size, &w, &h, &channels)) return "not a picture";
-  if (w > limits.max_side || h > limits.max_side)
-    return "picture of " + std::to_string(w) + " x " + std::to_string(h) +
-           " pixels is larger than " + std::to_string(limits.max_side) + " on a side";
-  stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-  if (!pixels) return std::string("picture does not decode: ") + stbi_failure_reason();
-  out = flipped(pixels, w, h);
-  stbi_image_free(pixels);
-  return {};
-}
 }  // namespace
 
 web_service::web_service(web_timeouts timeouts) : web_service(make_web_transport(), timeouts) {}
 
 web_service::web_service(std::unique_ptr<web_transport> transport, web_timeouts timeouts)
-    : transport_(std::move(transport)), timeouts_(timeouts) {}
+    : transport_(std::move(transport)),
+      timeouts_(timeouts),
+      pictures_(std::make_unique<worker_image_decoder>()),
+      readers_(std::make_unique<background_worker>()) {}
 
 web_service::~web_service() = default;
 
@@ -90,9 +64,10 @@ web_request web_service::start(transfer t, const std::string& url, const std::st
 }
 
 web_request web_service::post_form(const std::string& url, const std::vector<web_field>& fields,
-                                   std::size_t max_bytes) {
+                                   std::size_t max_bytes, reply_reader read) {
   transfer t;
   t.max_bytes = max_bytes;
+  t.read = std::move(read);
   const std::string body = form_body(fields);
   return start(std::move(t), url, &body);
 }
@@ -115,42 +90,78 @@ void web_service::drop_abandoned() {
 
 void web_service::pump() {
   drop_abandoned();
-  if (transfers_.empty()) return;
-  for (auto& [id, exchange] : transport_->pump()) {
-    auto it = transfers_.find(id);
-    if (it == transfers_.end()) continue;
-    finish(it->second, std::move(exchange));
-    transfers_.erase(it);
-  }
+  if (!transfers_.empty())
+    for (auto& [id, exchange] : transport_->pump()) {
+      auto it = transfers_.find(id);
+      if (it == transfers_.end()) continue;
+      finish(it->second, std::move(exchange));
+      transfers_.erase(it);
+    }
+  readers_->hand_back();
+  hand_out_pictures();
 }
 
-void web_service::finish(const transfer& t, web_exchange x) {
+void web_service::finish(transfer& t, web_exchange x) {
   std::shared_ptr<web_reply> reply = t.reply.lock();
   if (!reply) return;
-  reply->done = true;
   if (x.too_long || x.body.size() > t.max_bytes) {
     reply->error = "reply longer than " + std::to_string(t.max_bytes) + " bytes";
-    return;
-  }
-  if (!x.error.empty()) {
+  } else if (!x.error.empty()) {
     reply->error = std::move(x.error);
-    return;
-  }
-  if (x.status >= 400) {
+  } else if (x.status >= 400) {
     // An error page often says why; a form's caller may log it. A picture's is never used.
     reply->error = "HTTP status " + std::to_string(x.status);
     if (!t.picture) reply->text = std::move(x.body);
+  } else if (t.picture) {
+    decoding_.push_back({pictures_->submit(std::move(x.body), t.limits), reply});
     return;
-  }
-  if (t.picture)
-    reply->error = decode_picture(x.body, t.limits, reply->picture);
-  else
+  } else if (t.read) {
+    read_off_frame(std::move(x.body), std::move(t.read), reply);
+    return;
+  } else {
     reply->text = std::move(x.body);
+  }
+  reply->done = true;
+}
+
+void web_service::read_off_frame(std::string text, reply_reader read,
+                                 std::weak_ptr<web_reply> reply) {
+  struct reading {
+    std::string text;
+    std::string error;
+  };
+  auto r = std::make_shared<reading>();
+  r->text = std::move(text);
+  ++reading_;
+  readers_->submit([r, read = std::move(read)] { r->error = read(r->text); },
+                  [this, r, reply = std::move(reply)] {
+                    --reading_;
+                    std::shared_ptr<web_reply> to = reply.lock();
+                    if (!to) return;
+                    to->text = std::move(r->text);
+                    to->read_error = std::move(r->error);
+                    to->done = true;
+                  });
+}
+
+void web_service::hand_out_pictures() {
+  for (image_decoder::decoded& d : pictures_->poll()) {
+    auto at = std::find_if(decoding_.begin(), decoding_.end(),
+                           [&d](const decoding& p) { return p.id == d.id; });
+    if (at == decoding_.end()) continue;
+    std::shared_ptr<web_reply> reply = at->reply.lock();
+    decoding_.erase(at);
+    if (!reply) continue;
+    reply->picture = std::move(d.picture);
+    reply->error = std::move(d.error);
+    reply->done = true;
+  }
 }
 
 web_request post_form(world& w, const std::string& url, const std::vector<web_field>& fields,
-                      std::size_t max_bytes) {
-  if (auto* web = w.system<web_service>()) return web->post_form(url, fields, max_bytes);
+                      std::size_t max_bytes, reply_reader read) {
+  if (auto* web = w.system<web_service>())
+    return web->post_form(url, fields, max_bytes, std::move(read));
   return web_request(failed("no web service"));
 }
 

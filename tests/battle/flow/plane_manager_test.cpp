@@ -60,6 +60,7 @@ struct good_case {
   int max_hp;
   float speed;
   int gun_damage;
+  float gun_cooling;
   const char* pilot;
 };
 
@@ -76,6 +77,7 @@ TEST_P(plane_manager_setup_test, tunes_the_aircraft_and_joins_its_group) {
   EXPECT_EQ(f.a.health->plane_hp, c.max_hp);
   EXPECT_FLOAT_EQ(f.a.flight->plane_speed, c.speed);
   EXPECT_EQ(f.gun->machinegun_damage, c.gun_damage);
+  EXPECT_FLOAT_EQ(f.gun->machinegun_coolspeed, c.gun_cooling);
   EXPECT_EQ(f.a.health->player_name, c.pilot);
   EXPECT_EQ(f.gun->playername, c.pilot);
   if (c.extra_guns) {
@@ -96,16 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
     cases, plane_manager_setup_test,
     ::testing::Values(
         good_case{"player_ten_values_full_hp", set_up::player, false, false,
-                  std::string("Ace/a/b/c/d/0/e/f/") + ten_values, 100, 24.5f, 12, "Ace"},
+                  std::string("Ace/a/b/c/d/0/e/f/") + ten_values, 100, 24.5f, 12, 0.8f, "Ace"},
         good_case{"player_with_ai_on_gets_30_percent", set_up::player, true, false,
-                  std::string("Ace/a/b/c/d/0/e/f/") + ten_values, 30, 24.5f, 12, "Ace"},
+                  std::string("Ace/a/b/c/d/0/e/f/") + ten_values, 30, 24.5f, 12, 0.8f, "Ace"},
         good_case{"computer_gets_35_percent", set_up::computer, false, false, ten_values, 35, 24.5f,
-                  12, "COM"},
+                  12, 0.8f, "COM"},
         good_case{"player_picks_the_list_at_its_index", set_up::player, false, true,
                   std::string("Red/a/b/c/d/1/e/f/") + ten_values + "?" + fourteen_values + "/x/y",
-                  200, 30, 9, "Red"},
+                  200, 30, 9, 1.2f, "Red"},
         good_case{"computer_with_all_guns", set_up::computer, false, true, fourteen_values, 70, 30,
-                  9, "COM"}),
+                  9, 1.2f, "COM"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(plane_manager_log_test, the_player_set_up_logs_the_name_the_index_and_the_list) {

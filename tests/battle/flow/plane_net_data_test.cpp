@@ -12,6 +12,7 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
+#include "log_check.h"
 #include "test_world.h"
 
 namespace af {
@@ -175,6 +176,19 @@ TEST_F(plane_net_data_test, an_error_page_is_only_logged) {
   make(false, false)->update_url = server.url("/tune");
   EXPECT_TRUE(run_until_logged("plane_net_data: HTTP status 500"));
   EXPECT_TRUE(t.w.log.contains("server trouble")) << "the server's own words are logged too";
+}
+
+// The reply may hold 64 KiB of forged log lines and terminal codes.
+TEST_F(plane_net_data_test, a_hostile_reply_reaches_the_log_escaped_and_cut_short) {
+  std::string forged;
+  while (forged.size() < 60'000) forged += "ok\nerror: forged line \x1b[31m\r";
+  server.server.Post("/tune", [&](const httplib::Request&, httplib::Response& a) {
+    a.set_content(forged, "text/plain");
+  });
+  server.start();
+  make(false, false)->update_url = server.url("/tune");
+  ASSERT_TRUE(run_until_logged("ok\\x0aerror: forged line \\x1b[31m"));
+  EXPECT_EQ(test::unclean_log_line(t.w.log, 1000), "");
 }
 
 TEST_F(plane_net_data_test, a_server_that_is_down_is_only_logged) {

@@ -162,17 +162,19 @@ TEST_F(al_audio_test, an_aircraft_three_hundred_units_off_is_still_heard) {
 }
 
 // Two copies of one loop in step add up to twice the loudness of one; a copy that came back
-// late or from the start would only partly add up.
+// late or from the start would only partly add up. Quiet enough that the output's limiter
+// stays out of it.
 TEST_F(al_audio_test, a_loop_that_lost_its_source_comes_back_where_its_clock_says) {
+  constexpr float quiet = 0.3f;
   start();
-  speaker("engine", vec3(0, 0, 10));
+  speaker("engine", vec3(0, 0, 10), true, quiet);
   double one = listen(engine_loop_seconds).both();
-  audio_source* twin = speaker("engine", vec3(0, 0, 10));
+  audio_source* twin = speaker("engine", vec3(0, 0, 10), true, quiet);
   listen(0.1);
   twin->volume = 0;  // inaudible: its source goes to others
   listen(0.3);
   EXPECT_EQ(audio->sources_in_use(), 1u);
-  twin->volume = 1;
+  twin->volume = quiet;
   listen(0.1);
   EXPECT_NEAR(listen(engine_loop_seconds).both() / one, 2.0, 0.02);
 }

@@ -6,6 +6,7 @@ namespace af {
 namespace {
 
 TEST(text_excerpt, quotes_printable_text_escapes_the_rest_and_cuts_at_the_limit) {
+  const std::string long_link = "https://a.example/" + std::string(100'000, 'x');
   struct row {
     std::string_view text;
     std::size_t max;
@@ -18,6 +19,12 @@ TEST(text_excerpt, quotes_printable_text_escapes_the_rest_and_cuts_at_the_limit)
       {"C:\\dir", 40, "C:\\x5cdir"},
       {"\xd8\xd8\xd8", 10, "\\xd8\\xd8..."},  // an escape is never cut in half
       {"", 40, ""},
+      // Text from servers and stored values that would forge lines or drive the terminal.
+      {"ok\r\nerror: forged", 40, "ok\\x0d\\x0aerror: forged"},
+      {"\x1b[2J\x1b]0;title\x07", 40, "\\x1b[2J\\x1b]0;title\\x07"},
+      {"\xc2\x9b" "31m", 40, "\\xc2\\x9b31m"},  // the one-byte CSI, UTF-8 encoded
+      {"del\x7f", 40, "del\\x7f"},
+      {long_link, 12, "https://a.ex..."},
   };
   for (const row& r : rows) EXPECT_EQ(text_excerpt(r.text, r.max), r.shown) << r.shown;
 }

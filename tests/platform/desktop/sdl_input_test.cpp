@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_focus.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_input.h"
 #include "settings.h"
 #include "test_world.h"
 
@@ -131,6 +136,92 @@ TEST_F(sdl_input_test, unbound_keys_do_nothing_and_unknown_names_are_refused) {
   EXPECT_THROW(sdl_input(std::vector<sdl_input::binding>{{"J", "trigger"}}), std::invalid_argument);
 }
 
+// The settings' bindings, as a window hands them over.
+std::vector<sdl_input::binding> bindings_of(const settings& s) {
+  std::vector<sdl_input::binding> b;
+  for (std::size_t i = 0; i < key_actions.size(); ++i)
+    for (const std::string& k : s.keys[i]) b.push_back({k, std::string(key_actions[i].input_key)});
+  return b;
+}
+
+// Enter fires the gun, the stick has only letters and the pause key is P.
+settings keys_elsewhere() {
+  settings s;
+  for (std::size_t i = 0; i < key_actions.size(); ++i) {
+    const std::string_view action = key_actions[i].name;
+    if (action == "gun") s.keys[i] = {"Return"};
+    if (action.starts_with("stick_")) s.keys[i] = {std::string(1, "WSAD"[i - 6])};
+    if (action == "pause") s.keys[i] = {"P"};
+  }
+  return s;
+}
+
+struct ui_key_case {
+  const char* name;
+  settings bound;
+  friend void PrintTo(const ui_key_case& c, std::ostream* os) { *os << c.name; }
+};
+
+class click_count : public typed_component<click_count> {
+ public:
+  static constexpr const char* type_name = "test_click_count";
+  int clicks = 0;
+  void on_click() override { ++clicks; }
+};
+
+class sdl_input_ui_keys : public sdl_input_test,
+                          public ::testing::WithParamInterface<ui_key_case> {
+ protected:
+  sdl_input_ui_keys() : bound(bindings_of(GetParam().bound)) {}
+  // Through SDL's queue to the input built from these bindings, then a frame.
+  void send(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e = key_event(type, sym);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    while (SDL_PollEvent(&e)) bound.handle(e, t.w);
+    t.w.step(0.02);
+  }
+  void tap(SDL_Keycode sym) {
+    send(SDL_KEYDOWN, sym);
+    send(SDL_KEYUP, sym);
+  }
+  sdl_input bound;
+};
+
+// Enter, keypad Enter, Esc and the arrows work the overlay whatever the settings give them to.
+TEST_P(sdl_input_ui_keys, the_overlay_keys_press_what_the_focus_reads) {
+  const std::pair<SDL_Keycode, const char*> keys[] = {
+      {SDLK_RETURN, "return"}, {SDLK_KP_ENTER, "return"}, {SDLK_ESCAPE, "escape"},
+      {SDLK_UP, "up"},         {SDLK_DOWN, "down"},       {SDLK_LEFT, "left"},
+      {SDLK_RIGHT, "right"}};
+  for (const auto& [sym, name] : keys) {
+    send(SDL_KEYDOWN, sym);
+    EXPECT_TRUE(t.w.input.get_key(name)) << SDL_GetKeyName(sym);
+    send(SDL_KEYUP, sym);
+    EXPECT_FALSE(t.w.input.get_key(name)) << SDL_GetKeyName(sym);
+  }
+}
+
+// The arrow shows the focus, then each Enter presses that button once.
+TEST_P(sdl_input_ui_keys, enter_presses_the_focused_button) {
+  t.w.add_system(std::make_unique<ui_input>());
+  t.w.create_object("menu")->add_component<ui_focus>();
+  scene_object* ok = t.w.create_object("ok");
+  ok->add_component<ui_image>()->rect = {500, 300, 200, 80};
+  ok->add_component<ui_button>();
+  auto* count = ok->add_component<click_count>();
+  t.w.step(0.02);
+  tap(SDLK_DOWN);
+  ASSERT_EQ(count->clicks, 0);
+  tap(SDLK_RETURN);
+  tap(SDLK_KP_ENTER);
+  EXPECT_EQ(count->clicks, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(bindings, sdl_input_ui_keys,
+                         ::testing::Values(ui_key_case{"the_defaults", settings{}},
+                                           ui_key_case{"keys_given_elsewhere", keys_elsewhere()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct flip_case {
   const char* name;
   float scale;
@@ -186,6 +277,30 @@ TEST_F(sdl_input_test, fingers_take_the_lowest_free_ids_with_y_from_the_bottom) 
   ASSERT_EQ(touches.size(), 2u);
   EXPECT_EQ(touches[1].id, 0);
   EXPECT_EQ(touches[1].position, vec2(128, 359));
+}
+
+TEST_F(sdl_input_test, an_eleventh_finger_is_ignored_until_it_lifts) {
+  for (int f = 0; f < 11; ++f)
+    push(finger_event(SDL_FINGERDOWN, 100 + f, 0.05f * static_cast<float>(f), 0.5f));
+  EXPECT_EQ(t.w.input.touch_count(), 10);
+  push(finger_event(SDL_FINGERUP, 100, 0.0f, 0.5f));
+  push(finger_event(SDL_FINGERMOTION, 110, 0.9f, 0.5f));  // still ignored
+  pump();
+  EXPECT_EQ(t.w.input.touch_count(), 9);
+  push(finger_event(SDL_FINGERUP, 110, 0.9f, 0.5f));
+  push(finger_event(SDL_FINGERDOWN, 111, 0.9f, 0.5f));  // the freed id 0
+  const auto touches = t.w.input.touches();
+  ASSERT_EQ(touches.size(), 10u);
+  EXPECT_EQ(touches.back().id, 0);
+}
+
+TEST_F(sdl_input_test, with_the_mouse_as_a_touch_nine_fingers_leave_it_room) {
+  t.w.input.mouse_as_touch = true;
+  for (int f = 0; f < 10; ++f)
+    push(finger_event(SDL_FINGERDOWN, 100 + f, 0.05f * static_cast<float>(f), 0.5f));
+  EXPECT_EQ(t.w.input.touch_count(), 9);
+  push(mouse_event(SDL_MOUSEBUTTONDOWN, 10, 10));
+  EXPECT_EQ(t.w.input.touch_count(), 10);
 }
 
 TEST_F(sdl_input_test, focus_loss_lets_go_of_everything_and_presses_the_pause_key) {

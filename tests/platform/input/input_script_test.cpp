@@ -83,6 +83,19 @@ TEST(input_script_parse, bad_lines_name_the_file_the_line_and_the_fault) {
   }
 }
 
+TEST(input_script_parse, at_most_ten_fingers_are_down_at_once) {
+  std::string ten;
+  for (int id = 0; id < 10; ++id) ten += "0 touch begin " + std::to_string(id) + " 5 5\n";
+  EXPECT_NO_THROW(input_script::parse(ten + "1 touch end 3\n1 touch begin 10 5 5\n", "f.txt"));
+  EXPECT_NO_THROW(input_script::parse(ten + "1 touch begin 9 5 5\n", "f.txt")) << "one already down";
+  try {
+    input_script::parse(ten + "1 touch cancel 11\n1 touch begin 10 5 5\n", "f.txt");
+    ADD_FAILURE() << "an eleventh finger was taken";
+  } catch (const input_script_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("f.txt:12: touch 10 would be finger 11 down at once (at most 10)"));
+  }
+}
+
 TEST(input_script_parse, a_huge_bad_line_is_quoted_short) {
   const std::string line = "0 key down " + std::string(10'000'000, 'q') + "\n";
   try {

@@ -57,6 +57,19 @@ TEST_F(input_service_test, touch_goes_through_its_phases_and_keeps_its_id) {
   EXPECT_EQ(in.touch_count(), 0);
 }
 
+TEST_F(input_service_test, an_eleventh_finger_is_ignored_until_one_lifts) {
+  for (int id = 0; id < 11; ++id) in.touch_begin(id, {10.0f * static_cast<float>(id), 10});
+  frame_and_read();
+  EXPECT_EQ(in.touch_count(), 10);
+  EXPECT_EQ(find(10), nullptr);
+  in.touch_end(0);
+  frames(2);  // the frame it ends in, then it is gone
+  in.touch_begin(10, {100, 10});
+  frame_and_read();
+  EXPECT_EQ(in.touch_count(), 10);
+  EXPECT_NE(find(10), nullptr);
+}
+
 TEST_F(input_service_test, tap_between_two_frames_is_began_then_ended) {
   in.touch_begin(0, {10, 10});
   in.touch_move(0, {12, 10});

@@ -28,6 +28,16 @@ TEST(json_record, fills_fields_by_name_keeps_missing_ones_and_ignores_unknown_ke
   EXPECT_EQ(list.ad_info[1].showed_time, 0);
 }
 
+TEST(json_record, takes_text_nested_16_deep_and_refuses_17_before_building_it) {
+  auto nested = [](std::size_t levels) {
+    return R"({"extra": )" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+  };
+  ad_all list;
+  EXPECT_EQ(read_json_record(nested(16), list), "");
+  EXPECT_EQ(read_json_record(nested(17), list), "nested deeper than 16 levels");
+  EXPECT_EQ(read_json_record(nested(std::size_t{1} << 19), list), "nested deeper than 16 levels");
+}
+
 struct bad_reply {
   const char* name;
   const char* text;

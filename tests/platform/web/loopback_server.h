@@ -45,18 +45,4 @@ class loopback_server {
   std::thread thread_;
 };
 
-// A binary PNM picture (which stb_image reads) of that size; its top row red, the rest blue.
-inline std::string pnm_picture(int w, int h) {
-  std::string p = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      p += y == 0 ? std::string("\xff\x00\x00", 3) : std::string("\x00\x00\xff", 3);
-  return p;
-}
-
-// Only the header of a picture far too large to decode.
-inline std::string huge_picture_header(int w, int h) {
-  return "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n" + std::string(64, '\0');
-}
-
 }  // namespace af::test

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "loopback_server.h"
+#include "test_pictures.h"
 #include "test_world.h"
 
 namespace af {
@@ -66,11 +67,11 @@ TEST_F(web_test, an_error_page_is_kept_beside_its_status) {
 }
 
 TEST_F(web_test, a_picture_arrives_as_rgba_with_its_bottom_row_first) {
-  server.server.Get("/p.pnm", [](const httplib::Request&, httplib::Response& a) {
-    a.set_content(test::pnm_picture(761, 3), "image/x-portable-pixmap");
+  server.server.Get("/p.png", [](const httplib::Request&, httplib::Response& a) {
+    a.set_content(test::png_picture(761, 3), "image/png");
   });
   server.start();
-  web_request r = web->get_picture(server.url("/p.pnm"));
+  web_request r = web->get_picture(server.url("/p.png"));
   run_until_done(r);
   ASSERT_EQ(r.reply().error, "");
   const image_data& p = r.reply().picture;
@@ -118,7 +119,7 @@ TEST_P(web_failure, ends_with_an_error_and_no_reply) {
     a.set_redirect("file:///etc/passwd");
   });
   server.server.Get("/huge", [](const httplib::Request&, httplib::Response& a) {
-    a.set_content(test::huge_picture_header(10000, 10000), "image/x-portable-pixmap");
+    a.set_content(test::png_header_only(10000, 10000), "image/png");
   });
   server.server.Get("/garbage", [](const httplib::Request&, httplib::Response& a) {
     a.set_content("<html>not a picture</html>", "text/html");
@@ -157,10 +158,89 @@ INSTANTIATE_TEST_SUITE_P(
                       failure_case{"redirect_loop_picture", true, "/loop", "edirect"},
                       failure_case{"redirect_to_a_file", true, "/away", "rotocol"},
                       failure_case{"picture_of_10000_pixels", true, "/huge", "larger than 4096"},
-                      failure_case{"not_a_picture", true, "/garbage", "not a picture"},
+                      failure_case{"not_a_picture", true, "/garbage", "not a PNG or JPEG"},
                       failure_case{"http_404", false, "/missing", "404"},
                       failure_case{"picture_404_with_a_page", true, "/missing", "404"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures are made when their case runs, not when the table is built.
+struct picture_case {
+  const char* name;
+  std::string (*make)();
+  const char* error;  // part of the reply's error; empty: the picture is taken
+};
+
+void PrintTo(const picture_case& c, std::ostream* os) { *os << c.name; }
+
+struct picture_format : web_test, ::testing::WithParamInterface<picture_case> {};
+
+TEST_P(picture_format, only_8_bit_png_and_jpeg_within_the_pixel_cap_are_taken) {
+  const picture_case& c = GetParam();
+  const std::string bytes = c.make();
+  server.server.Get("/p", [&](const httplib::Request&, httplib::Response& a) {
+    a.set_content(bytes, "application/octet-stream");
+  });
+  server.start();
+  web_request r = web->get_picture(server.url("/p"));
+  run_until_done(r);
+  ASSERT_TRUE(r.reply().done);
+  if (std::string(c.error).empty()) {
+    EXPECT_EQ(r.reply().error, "");
+    EXPECT_EQ(r.reply().width(), 800);
+    return;
+  }
+  EXPECT_NE(r.reply().error.find(c.error), std::string::npos) << r.reply().error;
+  EXPECT_EQ(r.reply().width(), 0);
+  EXPECT_TRUE(r.reply().picture.rgba.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    loopback, picture_format,
+    ::testing::Values(
+        picture_case{"png_8_bit", [] { return test::png_picture(800, 2); }, ""},
+        picture_case{"jpeg_8_bit", [] { return test::jpeg_picture(800, 16); }, ""},
+        picture_case{"png_16_bit", [] { return test::png_picture(800, 2, 16); }, "16 bits"},
+        picture_case{"radiance_hdr", [] { return test::hdr_picture(800, 2); },
+                     "not a PNG or JPEG"},
+        picture_case{"gif", [] { return test::gif_picture(800, 2); }, "not a PNG or JPEG"},
+        picture_case{"pnm", [] { return test::pnm_picture(800, 2); }, "not a PNG or JPEG"},
+        picture_case{"png_4096_square", [] { return test::png_picture(4096, 4096); },
+                     "more than 4194304 pixels"},
+        picture_case{"png_4097_wide", [] { return test::png_header_only(4097, 2); },
+                     "larger than 4096 on a side"},
+        picture_case{"png_cut_short", [] { return test::png_picture(800, 2).substr(0, 60); },
+                     "does not decode"},
+        picture_case{"png_inflating_to_100_mib",
+                     [] { return test::png_inflating_to(800, 2, std::size_t{100} << 20); },
+                     "inflates to more than"},
+        picture_case{"jpeg_12_bit",
+                     [] { return std::string("\xff\xd8\xff\xc0\x00\x11\x0c\x00\x02\x03\x20\x03", 12); },
+                     "12 bits"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(web_test, a_reply_reader_runs_away_from_the_frame_and_its_verdict_comes_with_the_reply) {
+  server.server.Post("/list", [](const httplib::Request&, httplib::Response& a) {
+    a.set_content("[1, 2, 3]", "application/json");
+  });
+  server.start();
+  std::thread::id read_on;
+  std::string read_text;
+  web_request r = web->post_form(server.url("/list"), {}, 100, [&](std::string_view text) {
+    read_on = std::this_thread::get_id();
+    read_text = text;
+    return std::string("too few adverts");
+  });
+  EXPECT_FALSE(r.reply().done);
+  run_until_done(r);
+  ASSERT_TRUE(r.reply().done);
+  EXPECT_NE(read_on, std::thread::id());
+  EXPECT_NE(read_on, std::this_thread::get_id());
+  EXPECT_EQ(read_text, "[1, 2, 3]");
+  EXPECT_EQ(r.reply().error, "");
+  EXPECT_EQ(r.reply().read_error, "too few adverts");
+  EXPECT_EQ(r.reply().text, "[1, 2, 3]");
+  EXPECT_EQ(web->transfers(), 0u);
+}
 
 // A routine waiting for a reply, owned by a component.
 struct waiter : typed_component<waiter> {
