@@ -66,9 +66,8 @@ struct text_case {
   const char* name;
   const char* text;
 };
-void PrintTo(const text_case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
-void PrintTo(const text_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const text_case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class char_conv_reading : public ::testing::TestWithParam<text_case> {};
 
