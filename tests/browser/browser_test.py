@@ -313,8 +313,13 @@ class second_tab(browser_case):
         self.assertGreater(summary(d)["frames"], before, "the first tab plays on")
 
 
-def pnm_picture(width, height):
-    return f"P6\n{width} {height}\n255\n".encode() + bytes([200, 40, 40]) * (width * height)
+def png_picture(width, height):
+    """A plain red PNG, the kind of picture an advert server sends."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    rows = b"".join(b"\x00" + bytes([200, 40, 40]) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def advert_server(mode):
@@ -344,13 +349,13 @@ def advert_server(mode):
             elif mode == "garbage":
                 self.reply(bytes(range(256)) * 64, "application/json")
             else:
-                picture = f"http://127.0.0.1:{self.server.server_port}/ad.pnm"
+                picture = f"http://127.0.0.1:{self.server.server_port}/ad.png"
                 self.reply(json.dumps({"time_space": 60, "ad_info": [{
                     "id": "1", "url": "https://store.example/game", "pic": picture,
                     "weight": 1}]}).encode(), "application/json")
 
         def do_GET(self):
-            self.reply(pnm_picture(1024, 8), "image/x-portable-pixmap")
+            self.reply(png_picture(1024, 8), "image/png")
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
