@@ -40,8 +40,11 @@ add_library(SQLite::SQLite3 ALIAS web_sqlite)
 
 file(GLOB_RECURSE bullet_sources ${web_deps}/bullet/src/LinearMath/*.cpp
   ${web_deps}/bullet/src/BulletCollision/*.cpp ${web_deps}/bullet/src/BulletDynamics/*.cpp)
-# The *All.cpp files include every other one: a second copy of each.
-list(FILTER bullet_sources EXCLUDE REGEX "All\\.cpp$")
+# The *All.cpp files include every other one: a second copy of each. The game uses none of
+# multi-bodies, the MLCP solvers, vehicles, characters, GImpact meshes or the world importer:
+# leaving them out saves a fifth of the build.
+list(FILTER bullet_sources EXCLUDE REGEX
+  "(All\\.cpp|/(Featherstone|MLCPSolvers|Vehicle|Character|Gimpact)/.*|btCollisionWorldImporter\\.cpp)$")
 add_library(web_bullet STATIC ${bullet_sources})
 target_include_directories(web_bullet SYSTEM PUBLIC ${web_deps}/bullet/src)
 target_compile_options(web_bullet PRIVATE -w)

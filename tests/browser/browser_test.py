@@ -56,12 +56,13 @@ def serve(site):
     return server
 
 
-def start_chromium(profile, viewport=DESKTOP_VIEWPORT):
+def start_chromium(profile, viewport=DESKTOP_VIEWPORT, extra_args=()):
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for arg in ("--headless=new", "--no-sandbox", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
-                f"--user-data-dir={profile}", f"--window-size={viewport[0]},{viewport[1]}"):
+                f"--user-data-dir={profile}", f"--window-size={viewport[0]},{viewport[1]}",
+                *extra_args):
         options.add_argument(arg)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
@@ -198,14 +199,39 @@ class browser_case(unittest.TestCase):
         self.server.shutdown()
         shutil.rmtree(self.profile, ignore_errors=True)
 
-    def chromium(self, viewport=DESKTOP_VIEWPORT):
-        d = start_chromium(self.profile, viewport)
+    def chromium(self, viewport=DESKTOP_VIEWPORT, extra_args=()):
+        d = start_chromium(self.profile, viewport, extra_args)
         self.drivers.append(d)
         return d
 
     def close(self, d):
         d.quit()
         self.drivers.remove(d)
+
+
+PAGE_MESSAGE = ("!document.getElementById('message').hidden && "
+                "document.getElementById('message-text').textContent")
+
+
+class page_start(browser_case):
+    def test_the_game_waits_for_a_key_before_it_starts(self):
+        d = self.chromium()
+        d.get(self.url + "?scene=mainbar")
+        wait_for(d, "!document.getElementById('start').hidden", 60, "the start prompt")
+        time.sleep(1)
+        self.assertIsNone(summary(d), "the game ran before the key")
+        d.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyDown", "key": " ", "code": "Space"})
+        d.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", "key": " ", "code": "Space"})
+        wait_for(d, "window.airfightFirstFrame.mainbar", 60, "menu frame after the key")
+        self.assertRegex(d.execute_script("return document.getElementById('bytes').textContent"),
+                         r"^\d+\.\d MB / \d+\.\d MB$", "the bar's bytes")
+
+    def test_a_browser_without_webgl_2_gets_a_message_instead_of_the_game(self):
+        d = self.chromium(extra_args=("--disable-webgl2",))
+        d.get(self.url + "?autostart")
+        message = wait_for(d, PAGE_MESSAGE, 60, "message")
+        self.assertIn("WebGL 2", message)
+        self.assertIsNone(summary(d))
 
 
 class menu_picture(browser_case):
@@ -237,8 +263,8 @@ class touch_sortie(browser_case):
             tap(d, fx * width, fy * height)
             time.sleep(scene_time)
         wait_for(d, "window.airfightScene == 'test'", 60, "battle after tapping the mission")
-        wait_for(d, "window.airfightScene == 'test' && airfight.summary().result != 'none'", 400,
-                 "score screen")
+        # The battle's result outlives the score screen, which a fast run may pass between polls.
+        wait_for(d, "airfight.summary().result != 'none'", 400, "score screen")
         wait_for(d, "window.airfightScene == 'mainbar'", 120, "menu after the score screen")
         got = {k: summary(d).get(k) for k in SORTIE_FIELDS}
         self.assertTrue(GOLDEN.exists(), f"no {GOLDEN}; this run's summary: {json.dumps(got)}")

@@ -66,6 +66,7 @@ struct text_case {
   const char* name;
   const char* text;
 };
+
 void PrintTo(const text_case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class char_conv_reading : public ::testing::TestWithParam<text_case> {};
