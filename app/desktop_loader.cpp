@@ -43,6 +43,8 @@ open_desktop_function load_module() {
 }
 }  // namespace
 
+desktop_session::~desktop_session() = default;
+
 std::unique_ptr<desktop_session> open_desktop(world& w, const desktop_launch& launch) {
   open_desktop_function open = airfight_open_desktop ? &airfight_open_desktop : load_module();
   return std::unique_ptr<desktop_session>(open(w, launch));

@@ -22,16 +22,18 @@ struct desktop_launch {
   float effects_volume = 1;
 };
 
-// The open window as the application sees it. Its systems belong to the world.
+// The open window as the application sees it. Its systems belong to the world. The module
+// implements it; the destructor lives in the program, so the program holds the type's identity
+// that the sanitizers' checks of calls through it look for.
 class desktop_session {
  public:
   desktop_session(sdl_window* w, gl_renderer* r) : window(w), renderer(r) {}
-  virtual ~desktop_session() = default;
-  virtual bool quit_requested() const;
-  virtual double refresh_period() const;
-  virtual bool screenshot_taken() const;
+  virtual ~desktop_session();
+  virtual bool quit_requested() const = 0;
+  virtual double refresh_period() const = 0;
+  virtual bool screenshot_taken() const = 0;
   // Addresses go to the system's handler (the browser, the store app).
-  virtual std::unique_ptr<url_opener> make_url_opener(log_service& log) const;
+  virtual std::unique_ptr<url_opener> make_url_opener(log_service& log) const = 0;
 
   sdl_window* const window;
   gl_renderer* const renderer;
