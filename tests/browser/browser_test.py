@@ -284,15 +284,13 @@ class touch_sortie(browser_case):
         self.assertEqual(summary(d)["money"], want["money"], "coins after a browser restart")
 
 
-# The centres of the menu's buttons in the phone viewport (fractions of its width and height),
-# and how long each screen takes to come in. The wide screen keeps the 720-high reference's
-# scale; SORTIE keeps to the centre, and the stage and mission buttons to the centre with the
-# full-screen panels they lie on.
+# Where the menu's buttons are in the phone viewport (fractions of its width and height), and
+# how long each screen takes to come in.
 TOUCH_ROUTE = [
     ("start", (0.50, 0.66), 2.5),
     ("sortie", (0.635, 0.897), 2.5),
-    ("stage 1", (0.205, 0.403), 2.5),
-    ("mission 1", (0.141, 0.375), 2.5),
+    ("stage 1", (0.16, 0.40), 2.5),
+    ("mission 1", (0.08, 0.37), 2.5),
 ]
 
 
