@@ -262,8 +262,10 @@ class touch_sortie(browser_case):
         for name, (fx, fy), scene_time in TOUCH_ROUTE:
             tap(d, fx * width, fy * height)
             time.sleep(scene_time)
-        wait_for(d, "window.airfightScene == 'test'", 60, "battle after tapping the mission")
-        # The battle's result outlives the score screen, which a fast run may pass between polls.
+        # A fast run may play the whole battle and its score screen between two polls; the
+        # battle's result outlives both.
+        wait_for(d, "window.airfightScene == 'test' || airfight.summary().result != 'none'", 60,
+                 "battle after tapping the mission")
         wait_for(d, "airfight.summary().result != 'none'", 400, "score screen")
         wait_for(d, "window.airfightScene == 'mainbar'", 120, "menu after the score screen")
         got = {k: summary(d).get(k) for k in SORTIE_FIELDS}
@@ -285,12 +287,12 @@ class touch_sortie(browser_case):
 
 
 # Where the menu's buttons are in the phone viewport (fractions of its width and height), and
-# how long each screen takes to come in.
+# how long each screen takes to come in; the battle is awaited, not slept through.
 TOUCH_ROUTE = [
     ("start", (0.50, 0.66), 2.5),
     ("sortie", (0.635, 0.897), 2.5),
     ("stage 1", (0.16, 0.40), 2.5),
-    ("mission 1", (0.08, 0.37), 2.5),
+    ("mission 1", (0.08, 0.37), 0),
 ]
 
 
