@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "platform/core/char_conv.h"
 #include "platform/core/text_excerpt.h"
 #include "platform/host/url_opener.h"
 
@@ -23,7 +23,7 @@ constexpr double max_dt = 1;
 template <class T>
 bool parse_number(const std::string& s, T& out) {
   if (s.empty()) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto [end, ec] = af::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size();
 }
 

@@ -1,7 +1,6 @@
 #include "game_app.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,10 +14,11 @@
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
 #include "controls_overlay.h"
-#include "desktop_loader.h"
+#include "platform/core/bit_cast.h"
 #include "platform/core/content_hash.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
+#include "platform/desktop/desktop_module.h"
 #include "platform/host/desktop_host.h"
 #include "platform/input/input_script.h"
 #include "platform/physics/physics.h"
@@ -28,7 +28,6 @@
 #include "progress/store_keys.h"
 #include "replay_header.h"
 #include "services/qxuniad.h"
-#include "soak_run.h"
 
 namespace af {
 
@@ -60,7 +59,7 @@ std::string flying_state_hash(const world& w) {
   for (const char* tag : {"Player", "dead_plane", "missile"})
     for (const scene_object* o : w.find_all_with_tag(tag)) {
       vec3 p = o->position();
-      for (int i = 0; i < 3; ++i) mix(std::bit_cast<std::uint32_t>(p[i]));
+      for (int i = 0; i < 3; ++i) mix(af::bit_cast<std::uint32_t>(p[i]));
     }
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
@@ -124,10 +123,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   else
     host_ = std::make_unique<desktop_host>(*world_, load_host_pages());
   attach_android_host(*world_, *host_);
-  if (desktop_)
-    urls_ = desktop_->make_url_opener(world_->log);
-  else
-    urls_ = std::make_unique<logging_url_opener>(world_->log);
+  urls_ = make_url_opener();
   world_->urls = urls_.get();
   if (!options.input_script.empty()) {
     auto script = std::make_unique<input_script>(input_script::from_file(options.input_script));
@@ -145,6 +141,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   skirmish::furball = options.furball;
   store_ = progress_store::open(data_dir_for(options) / progress_store::file_name, world_->log);
   store_->set_range_rule(&range_of_key);
+  keep_store(*store_);
   world_->store = store_.get();
   if (store_->read_only())
     std::fprintf(stderr,
@@ -206,15 +203,13 @@ game_app::~game_app() {
   store_.reset();
 }
 
-// Where the game can go on without a window, it does: headless, saying why.
-namespace {
-std::vector<key_binding> bindings_of(const settings& s) {
+std::vector<key_binding> game_app::bindings() const {
   std::vector<key_binding> b;
   for (std::size_t i = 0; i < key_actions.size(); ++i)
-    for (const std::string& k : s.keys[i]) b.push_back({k, std::string(key_actions[i].input_key)});
+    for (const std::string& k : settings_.keys[i])
+      b.push_back({k, std::string(key_actions[i].input_key)});
   return b;
 }
-}  // namespace
 
 // Settings are read for a window only, so headless runs play the same on every machine.
 void game_app::load_settings_file() {
@@ -229,30 +224,6 @@ void game_app::load_settings_file() {
     world_->log.error("settings: " + e);
   }
   settings_ = read.values;
-}
-
-void game_app::open_window() {
-  load_settings_file();
-  desktop_launch d;
-  d.backend.window.width = settings_.window_width;
-  d.backend.window.height = settings_.window_height;
-  d.backend.window.fullscreen = options_.fullscreen || settings_.fullscreen;
-  d.backend.renderer.font = settings_.font;
-  d.backend.window.pace = !options_.dt_given && options_.screenshot.empty();
-  d.backend.renderer.screenshot_dir = data_dir_for(options_) / "screenshots";
-  d.backend.renderer.screenshot_file = options_.screenshot;
-  d.backend.renderer.screenshot_at = options_.screenshot_at;
-  d.keys = bindings_of(settings_);
-  d.dead_zone = vec2(settings_.dead_zone_x, settings_.dead_zone_y);
-  d.master_volume = settings_.master_volume;
-  d.effects_volume = settings_.effects_volume;
-  try {
-    desktop_ = open_desktop(*world_, d);
-  } catch (const desktop_error& e) {
-    std::fprintf(stderr, "airfight: %s; running headless\n", e.what());
-    world_->log.warning(std::string("window: ") + e.what());
-    options_.headless = true;
-  }
 }
 
 double game_app::next_frame_seconds() {
@@ -270,8 +241,8 @@ double game_app::next_frame_seconds() {
 // and fills a recording with one duration per frame.
 double game_app::snapped_to_refresh(double measured) const {
   constexpr double snap_tolerance = 0.15;  // of one refresh
-  if (!desktop_) return measured;
-  double period = desktop_->refresh_period();
+  double period = refresh_period();
+  if (period <= 0) return measured;
   double refreshes = std::round(measured / period);
   if (refreshes >= 1 && std::abs(measured - refreshes * period) < snap_tolerance * period)
     return refreshes * period;
@@ -279,11 +250,11 @@ double game_app::snapped_to_refresh(double measured) const {
 }
 
 bool game_app::should_stop() const {
-  if (desktop_ && desktop_->quit_requested()) return true;
+  if (window_closed()) return true;
   if (host_->exit_requested()) return true;
-  if (desktop_ && desktop_->screenshot_taken()) return true;
+  if (screenshot_taken()) return true;
   // No window to take the picture: stop where it would have been taken.
-  if (!desktop_ && options_.screenshot_at &&
+  if (!renderer_ && options_.screenshot_at &&
       world_->time.precise_real_time() + 1e-6 >= *options_.screenshot_at)
     return true;
   if (!options_.until_scene.empty() && world_->scene_name() == options_.until_scene) return true;
@@ -294,39 +265,16 @@ bool game_app::should_stop() const {
   if (script_ && script_->ended(world_->time.precise_real_time())) return true;
   if (output_failed()) return true;
   // A window plays until it is closed.
-  if (!options_.seconds && desktop_) return false;
+  if (!options_.seconds && renderer_) return false;
   constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
   const double unscaled_limit = options_.seconds.value_or(0) + unscaled_limit_seconds;
   if (world_->time.precise_real_time() + time_epsilon >= unscaled_limit) return true;
   return options_.seconds && world_->time.precise_time() + time_epsilon >= *options_.seconds;
 }
 
-template <class F>
-bool game_app::guarded(F&& step) {
-  try {
-    step();
-    return true;
-  } catch (const content_error& e) {
-    std::fprintf(stderr, "airfight: %s\n", e.what());
-    failed_ = true;
-    return false;
-  }
-}
-
-int game_app::run() {
-  if (options_.soak > 0) {
-    int code = 0;
-    if (guarded([&] {
-          read_content();
-          code = run_soak(*world_, options_);
-        }))
-      return keeping_progress(code);
-    return finish();
-  }
-  start();
-  while (frame()) {
-  }
-  return finish();
+void game_app::report_content_error(const content_error& e) {
+  std::fprintf(stderr, "airfight: %s\n", e.what());
+  failed_ = true;
 }
 
 // The summary's wall seconds are the run's, from the first scene's load on; reading the content
@@ -364,7 +312,7 @@ int game_app::finish() {
   wall_seconds_ =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   std::printf("%s\n", summary_json().c_str());
-  if (!options_.screenshot.empty() && !desktop_) {
+  if (!options_.screenshot.empty() && !renderer_) {
     std::fprintf(stderr, "airfight: no screenshot taken: there is no window\n");
     return keeping_progress(1);
   }

@@ -8,12 +8,14 @@
 
 #include "command_line.h"
 #include "frame_report.h"
+#include "platform/core/content_loader.h"
 #include "platform/core/world.h"
 #include "platform/host/android_host.h"
 #include "platform/host/desktop_host.h"
 #include "platform/host/url_opener.h"
 #include "platform/input/input_recorder.h"
 #include "platform/input/input_script.h"
+#include "platform/input/key_binding.h"
 #include "platform/store/progress_store.h"
 #include "settings.h"
 
@@ -26,6 +28,7 @@ class output_file_error : public std::runtime_error {
 };
 
 class desktop_session;
+class gl_renderer;
 
 class game_app {
  public:
@@ -45,14 +48,35 @@ class game_app {
   world& game_world() { return *world_; }
   // Null when headless.
   desktop_session* desktop() const { return desktop_.get(); }
+  gl_renderer* renderer() const { return renderer_; }
 
  private:
   bool should_stop() const;
   // Runs the step; bad content met on the way ends the run (finish() then gives 1).
   template <class F>
-  bool guarded(F&& step);
+  bool guarded(F&& step) {
+    try {
+      step();
+      return true;
+    } catch (const content_error& e) {
+      report_content_error(e);
+      return false;
+    }
+  }
+  void report_content_error(const content_error& e);
+  // The front door's part, app/desktop_door.cpp or app/browser_door.cpp: the window or the
+  // page's canvas with their systems, the link opener, where the store is kept, and what the
+  // frame loop asks of the window.
   void open_window();
+  std::unique_ptr<url_opener> make_url_opener();
+  void keep_store(progress_store& store);
+  bool window_closed() const;
+  bool screenshot_taken() const;
+  // Seconds between the display's refreshes; 0 when unknown.
+  double refresh_period() const;
+
   void load_settings_file();
+  std::vector<key_binding> bindings() const;
   void read_content();
   void load_texts();
   desktop_pages load_host_pages();
@@ -81,7 +105,8 @@ class game_app {
   std::optional<frame_report> report_;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point paced_from_;
-  std::unique_ptr<desktop_session> desktop_;  // its systems are the world's
+  std::unique_ptr<desktop_session> desktop_;  // the desktop's window; its systems are the world's
+  gl_renderer* renderer_ = nullptr;           // the window's or the page's; owned by the world
   std::chrono::steady_clock::time_point last_frame_;
   double next_store_retry_ = 0;  // unscaled seconds
 };

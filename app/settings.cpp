@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "platform/core/bounded_file.h"
+#include "platform/core/char_conv.h"
 #include "platform/core/json_excerpt.h"
 #include "platform/input/input_service.h"
 #include "settings_document.h"
@@ -253,7 +253,7 @@ namespace {
 // The float's shortest text as a JSON number, so 0.19 prints as 0.19 and reads back the same.
 nlohmann::ordered_json shortest(float v) {
   char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  auto [end, ec] = af::to_chars(text, text + sizeof text, v);
   return std::strtod(std::string(text, ec == std::errc() ? end : text).c_str(), nullptr);
 }
 }  // namespace

@@ -1,9 +1,9 @@
 #include "store_command.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
+#include "platform/core/char_conv.h"
 #include "progress/store_keys.h"
 #include "game_app.h"
 #include "platform/core/log_service.h"
@@ -19,7 +19,7 @@ constexpr int bad_value = 2;
 
 std::optional<int> as_int(const std::string& s) {
   int v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  auto [end, ec] = af::from_chars(s.data(), s.data() + s.size(), v);
   if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
 }

@@ -72,7 +72,7 @@ QUICK_SHORTEN = 10  # --quick runs the game this many times shorter
 
 TIME_UNITS = {"ns": 1e-9, "us": 1e-6, "µs": 1e-6, "ms": 1e-3, "s": 1.0}
 TARGET_FORMAT = re.compile(r"^(?:(median|min|max)\s+)?(<=|>=)\s*(-?[0-9]+(?:\.[0-9]+)?)$")
-SOURCE_FORMAT = re.compile(r"^((headless|callgrind):\w+|\w+_bench:\S+)$")
+SOURCE_FORMAT = re.compile(r"^((headless|callgrind|browser):\w+|\w+_bench:\S+)$")
 GB_SUFFIXES = re.compile(r"/(iterations:\d+|repeats:\d+|min_time:[0-9.]+|real_time)")
 
 
@@ -105,7 +105,7 @@ def read_rows():
                 fail(f"{where}: a ratio's metric is ID/ID of two rows above it: {r['metric']!r}")
         elif not SOURCE_FORMAT.match(r["source"]):
             fail(f"{where}: source {r['source']!r} is not PROGRAM:BENCHMARK, headless:RUN, "
-                 "callgrind:RUN or ratio")
+                 "callgrind:RUN, browser:RUN or ratio")
     return rows
 
 
@@ -390,7 +390,7 @@ def build_table(rows, samples, pick):
     table, values_of, loads_of, missing = [], {}, {}, []
     named = {r["source"] for r in rows}
     for source, metrics in samples.items():
-        if source not in named and not source.startswith(("headless:", "callgrind:")):
+        if source not in named and not source.startswith(("headless:", "callgrind:", "browser:")):
             unit = metrics["time"][0][1] if "time" in metrics else ""
             rows.append({"id": source, "label": source, "source": source, "metric": "time",
                          "unit": "µs" if unit == "us" else unit, "target": ""})
@@ -566,6 +566,18 @@ def machine_note(version, started_load):
 # --- the run -----------------------------------------------------------------------------------
 
 
+def run_browser(args):
+    """The page in headless Chromium (bench/browser_bench.py, under Debian's python for selenium)."""
+    log("== browser build and its runs in Chromium")
+    subprocess.run([ROOT / "scripts" / "build", "web"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    runs = ["--runs", "1", "--battle-seconds", "3"] if args.quick else ["--runs", "5"]
+    done = subprocess.run(["/usr/bin/python3", ROOT / "bench" / "browser_bench.py", *runs],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        fail(f"bench/browser_bench.py exited with {done.returncode}:\n{done.stderr[-2000:]}")
+    return {f"browser:{name}": metrics for name, metrics in json.loads(done.stdout).items()}
+
+
 def build(jobs):
     log("== release build with benchmarks")
     subprocess.run(["cmake", "--preset", "release", "-DAIRFIGHT_BENCH=ON"], cwd=ROOT, check=True,
@@ -622,6 +634,9 @@ def main():
         found, raw = run_counted(counted, start, args)
         samples.update(found)
         (out_dir / "callgrind.json").write_text(json.dumps(raw, indent=1))
+
+    if any(r["source"].startswith("browser:") and pick.search(r["source"]) for r in rows):
+        samples.update(run_browser(args))
 
     table, missing = build_table(rows, samples, pick)
     note = machine_note(version, started_load)

@@ -1,9 +1,10 @@
 #include "progress/store_keys.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <optional>
+
+#include "platform/core/char_conv.h"
 
 namespace af {
 namespace {
@@ -30,7 +31,7 @@ bool contains(const std::array<std::string_view, n>& keys, std::string_view key)
 std::optional<std::string_view> after_index(std::string_view text) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
   int index = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+  const auto [end, error] = af::from_chars(text.data(), text.data() + text.size(), index);
   const auto digits = static_cast<std::size_t>(end - text.data());
   if (error != std::errc() || (text[0] == '0' && digits > 1)) return std::nullopt;
   return text.substr(digits);

@@ -1,8 +1,8 @@
 #include "services/AndroidTool.h"
 
 #include <cassert>
-#include <charconv>
 
+#include "platform/core/char_conv.h"
 #include "progress/store_keys.h"
 #include "platform/host/android_host.h"
 #include "platform/store/progress_store.h"
@@ -29,7 +29,7 @@ std::string loggable(std::string_view host_text) {
 
 bool parse_event_value(const std::string& text, std::int32_t& value) {
   const char* end = text.data() + text.size();
-  auto [stop, ec] = std::from_chars(text.data(), end, value);
+  auto [stop, ec] = af::from_chars(text.data(), end, value);
   return !text.empty() && ec == std::errc() && stop == end;
 }
 

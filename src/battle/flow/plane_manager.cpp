@@ -1,6 +1,5 @@
 #include "battle/flow/plane_manager.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +10,7 @@
 #include "battle/aircraft/plane_sys.h"
 #include "battle/aircraft/shootgun_sys.h"
 #include "battle/aircraft/sniper_sys.h"
+#include "platform/core/char_conv.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "presentation/cam_sys.h"
@@ -84,7 +84,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 bool parse_number(const std::string& text, float& out) {
   const char* end = text.data() + text.size();
   float v = 0;
-  auto [p, ec] = std::from_chars(text.data(), end, v, std::chars_format::general);
+  auto [p, ec] = af::from_chars(text.data(), end, v);
   if (ec != std::errc() || p != end || !std::isfinite(v)) return false;
   out = v;
   return true;
@@ -207,7 +207,7 @@ routine plane_manager::setup_player(std::string grounp_name_in, std::string plan
   }
   const std::string& index_text = fields[index_field];
   int index = -1;
-  auto [p, ec] = std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
+  auto [p, ec] = af::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
   if (ec != std::errc() || p != index_text.data() + index_text.size() || index < 0) {
     field_error(index_field, "(aircraft index) \"" + index_text + "\" is not an index");
     co_return;

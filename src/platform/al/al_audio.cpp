@@ -18,6 +18,8 @@ namespace {
 
 constexpr float rolloff = 1;
 constexpr ALCint default_rate = 44100;
+// Without threads (the browser) the clips are made between frames, this long in each.
+constexpr double clip_seconds_per_frame = 0.004;
 
 std::uint64_t key_of(raw_handle h) {
   return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
@@ -30,12 +32,14 @@ void to_al(vec3 p, ALfloat* out) {
   out[2] = -p.z;
 }
 
+#ifndef __EMSCRIPTEN__
 std::map<std::string, synthesised_clip, std::less<>> synthesise_all(int rate) {
   std::map<std::string, synthesised_clip, std::less<>> clips;
   for (std::string_view name : synthesised_clip_names())
     clips.emplace(std::string(name), *synthesise_clip(name, rate));
   return clips;
 }
+#endif
 
 // Without a sound card ALSA and OpenAL say so in a dozen lines on stderr; the game says it
 // in one log line. A user who set ALSOFT_LOGLEVEL gets OpenAL's own report.
@@ -70,7 +74,11 @@ std::unique_ptr<al_audio> al_audio::open(log_service& log, float master, float e
                                          const std::string& device) {
   std::string what = device.empty() ? "the default audio device" : "audio device '" + device + "'";
   ALCdevice* d = open_output_device(device);
+#ifdef __EMSCRIPTEN__
+  const ALCint* attributes = nullptr;  // the browser's OpenAL knows no output limiter
+#else
   const ALCint attributes[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+#endif
   ALCcontext* c = d ? alcCreateContext(d, attributes) : nullptr;
   if (!c) {
     if (d) alcCloseDevice(d);
@@ -129,8 +137,12 @@ al_audio::al_audio(log_service& log, float master, float effects, ALCdevice* dev
   rate_ = rate;
   // Made at the device's rate, so nothing is resampled, and away from the first frames: a
   // voice waiting for its clip keeps its clock.
+#ifdef __EMSCRIPTEN__
+  clips_to_make_ = synthesised_clip_names();
+#else
   pending_clips_ = std::async(std::launch::async, synthesise_all, rate_);
   if (render_samples_) take_clips(pending_clips_.get());
+#endif
 }
 
 al_audio::~al_audio() {
@@ -156,6 +168,26 @@ void al_audio::take_clips(synthesised_set clips) {
   }
 }
 
+// At least one layer of a clip, then as many as fit in the time.
+void al_audio::make_clips_within(double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (making_ || !clips_to_make_.empty()) {
+    if (!making_) {
+      making_name_ = clips_to_make_.front();
+      clips_to_make_.erase(clips_to_make_.begin());
+      making_.emplace(making_name_, rate_);
+    }
+    making_->step();
+    if (making_->done()) {
+      synthesised_set one;
+      one.emplace(making_name_, *making_->take());
+      making_.reset();
+      take_clips(std::move(one));
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
+
 std::vector<std::int16_t> al_audio::render(int frames) {
   std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
   if (!render_samples_) return out;
@@ -169,6 +201,7 @@ void al_audio::after_frame(world& w) {
   if (pending_clips_.valid() &&
       pending_clips_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
     take_clips(pending_clips_.get());
+  make_clips_within(clip_seconds_per_frame);
   paused_ = w.time.time_scale == 0;
   double dt = w.time.unscaled_delta_time();
   place_listener(w);
@@ -312,7 +345,7 @@ void al_audio::release_source(voice& v) {
 const al_audio::clip_buffer* al_audio::clip_of(const voice& v) {
   auto at = clips_.find(v.clip);
   if (at != clips_.end()) return &at->second;
-  if (!pending_clips_.valid() && unknown_clips_.insert(v.clip).second)
+  if (!making_clips() && unknown_clips_.insert(v.clip).second)
     log_.warning("sound: no clip named '" + v.clip + "'");
   return nullptr;
 }
@@ -320,7 +353,7 @@ const al_audio::clip_buffer* al_audio::clip_of(const voice& v) {
 // A clip still being made is not finished: its voice waits with its clock running.
 bool al_audio::finished(const voice& v) {
   const clip_buffer* c = clip_of(v);
-  if (!c) return !pending_clips_.valid();
+  if (!c) return !making_clips();
   return !v.loop && v.elapsed >= c->seconds;
 }
 

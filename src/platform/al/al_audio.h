@@ -84,6 +84,11 @@ class al_audio : public world_system {
   al_audio(log_service& log, float master, float effects, ALCdevice* device, ALCcontext* context,
            render_samples_function render_samples);
   void take_clips(synthesised_set clips);
+  // Clips still being made: a voice that waits for one keeps its clock.
+  bool making_clips() const {
+    return pending_clips_.valid() || !clips_to_make_.empty() || making_;
+  }
+  void make_clips_within(double seconds);
   void place_listener(world& w);
   void follow_sources(world& w, double dt);
   void follow_one_shots(world& w, double dt);
@@ -106,6 +111,10 @@ class al_audio : public world_system {
   int rate_ = 0;
   std::vector<ALuint> sources_;
   std::future<synthesised_set> pending_clips_;
+  // Made on the frames' thread, a few layers a frame.
+  std::vector<std::string_view> clips_to_make_;
+  std::optional<clip_maker> making_;
+  std::string making_name_;
   std::unordered_map<std::string, clip_buffer> clips_;
   std::set<std::string, std::less<>> unknown_clips_;  // each logged once
   std::set<ALenum> reported_errors_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace af {
 
@@ -104,8 +105,11 @@ class state_variable_filter {
 using filter_mode = state_variable_filter::mode;
 
 // A mono float clip being written; a circular one wraps what runs past its end to its start.
+// A recipe queues its layers; they are rendered one at a time, in the order queued.
 class sample_buffer {
  public:
+  using layer = std::function<void(sample_buffer&)>;
+
   sample_buffer(int rate, double seconds, bool circular)
       : rate_(rate),
         samples_(static_cast<std::size_t>(std::lround(seconds * rate))),
@@ -116,10 +120,16 @@ class sample_buffer {
   bool circular() const { return circular_; }
   std::vector<float>& samples() { return samples_; }
 
+  void queue(layer l) { layers_.push_back(std::move(l)); }
+  bool rendered() const { return next_layer_ == layers_.size(); }
+  void render_next_layer() { layers_[next_layer_++](*this); }
+
  private:
   int rate_;
   std::vector<float> samples_;
   bool circular_;
+  std::vector<layer> layers_;
+  std::size_t next_layer_ = 0;
 };
 
 // Linear attack, then an exponential fall; a steady one (decay 0) lasts the whole loop.
@@ -200,7 +210,7 @@ struct noise_layer {
   std::uint64_t seed = 1;
 };
 
-void add_noise(sample_buffer& b, const noise_layer& n) {
+void render_noise(sample_buffer& b, const noise_layer& n) {
   clip_noise rng(n.seed);
   state_variable_filter filter(n.mode, n.q, b.rate());
   glide_runner cutoff(n.cutoff, b.rate());
@@ -210,7 +220,7 @@ void add_noise(sample_buffer& b, const noise_layer& n) {
 
 // Noise under a whole loop. The white noise repeats with the loop and is filtered round it
 // twice, keeping the second turn: the filter enters the loop in the state it leaves it.
-void add_noise_bed(sample_buffer& b, const noise_layer& n) {
+void render_noise_bed(sample_buffer& b, const noise_layer& n) {
   clip_noise rng(n.seed);
   std::vector<float> white(static_cast<std::size_t>(b.size()));
   for (float& w : white) w = rng.white();
@@ -238,7 +248,7 @@ struct tone_layer {
   float gain = 1;
 };
 
-void add_tone(sample_buffer& b, const tone_layer& t) {
+void render_tone(sample_buffer& b, const tone_layer& t) {
   const int rate = b.rate();
   const float alias_limit = 0.45f * static_cast<float>(rate);
   const sine_table& table = sines();
@@ -268,6 +278,16 @@ void add_tone(sample_buffer& b, const tone_layer& t) {
     if (phase >= 1) phase -= 1;
     return t.gain * sum;
   });
+}
+
+void add_noise(sample_buffer& b, const noise_layer& n) {
+  b.queue([n](sample_buffer& to) { render_noise(to, n); });
+}
+void add_noise_bed(sample_buffer& b, const noise_layer& n) {
+  b.queue([n](sample_buffer& to) { render_noise_bed(to, n); });
+}
+void add_tone(sample_buffer& b, const tone_layer& t) {
+  b.queue([t](sample_buffer& to) { render_tone(to, t); });
 }
 
 float midi_frequency(int note) {
@@ -745,13 +765,39 @@ const std::vector<std::string_view>& synthesised_clip_names() {
 }
 
 std::optional<synthesised_clip> synthesise_clip(std::string_view name, int sample_rate) {
+  clip_maker maker(name, sample_rate);
+  while (!maker.done()) maker.step();
+  return maker.take();
+}
+
+struct clip_maker::state {
+  const recipe& r;
+  sample_buffer b;
+};
+
+clip_maker::clip_maker(std::string_view name, int sample_rate) {
   for (const recipe& r : recipes)
     if (r.name == name) {
-      sample_buffer b(sample_rate, r.seconds, r.loop);
-      r.build(b);
-      return finish(b, r);
+      s_.reset(new state{r, sample_buffer(sample_rate, r.seconds, r.loop)});
+      r.build(s_->b);
     }
-  return std::nullopt;
+}
+
+clip_maker::~clip_maker() = default;
+clip_maker::clip_maker(clip_maker&&) noexcept = default;
+clip_maker& clip_maker::operator=(clip_maker&&) noexcept = default;
+
+bool clip_maker::done() const { return !s_ || s_->b.rendered(); }
+
+void clip_maker::step() {
+  if (!done()) s_->b.render_next_layer();
+}
+
+std::optional<synthesised_clip> clip_maker::take() {
+  if (!s_) return std::nullopt;
+  synthesised_clip clip = finish(s_->b, s_->r);
+  s_.reset();
+  return clip;
 }
 
 }  // namespace af

@@ -2,6 +2,7 @@
 // No recordings ship with the game: every clip content names is synthesised at start from
 // layered noise bursts, tones and envelopes. The same name and rate give the same samples.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,25 @@ struct synthesised_clip {
 const std::vector<std::string_view>& synthesised_clip_names();
 // Empty for a name it does not know.
 std::optional<synthesised_clip> synthesise_clip(std::string_view name, int sample_rate);
+
+// One clip made a layer at a time, for a build without threads to spread over frames: every
+// step() adds one layer of it. The clip is the one synthesise_clip gives.
+class clip_maker {
+ public:
+  // A name it does not know is done at once and gives nothing.
+  clip_maker(std::string_view name, int sample_rate);
+  ~clip_maker();
+  clip_maker(clip_maker&&) noexcept;
+  clip_maker& operator=(clip_maker&&) noexcept;
+
+  bool done() const;
+  void step();
+  // Once done.
+  std::optional<synthesised_clip> take();
+
+ private:
+  struct state;
+  std::unique_ptr<state> s_;
+};
 
 }  // namespace af

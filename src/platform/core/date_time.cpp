@@ -1,7 +1,8 @@
 #include "platform/core/date_time.h"
 
-#include <charconv>
 #include <cstdio>
+
+#include "platform/core/char_conv.h"
 
 namespace af {
 namespace {
@@ -55,7 +56,7 @@ class text_reader {
     std::size_t digits = 0;
     while (digits < rest_.size() && rest_[digits] >= '0' && rest_[digits] <= '9') ++digits;
     if (digits < min_digits || digits > max_digits) return false;
-    std::from_chars(rest_.data(), rest_.data() + digits, out);
+    af::from_chars(rest_.data(), rest_.data() + digits, out);
     rest_.remove_prefix(digits);
     return true;
   }

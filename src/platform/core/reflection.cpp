@@ -1,6 +1,7 @@
 #include "platform/core/reflection.h"
 
-#include <charconv>
+#include "platform/core/char_conv.h"
+
 
 namespace af {
 
@@ -23,7 +24,7 @@ int arg_as<int>(const message_arg& a) {
   if (auto* b = std::get_if<bool>(&a)) return *b ? 1 : 0;
   if (auto* s = std::get_if<std::string>(&a)) {
     int v = 0;
-    std::from_chars(s->data(), s->data() + s->size(), v);
+    af::from_chars(s->data(), s->data() + s->size(), v);
     return v;
   }
   return 0;
@@ -36,7 +37,7 @@ float arg_as<float>(const message_arg& a) {
   if (auto* b = std::get_if<bool>(&a)) return *b ? 1.0f : 0.0f;
   if (auto* s = std::get_if<std::string>(&a)) {
     float v = 0;
-    std::from_chars(s->data(), s->data() + s->size(), v);
+    af::from_chars(s->data(), s->data() + s->size(), v);
     return v;
   }
   return 0;

@@ -4,16 +4,11 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "platform/input/key_binding.h"
 
 namespace af {
 
 class sdl_window;
-
-// A keyboard key by SDL's name ("J", "Space", "Left Shift") and the input key it presses.
-struct key_binding {
-  std::string keyboard_key;
-  std::string input_key;
-};
 
 // Hands every event the window polls to an SDL input backend with these bindings, for as long
 // as the window lives. Throws std::invalid_argument naming a key SDL does not know.

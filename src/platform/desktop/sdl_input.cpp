@@ -9,11 +9,6 @@ namespace af {
 
 namespace {
 constexpr float stick_full_scale = 32767.0f;
-
-template <class T>
-void erase_value(std::vector<T>& v, const T& x) {
-  v.erase(std::remove(v.begin(), v.end(), x), v.end());
-}
 }  // namespace
 
 const std::vector<sdl_input::pad_button>& sdl_input::pad_buttons() {
@@ -141,37 +136,16 @@ void sdl_input::key(const SDL_KeyboardEvent& e, input_service& in) {
   // Alt+Enter is the window's full-screen switch, not a press of the focused button.
   const bool enter = e.keysym.sym == SDLK_RETURN || e.keysym.sym == SDLK_KP_ENTER;
   if (enter && (e.keysym.mod & KMOD_ALT) && e.type == SDL_KEYDOWN) return;
-  for (const std::string& name : it->second) press(name, e.type == SDL_KEYDOWN, in);
-}
-
-void sdl_input::press(const std::string& name, bool down, input_service& in) {
-  const bool held = std::find(held_keys_.begin(), held_keys_.end(), name) != held_keys_.end();
-  if (down && !held) {
-    held_keys_.push_back(name);
-    in.key_down(name);
-  } else if (!down && held) {
-    erase_value(held_keys_, name);
-    in.key_up(name);
-  }
+  for (const std::string& name : it->second) held_.key(in, name, e.type == SDL_KEYDOWN);
 }
 
 void sdl_input::focus_lost(input_service& in) {
-  for (const std::string& k : held_keys_) in.key_up(k);
-  held_keys_.clear();
-  for (int b : held_buttons_) in.button_up(b);
-  held_buttons_.clear();
   bool stick_moved = false;
   for (auto& [id, p] : pads_) {
     stick_moved = stick_moved || p.stick != vec2(0);
     p.stick = vec2(0);
   }
-  if (stick_moved) in.set_stick(vec2(0));
-  for (const auto& [f, id] : fingers_) in.touch_cancel(id);
-  fingers_.clear();
-  if (mouse_held_) in.mouse_up();
-  mouse_held_ = false;
-  in.key_down(focus_lost_key);
-  in.key_up(focus_lost_key);
+  held_.focus_lost(in, stick_moved);
 }
 
 void sdl_input::pad_added(int device_index, log_service& log) {
@@ -195,8 +169,7 @@ void sdl_input::pad_removed(SDL_JoystickID id, input_service& in, log_service& l
   if (it == pads_.end()) return;
   log.info("game pad disconnected");
   // An unplugged pad lets go of what it held (with two pads, of what either held).
-  for (int b : held_buttons_) in.button_up(b);
-  held_buttons_.clear();
+  held_.release_buttons(in);
   if (it->second.stick != vec2(0)) in.set_stick(vec2(0));
   SDL_GameControllerClose(it->second.controller);
   pads_.erase(it);
@@ -207,15 +180,7 @@ void sdl_input::pad_button_event(const SDL_ControllerButtonEvent& e, input_servi
   auto b = std::find_if(table.begin(), table.end(),
                         [&](const pad_button& p) { return p.button == e.button; });
   if (b == table.end()) return;
-  const int n = b->joystick_button;
-  const bool held = std::find(held_buttons_.begin(), held_buttons_.end(), n) != held_buttons_.end();
-  if (e.type == SDL_CONTROLLERBUTTONDOWN && !held) {
-    held_buttons_.push_back(n);
-    in.button_down(n);
-  } else if (e.type == SDL_CONTROLLERBUTTONUP && held) {
-    erase_value(held_buttons_, n);
-    in.button_up(n);
-  }
+  held_.button(in, b->joystick_button, e.type == SDL_CONTROLLERBUTTONDOWN);
 }
 
 void sdl_input::pad_axis(const SDL_ControllerAxisEvent& e, input_service& in) {
@@ -232,28 +197,10 @@ void sdl_input::pad_axis(const SDL_ControllerAxisEvent& e, input_service& in) {
   in.set_stick(stick);
 }
 
-int sdl_input::finger_slot(SDL_FingerID f, bool take, const input_service& in) {
-  for (const auto& [finger, id] : fingers_)
-    if (finger == f) return id;
-  // A finger beyond the most the game takes (the mouse fed as a touch is one of them) gets no
-  // id: it is ignored until it lifts, and a recording never holds more than a script may.
-  const int room = input_service::max_touches - (in.mouse_as_touch ? 1 : 0);
-  if (!take || static_cast<int>(fingers_.size()) >= room) return -1;
-  int id = 0;
-  auto used = [&](int n) {
-    return std::any_of(fingers_.begin(), fingers_.end(),
-                       [&](const auto& p) { return p.second == n; });
-  };
-  // The mouse fed as a touch keeps its id.
-  while (used(id) || (in.mouse_as_touch && id == input_service::mouse_touch_id)) ++id;
-  fingers_.emplace_back(f, id);
-  return id;
-}
-
 void sdl_input::finger(const SDL_TouchFingerEvent& e, input_service& in) {
   const vec2 size = window_size(e.windowID, in);
   const vec2 p = window_to_screen(e.windowID, vec2(e.x, e.y) * size, in);
-  const int id = finger_slot(e.fingerId, e.type == SDL_FINGERDOWN, in);
+  const int id = held_.finger(e.fingerId, e.type == SDL_FINGERDOWN, in);
   if (id < 0) return;
   if (e.type == SDL_FINGERDOWN) {
     in.touch_begin(id, p);
@@ -262,7 +209,7 @@ void sdl_input::finger(const SDL_TouchFingerEvent& e, input_service& in) {
   } else {
     in.touch_move(id, p);
     in.touch_end(id);
-    std::erase_if(fingers_, [&](const auto& f) { return f.first == e.fingerId; });
+    held_.finger_lifted(e.fingerId);
   }
 }
 
@@ -270,13 +217,7 @@ void sdl_input::mouse_button(const SDL_MouseButtonEvent& e, input_service& in) {
   if (e.which == SDL_TOUCH_MOUSEID || e.button != SDL_BUTTON_LEFT) return;
   in.mouse_move(
       window_to_screen(e.windowID, vec2(static_cast<float>(e.x), static_cast<float>(e.y)), in));
-  if (e.type == SDL_MOUSEBUTTONDOWN && !mouse_held_) {
-    mouse_held_ = true;
-    in.mouse_down();
-  } else if (e.type == SDL_MOUSEBUTTONUP && mouse_held_) {
-    mouse_held_ = false;
-    in.mouse_up();
-  }
+  held_.mouse(in, e.type == SDL_MOUSEBUTTONDOWN);
 }
 
 void sdl_input::mouse_motion(const SDL_MouseMotionEvent& e, input_service& in) {

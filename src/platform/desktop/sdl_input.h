@@ -23,6 +23,7 @@
 #include "platform/core/math.h"
 #include "platform/core/world.h"
 #include "platform/desktop/desktop_input.h"
+#include "platform/input/held_inputs.h"
 
 namespace af {
 
@@ -40,7 +41,7 @@ class sdl_input {
   };
   static const std::vector<ui_key>& ui_keys();
   // The key pressed when the window loses the focus: the pause button's.
-  static constexpr const char* focus_lost_key = "escape";
+  static constexpr const char* focus_lost_key = held_inputs::focus_lost_key;
 
   // Throws std::invalid_argument naming a binding SDL or the input service does not know.
   explicit sdl_input(const std::vector<binding>& bindings);
@@ -71,17 +72,12 @@ class sdl_input {
   void mouse_motion(const SDL_MouseMotionEvent& e, input_service& in);
   vec2 window_to_screen(Uint32 window_id, vec2 point, const input_service& in) const;
   vec2 window_size(Uint32 window_id, const input_service& in) const;
-  int finger_slot(SDL_FingerID f, bool take, const input_service& in);
 
   void bind(SDL_Keycode key, const std::string& input_key);
-  void press(const std::string& name, bool down, input_service& in);
 
   std::map<SDL_Keycode, std::vector<std::string>> keys_;
-  std::vector<std::string> held_keys_;
   std::map<SDL_JoystickID, pad> pads_;
-  std::vector<int> held_buttons_;
-  std::vector<std::pair<SDL_FingerID, int>> fingers_;  // SDL's finger, touch id
-  bool mouse_held_ = false;
+  held_inputs held_;
 };
 
 }  // namespace af

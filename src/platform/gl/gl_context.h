@@ -2,6 +2,7 @@
 // What the renderer needs from the window it draws into, whatever opened it (an SDL window,
 // a browser canvas). The context is shared by the window and the renderer, so whichever goes
 // last closes it (GL objects must be freed while the context lives).
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -31,6 +32,8 @@ class gl_surface {
   virtual bool take_screenshot_request() = 0;
   // Shows the frame.
   virtual void swap() = 0;
+  // A picture the player asked for was written to the file.
+  virtual void screenshot_saved(const std::filesystem::path&) {}
 };
 
 }  // namespace af

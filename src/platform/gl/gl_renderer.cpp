@@ -145,6 +145,7 @@ struct gl_renderer::state {
   draw_list list;
   frame_stats stats;
   bool screenshot_taken = false;
+  bool skip_drawing = false;
   std::uint64_t prepared_scene = 0;
   scene_assets assets;
 
@@ -194,7 +195,7 @@ struct gl_renderer::state {
   void upload_glyphs();
   void prepare_scene(const world& w, vec2 screen);
   void warm_overlay_pictures();
-  void save_screenshot(const std::filesystem::path& file);
+  bool save_screenshot(const std::filesystem::path& file);
 };
 
 void gl_renderer::state::init() {
@@ -687,7 +688,7 @@ void gl_renderer::state::draw_frame_texts(ivec2 size) {
   ++stats.draw_calls;
 }
 
-void gl_renderer::state::save_screenshot(const std::filesystem::path& file) {
+bool gl_renderer::state::save_screenshot(const std::filesystem::path& file) {
   ivec2 size = context->drawable_size();
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size.x * size.y * 4));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -696,10 +697,11 @@ void gl_renderer::state::save_screenshot(const std::filesystem::path& file) {
   std::string error = write_png_bottom_up(file, size.x, size.y, rgba);
   if (error.empty()) {
     log.info("screenshot: " + file.string());
-  } else {
-    log.error("screenshot: " + error);
-    std::fprintf(stderr, "airfight: screenshot: %s\n", error.c_str());
+    return true;
   }
+  log.error("screenshot: " + error);
+  std::fprintf(stderr, "airfight: screenshot: %s\n", error.c_str());
+  return false;
 }
 
 gl_renderer::gl_renderer(gl_surface& window, world& w, const renderer_options& options) {
@@ -713,6 +715,7 @@ gl_renderer::~gl_renderer() { s_->release(); }
 void gl_renderer::fixed_step(world& w, float) { s_->motion.record(w); }
 
 void gl_renderer::after_frame(world& w) {
+  if (s_->skip_drawing) return;
   s_->draw(w);
   const renderer_options& o = s_->options;
   if (o.screenshot_at && !s_->screenshot_taken &&
@@ -720,8 +723,10 @@ void gl_renderer::after_frame(world& w) {
     s_->save_screenshot(o.screenshot_file);
     s_->screenshot_taken = true;
   }
-  if (s_->window.take_screenshot_request())
-    s_->save_screenshot(o.screenshot_dir / timestamp_name());
+  if (s_->window.take_screenshot_request()) {
+    std::filesystem::path file = o.screenshot_dir / timestamp_name();
+    if (s_->save_screenshot(file)) s_->window.screenshot_saved(file);
+  }
   auto swapping = clock_type::now();
   s_->window.swap();
   s_->stats.swap_seconds = seconds_since(swapping);
@@ -734,6 +739,8 @@ void gl_renderer::on_object_destroyed(scene_object& o) {
   free_mesh(it->second.mesh);
   s_->terrains.erase(it);
 }
+
+void gl_renderer::skip_drawing(bool skip) { s_->skip_drawing = skip; }
 
 bool gl_renderer::screenshot_taken() const { return s_->screenshot_taken; }
 const frame_stats& gl_renderer::last_frame() const { return s_->stats; }

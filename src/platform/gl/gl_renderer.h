@@ -41,6 +41,10 @@ class gl_renderer : public world_system {
   void after_frame(world& w) override;
   void on_object_destroyed(scene_object& o) override;
 
+  // Frames stepped while this is set are not drawn (a run as fast as possible draws one frame
+  // of each batch it steps).
+  void skip_drawing(bool skip);
+
   bool screenshot_taken() const;
   const frame_stats& last_frame() const;
 

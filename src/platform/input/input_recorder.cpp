@@ -1,8 +1,9 @@
 #include "platform/input/input_recorder.h"
 
 #include <array>
-#include <charconv>
 #include <stdexcept>
+
+#include "platform/core/char_conv.h"
 
 namespace af {
 
@@ -11,7 +12,7 @@ namespace {
 template <class N>
 std::string exact(N v) {
   std::array<char, 64> text;
-  auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), v);
+  auto [end, ec] = af::to_chars(text.data(), text.data() + text.size(), v);
   return std::string(text.data(), ec == std::errc() ? end : text.data());
 }
 

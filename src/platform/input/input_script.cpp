@@ -1,12 +1,12 @@
 #include "platform/input/input_script.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
 #include "platform/core/bounded_file.h"
+#include "platform/core/char_conv.h"
 #include "platform/core/text_excerpt.h"
 #include "platform/ui/ui_image.h"
 
@@ -72,7 +72,7 @@ class line_reader {
   N number(const char* what) {
     std::string_view w = word(what);
     N v{};
-    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    auto [end, ec] = af::from_chars(w.data(), w.data() + w.size(), v);
     if (ec != std::errc() || end != w.data() + w.size())
       fail(std::string("bad ") + what + " " + in_quotes(w));
     if constexpr (std::is_floating_point_v<N>)
@@ -124,7 +124,7 @@ feeder parse_axis(line_reader& r) {
   std::string_view v = r.word("axis value");
   if (v == "none") return [name](af::world& w) { w.input.clear_axis_override(name); };
   float value = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+  auto [end, ec] = af::from_chars(v.data(), v.data() + v.size(), value);
   if (ec != std::errc() || end != v.data() + v.size() || !(value >= -1 && value <= 1))
     r.fail("axis value " + in_quotes(v) + " is neither none nor a number in -1..1");
   return [name, value](af::world& w) { w.input.override_axis(name, value); };

@@ -88,7 +88,8 @@ particle_instance particle_look(const particle& p, vec4 colour, particle_materia
 }  // namespace
 
 bool glows(std::string_view mesh) {
-  return std::ranges::find(glow_mesh_names, mesh) != std::end(glow_mesh_names);
+  return std::find(std::begin(glow_mesh_names), std::end(glow_mesh_names), mesh) !=
+         std::end(glow_mesh_names);
 }
 
 void draw_list::clear() {

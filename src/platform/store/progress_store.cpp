@@ -351,6 +351,7 @@ struct progress_store::impl {
   log_service own_log;
   log_service* log = &own_log;
   range_rule ranges = nullptr;
+  std::function<void()> saved_hook;
   bool failed = false;
   bool force_checkpoint = false;
   bool read_only = false;
@@ -479,6 +480,7 @@ bool progress_store::impl::save(const entries& written) {
   for (const auto& [key, e] : written) all.insert_or_assign(key, e);
   if (save_all(all)) {
     unsaved.clear();
+    if (saved_hook) saved_hook();
     return true;
   }
   unsaved = std::move(all);
@@ -640,6 +642,8 @@ bool progress_store::set_string(std::string_view key, std::string_view text) {
 std::vector<progress_store::entry> progress_store::list() const { return impl_->read_all(); }
 
 void progress_store::set_range_rule(range_rule rule) { impl_->ranges = rule; }
+
+void progress_store::on_saved(std::function<void()> hook) { impl_->saved_hook = std::move(hook); }
 
 bool progress_store::failed() const { return impl_->failed; }
 

@@ -4,6 +4,7 @@
 // the game plays on with what it has in memory, and callers that care see each failure. Writes the
 // file refused are kept and tried again (save_unsaved), so space that comes back loses nothing.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ class progress_store {
   // From now on integer reads of the keys the rule knows are clamped into their range; the first
   // clamp of each key is logged.
   void set_range_rule(range_rule rule);
+
+  // Called after each write that reached the file: one outside a transaction, or a commit. The
+  // browser copies the file to its lasting storage then.
+  void on_saved(std::function<void()> hook);
 
   // True once a read or write of the file has failed since opening.
   bool failed() const;

@@ -2,6 +2,22 @@
 
 namespace af {
 
+#ifdef __EMSCRIPTEN__
+background_worker::background_worker() = default;
+
+void background_worker::submit(std::function<void()> work, std::function<void()> done) {
+  waiting_.push_back({std::move(work), std::move(done)});
+}
+
+void background_worker::hand_back() {
+  std::deque<job> jobs;
+  jobs.swap(waiting_);
+  for (job& j : jobs) {
+    j.work();
+    j.done();
+  }
+}
+#else
 background_worker::background_worker()
     : thread_([this](std::stop_token stop) { run(std::move(stop)); }) {}
 
@@ -33,5 +49,6 @@ void background_worker::run(std::stop_token stop) {
     finished_.push_back(std::move(next.done));
   }
 }
+#endif
 
 }  // namespace af

@@ -2,13 +2,15 @@
 // One thread that runs slow jobs (decoding, parsing) away from the frame, in the order they
 // came. A job's `done` runs on the thread that calls hand_back, so the game sees results only
 // between its frames. Destroying the worker waits for the job in hand and drops the rest.
-#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <vector>
+#ifndef __EMSCRIPTEN__
+#include <condition_variable>
 #include <mutex>
 #include <stop_token>
 #include <thread>
-#include <vector>
+#endif
 
 namespace af {
 
@@ -28,14 +30,17 @@ class background_worker {
     std::function<void()> work;
     std::function<void()> done;
   };
+  std::deque<job> waiting_;
+  // The page has no threads: there hand_back runs the waiting jobs on the frame's thread.
+#ifndef __EMSCRIPTEN__
   void run(std::stop_token stop);
 
   std::mutex mutex_;
   std::condition_variable_any wake_;
-  std::deque<job> waiting_;
   std::vector<std::function<void()>> finished_;
   // Last: it stops and joins before the queues it reads go.
   std::jthread thread_;
+#endif
 };
 
 }  // namespace af

@@ -33,9 +33,7 @@ curl_library load(std::string& error) {
   bind(library, "curl_easy_cleanup", c.easy_cleanup, missing);
   bind(library, "curl_easy_setopt", c.easy_setopt, missing);
   bind(library, "curl_easy_getinfo", c.easy_getinfo, missing);
-  bind(library, "curl_easy_escape", c.easy_escape, missing);
   bind(library, "curl_easy_strerror", c.easy_strerror, missing);
-  bind(library, "curl_free", c.free, missing);
   if (!missing.empty()) error = std::string(library_file) + " lacks " + missing;
   return c;
 }

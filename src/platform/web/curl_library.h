@@ -1,7 +1,7 @@
 #pragma once
 // libcurl, opened at the first web request rather than with the program: a run that asks for
 // nothing (every headless one) loads neither it nor the two dozen libraries it brings (TLS,
-// Kerberos, LDAP, ...). Only the web service sees it.
+// Kerberos, LDAP, ...). Only the curl transport sees it.
 #include <curl/curl.h>
 
 #include <string>
@@ -20,9 +20,7 @@ struct curl_library {
   decltype(&curl_easy_cleanup) easy_cleanup;
   decltype(&curl_easy_setopt) easy_setopt;
   decltype(&curl_easy_getinfo) easy_getinfo;
-  decltype(&curl_easy_escape) easy_escape;
   decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_free) free;
 
   // Opened once; null, with the reason in `error`, when it cannot be.
   static const curl_library* open(std::string& error);

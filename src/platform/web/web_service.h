@@ -7,6 +7,7 @@
 #include <coroutine>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/render/generated_texture.h"
 #include "platform/web/image_decoder.h"
 #include "platform/web/picture_header.h"
+#include "platform/web/web_transport.h"
 
 namespace af {
 
@@ -40,11 +42,6 @@ struct web_reply {
 // caller; it touches nothing else. Returns what was wrong, or nothing.
 using reply_reader = std::function<std::string(std::string_view text)>;
 
-struct web_timeouts {
-  double connect_seconds = 10;
-  double whole_seconds = 30;
-};
-
 // What a routine awaits: co_await gives the finished reply.
 class web_request {
  public:
@@ -62,7 +59,9 @@ class web_request {
 
 class web_service : public world_system {
  public:
+  // On the build's own transport.
   explicit web_service(web_timeouts timeouts = {});
+  web_service(std::unique_ptr<web_transport> transport, web_timeouts timeouts);
   ~web_service() override;
   web_service(const web_service&) = delete;
   web_service& operator=(const web_service&) = delete;
@@ -81,21 +80,27 @@ class web_service : public world_system {
   std::size_t transfers() const { return transfers_.size() + decoding_.size() + reading_; }
 
  private:
-  struct transfer;
+  struct transfer {
+    std::weak_ptr<web_reply> reply;
+    std::size_t max_bytes = 0;
+    bool picture = false;
+    picture_limits limits;
+    reply_reader read;
+  };
   struct decoding {
     image_decoder::ticket id;
     std::weak_ptr<web_reply> reply;
   };
-  web_request start(std::unique_ptr<transfer> t, const std::string& url);
-  void finish(transfer& t, int result);
+  web_request start(transfer t, const std::string& url, const std::string* form_body);
+  void finish(transfer& t, web_exchange x);
   void read_off_frame(std::string text, reply_reader read, std::weak_ptr<web_reply> reply);
   void hand_out_pictures();
   void drop_abandoned();
-  bool open(std::string& error);
 
+  std::unique_ptr<web_transport> transport_;
   web_timeouts timeouts_;
-  void* multi_ = nullptr;  // opened with the first request
-  std::vector<std::unique_ptr<transfer>> transfers_;
+  web_transport::transfer_id next_id_ = 1;
+  std::map<web_transport::transfer_id, transfer> transfers_;
   std::unique_ptr<image_decoder> pictures_;
   std::vector<decoding> decoding_;
   std::size_t reading_ = 0;

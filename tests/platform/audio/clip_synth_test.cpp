@@ -52,6 +52,23 @@ TEST(clip_synth_test, every_clip_content_names_is_synthesised) {
   }
 }
 
+// The page has no threads: a clip is made a layer at a time between frames, and the longest
+// (the battle music, a second of work) must come in many small pieces, not one.
+TEST(clip_synth_test, a_clip_made_step_by_step_is_the_same_clip) {
+  clip_maker maker("battle_music", rate);
+  int steps = 0;
+  while (!maker.done()) {
+    maker.step();
+    ++steps;
+  }
+  EXPECT_GT(steps, 100);
+  std::optional<synthesised_clip> made = maker.take();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->samples, synthesise_clip("battle_music", rate)->samples);
+  EXPECT_TRUE(clip_maker("no_such_clip", rate).done());
+  EXPECT_FALSE(clip_maker("no_such_clip", rate).take());
+}
+
 TEST(clip_synth_test, an_unknown_name_gives_nothing) {
   EXPECT_FALSE(synthesise_clip("no_such_clip", rate));
 }

@@ -738,5 +738,29 @@ TEST(progress_store, default_data_dir_follows_xdg_then_home) {
   }
 }
 
+// The browser copies the file to its own storage whenever a write reaches it: once per write
+// outside a transaction, once per commit, never for writes a transaction still holds back.
+TEST(progress_store_file, tells_of_each_write_that_reached_the_file) {
+  const temp_dir dir;
+  log_service log;
+  const auto store = progress_store::open(dir.file(), log);
+  int saved = 0;
+  store->on_saved([&] { ++saved; });
+  store->set_int("money", 100);
+  EXPECT_EQ(saved, 1) << "a write of its own";
+  {
+    progress_store::transaction together(*store);
+    write_first_win(*store);
+    EXPECT_EQ(saved, 1) << "held back until the commit";
+    EXPECT_TRUE(together.commit());
+  }
+  EXPECT_EQ(saved, 2) << "the commit, once for both writes";
+  {
+    progress_store::transaction dropped(*store);
+    store->set_int("money", 7);
+  }
+  EXPECT_EQ(saved, 2) << "a transaction left uncommitted";
+}
+
 }  // namespace
 }  // namespace af

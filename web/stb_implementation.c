@@ -1,0 +1,5 @@
+/* Debian's libstb holds these for the desktop; the browser build compiles its own. */
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
