@@ -9,8 +9,8 @@ from pathlib import Path
 
 SCRIPT = Path(__file__).resolve().parent.parent.parent / "scripts" / "web-sources"
 loader = importlib.machinery.SourceFileLoader("web_sources", str(SCRIPT))
-spec = importlib.util.spec_from_loader("web_sources", loader)
-web_sources = importlib.util.module_from_spec(spec)
+loader_entry = importlib.util.spec_from_loader("web_sources", loader)
+web_sources = importlib.util.module_from_spec(loader_entry)
 loader.exec_module(web_sources)
 
 
