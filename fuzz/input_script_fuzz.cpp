@@ -9,17 +9,13 @@
 #include "platform/core/world.h"
 #include "platform/input/input_script.h"
 
+#include "message_rules.h"
+
 namespace {
 constexpr int frames = 40;
 constexpr double frame_seconds = 0.05;  // the first two seconds of a script
 // The file name, the line number and a quoted excerpt or two.
 constexpr std::size_t max_message_bytes = 200;
-
-void check_message(std::string_view message) {
-  if (message.size() > max_message_bytes || message.find('\n') != std::string_view::npos ||
-      message.find('\0') != std::string_view::npos)
-    std::abort();
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.add_system(std::make_unique<af::input_script>(af::input_script::parse(text, "fuzz.txt")));
     for (int i = 0; i < frames; ++i) w.step(frame_seconds);
   } catch (const af::input_script_error& e) {
-    check_message(e.what());
+    fuzz_rules::check_message(e.what(), max_message_bytes);
   }
   return 0;
 }

@@ -9,13 +9,10 @@
 
 #include "replay_header.h"
 
+#include "message_rules.h"
+
 namespace {
 constexpr std::size_t max_message_bytes = 200;
-
-void check_message(std::string_view message) {
-  if (message.size() > max_message_bytes || message.find('\n') != std::string_view::npos)
-    std::abort();
-}
 
 // Everything a header must leave as it was.
 bool only_the_start(const af::launch_options& o) {
@@ -38,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!flags) return 0;
   const std::string why = af::refused_header_flag(*flags);
   if (!why.empty()) {
-    check_message(why);
+    fuzz_rules::check_message(why, max_message_bytes);
     return 0;
   }
   const af::parse_result parsed = af::parse_command_line(*flags);
   if (parsed.error.empty() && (parsed.help || !only_the_start(parsed.options))) std::abort();
-  if (!parsed.error.empty()) check_message(parsed.error);
+  if (!parsed.error.empty()) fuzz_rules::check_message(parsed.error, max_message_bytes);
   return 0;
 }

@@ -8,21 +8,17 @@
 
 #include "settings.h"
 
+#include "message_rules.h"
+
 namespace {
 // The file's name, the entry's name and a quoted excerpt or two.
 constexpr std::size_t max_message_bytes = 400;
-
-void check_message(std::string_view message) {
-  if (message.size() > max_message_bytes || message.find('\n') != std::string_view::npos ||
-      message.find('\0') != std::string_view::npos)
-    std::abort();
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const af::settings_read first = af::parse_settings(text, "fuzz.json");
-  for (const std::string& e : first.errors) check_message(e);
+  for (const std::string& e : first.errors) fuzz_rules::check_message(e, max_message_bytes);
   const std::string printed = first.values.to_json();
   const af::settings_read again = af::parse_settings(printed, "printed.json");
   if (!again.errors.empty() || again.values.to_json() != printed) std::abort();
