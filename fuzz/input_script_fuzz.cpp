@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "message_rules.h"
 #include "platform/core/world.h"
 #include "platform/input/input_script.h"
-
-#include "message_rules.h"
 
 namespace {
 constexpr int frames = 40;

@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "replay_header.h"
-
 #include "message_rules.h"
+#include "replay_header.h"
 
 namespace {
 constexpr std::size_t max_message_bytes = 200;
@@ -20,10 +19,9 @@ bool only_the_start(const af::launch_options& o) {
   return o.headless == d.headless && o.data_dir.empty() && o.content_dir.empty() &&
          o.log_file.empty() && o.ad_server.empty() && o.input_script.empty() &&
          o.record_file.empty() && o.config_dir.empty() && o.screenshot.empty() &&
-         !o.screenshot_at && !o.seconds && o.until_scene.empty() && o.soak == 0 &&
-         !o.autopilot && !o.real_time && !o.dt_given && !o.settings_command &&
-         o.store_command.empty() && o.store_stress.empty() && !o.report_every &&
-         o.language.empty() && !o.fullscreen;
+         !o.screenshot_at && !o.seconds && o.until_scene.empty() && o.soak == 0 && !o.autopilot &&
+         !o.real_time && !o.dt_given && !o.settings_command && o.store_command.empty() &&
+         o.store_stress.empty() && !o.report_every && o.language.empty() && !o.fullscreen;
 }
 }  // namespace
 

@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings.h"
-
 #include "message_rules.h"
+#include "settings.h"
 
 namespace {
 // The file's name, the entry's name and a quoted excerpt or two.
