@@ -21,6 +21,7 @@
 #include "platform/render/generated_texture.h"
 #include "platform/render/interpolation.h"
 #include "platform/render/mesh_library.h"
+#include "platform/render/mip_chain.h"
 #include "platform/render/runtime_textures.h"
 #include "platform/render/terrain_mesh.h"
 #include "platform/ui/overlay_layout.h"
@@ -52,6 +53,13 @@ void free_mesh(gpu_mesh& m) {
 
 double seconds_since(clock_type::time_point t) {
   return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+// The calling thread's own processor time: a software driver's rasterising threads apart.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void attribute(GLuint index, GLint size, GLsizei stride, std::size_t offset, GLuint divisor = 0) {
@@ -108,6 +116,17 @@ GLuint make_texture(int w, int h, GLenum format, const void* pixels) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return t;
+}
+
+// The bound texture's smaller levels, made on the CPU (mip_chain.h says why), sampled
+// between the two nearest.
+void upload_smaller_levels(const image_data& image) {
+  std::vector<image_data> levels = mip_chain(image);
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_RGBA8, levels[i].width,
+                 levels[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[i].rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 std::string timestamp_name() {
@@ -298,8 +317,7 @@ GLuint gl_renderer::state::texture_named(std::string_view name) {
   GLuint t = 0;
   if (image.width > 0) {
     t = make_texture(image.width, image.height, GL_RGBA, image.rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    upload_smaller_levels(image);
     // The land's detail tiles; overlay pictures stretch their edge pixels instead (a sight
     // wider than its square) and never bleed the opposite edge into their border.
     GLint wrap = name.starts_with("ui/") ? GL_CLAMP_TO_EDGE : GL_REPEAT;
@@ -640,6 +658,7 @@ void gl_renderer::state::draw(world& w) {
   stats.build_seconds = seconds_since(started);
 
   auto submitting = clock_type::now();
+  double submitting_cpu = thread_cpu_seconds();
 #ifndef __EMSCRIPTEN__
   // Authored colours are display values: no sRGB conversion on write (WebGL never converts).
   glDisable(GL_FRAMEBUFFER_SRGB);
@@ -669,6 +688,7 @@ void gl_renderer::state::draw(world& w) {
   draw_frame_texts(size);
   glDepthMask(GL_TRUE);
   stats.submit_seconds = seconds_since(submitting);
+  stats.submit_cpu_seconds = thread_cpu_seconds() - submitting_cpu;
 }
 
 // Over the whole drawable, the bars included.
