@@ -15,6 +15,7 @@
 #include "platform/render/particle_emitter.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
+#include "platform/render/text_mesh.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
 #include "test_world.h"
@@ -59,6 +60,10 @@ struct gl_counter<slot, R(A...)> {
 
 using generate_mipmap = gl_counter<&epoxy_glGenerateMipmap>;
 using tex_image = gl_counter<&epoxy_glTexImage2D>;
+using tex_sub_image = gl_counter<&epoxy_glTexSubImage2D>;
+using draw_arrays = gl_counter<&epoxy_glDrawArrays>;
+using draw_arrays_instanced = gl_counter<&epoxy_glDrawArraysInstanced>;
+using draw_elements_instanced = gl_counter<&epoxy_glDrawElementsInstanced>;
 using bind_buffer = gl_counter<&epoxy_glBindBuffer>;
 using buffer_data = gl_counter<&epoxy_glBufferData>;
 // What makes a driver finish the frame's queued work, or asks it for an answer.
@@ -79,6 +84,8 @@ struct counters {
 };
 using picture_calls = counters<generate_mipmap, tex_image>;
 using stream_calls = counters<bind_buffer, buffer_data>;
+using draw_calls = counters<tex_image, tex_sub_image, draw_arrays, draw_arrays_instanced,
+                            draw_elements_instanced>;
 using waiting_calls = counters<get_integer, get_float, get_boolean, get_error,
                                get_uniform_location, read_pixels, fence_sync, client_wait_sync,
                                map_buffer_range>;
@@ -104,7 +111,7 @@ class gl_frame_calls_test : public ::testing::Test {
     auto* picture = w().create_object("picture")->add_component<ui_image>();
     picture->rect = {100, 100, 120, 60};
     picture->texture = "smoke";
-    auto* label = w().create_object("label")->add_component<ui_label>();
+    label = w().create_object("label")->add_component<ui_label>();
     label->text = "SCORE 120";
     label->position = {640, 600};
     label->font_size = 32;
@@ -113,6 +120,7 @@ class gl_frame_calls_test : public ::testing::Test {
     picture_calls::remove();
     stream_calls::remove();
     waiting_calls::remove();
+    draw_calls::remove();
   }
   world& w() { return tw.w; }
   bool open_window() {
@@ -129,6 +137,7 @@ class gl_frame_calls_test : public ::testing::Test {
   }
 
   test_world tw;
+  ui_label* label = nullptr;
 };
 
 TEST_F(gl_frame_calls_test, pictures_come_with_their_smaller_levels_and_none_is_drawn_by_the_driver) {
@@ -167,6 +176,35 @@ TEST_F(gl_frame_calls_test, a_frame_asks_the_driver_nothing_and_fills_each_strea
   EXPECT_EQ(read_pixels::calls, 0);
   EXPECT_EQ(fence_sync::calls + client_wait_sync::calls, 0);
   EXPECT_EQ(map_buffer_range::calls, 0);
+}
+
+TEST_F(gl_frame_calls_test, new_glyphs_reach_the_atlas_before_anything_draws_from_it) {
+  scene_object* sign_object = w().create_object("sign");
+  sign_object->set_position({0, 2, 15});
+  auto* sign = sign_object->add_component<text_mesh>();
+  sign->text = "ALPHA";
+  sign->character_size = 2;
+  if (!open_window()) GTEST_SKIP() << "no OpenGL context";
+  w().step(0.02);
+  // Characters not seen yet, in the scene and over it: the atlas is written this frame.
+  sign->text = "BRAVO";
+  label->text = "KILLS 7/9";
+  draw_calls::install();
+  // Draws issued before the frame's last texture write.
+  int draws_before_a_write = -1;
+  int writes = 0;
+  auto last_write = [&] {
+    ++writes;
+    draws_before_a_write =
+        draw_arrays::calls + draw_arrays_instanced::calls + draw_elements_instanced::calls;
+  };
+  tex_sub_image::also = [&](GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum,
+                            const void*) { last_write(); };
+  tex_image::also = [&](GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
+                        const void*) { last_write(); };
+  w().step(0.02);
+  EXPECT_GT(writes, 0) << "the new glyphs were uploaded";
+  EXPECT_EQ(draws_before_a_write, 0) << "the atlas was written after draws that sample it";
 }
 
 }  // namespace
