@@ -196,7 +196,6 @@ struct gl_renderer::state {
   // frame_texts_first the texts over the whole drawable.
   std::vector<overlay_vertex> text_vertices, overlay_vertices;
   GLsizei frame_texts_first = 0;
-  mat4 frame_texts_matrix{1};
 
   void init();
   void release();
@@ -211,9 +210,9 @@ struct gl_renderer::state {
   void draw_tiles_in_view(const std::vector<terrain_tile>& tiles, const mat4& clip_from_land);
   void draw_particles(const mat4& view_projection);
   void draw_trails(const mat4& view_projection);
-  void lay_out_texts(ivec2 size);
+  void lay_out_texts();
   void lay_out_overlay();
-  void lay_out_frame_texts(ivec2 size);
+  void lay_out_frame_texts();
   void draw_world_text(const mat4& view_projection);
   void draw_overlay();
   void draw_frame_texts(ivec2 size);
@@ -538,7 +537,7 @@ void gl_renderer::state::upload_glyphs() {
 // Every text of the frame is laid out before the first draw, so the glyphs it adds to the atlas
 // are uploaded while nothing queued reads the atlas (writing a texture a queued draw samples
 // makes a software driver finish those draws first), and the overlay's stream is one upload.
-void gl_renderer::state::lay_out_texts(ivec2 size) {
+void gl_renderer::state::lay_out_texts() {
   text_vertices.clear();
   if (list.view.has_camera && !list.texts.empty()) {
     mat4 pose = glm::inverse(list.view.view);
@@ -548,7 +547,7 @@ void gl_renderer::state::lay_out_texts(ivec2 size) {
                   up);
   }
   lay_out_overlay();
-  lay_out_frame_texts(size);
+  lay_out_frame_texts();
 }
 
 void gl_renderer::state::draw_world_text(const mat4& view_projection) {
@@ -609,15 +608,13 @@ void gl_renderer::state::lay_out_overlay() {
 }
 
 // Over the whole drawable, the bars included: after the game area's overlay in its stream.
-void gl_renderer::state::lay_out_frame_texts(ivec2 size) {
+void gl_renderer::state::lay_out_frame_texts() {
   frame_texts_first = static_cast<GLsizei>(overlay_vertices.size());
   for (const text_item& t : list.frame_texts) {
     int raster = glyph_atlas::rounded_size(t.size);
     append_text(overlay_vertices, atlas, t, raster, t.size / static_cast<float>(raster),
                 vec3(1, 0, 0), vec3(0, 1, 0));
   }
-  frame_texts_matrix =
-      glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y));
 }
 
 void gl_renderer::state::draw_overlay() {
@@ -685,7 +682,7 @@ void gl_renderer::state::draw(world& w) {
     prepare_scene(w, vec2(area.z, area.w));
   }
   builder.build(w, motion, drawable, list);
-  lay_out_texts(size);
+  lay_out_texts();
   stats = {};
   stats.build_seconds = seconds_since(started);
 
@@ -729,7 +726,7 @@ void gl_renderer::state::draw_frame_texts(ivec2 size) {
   auto count = static_cast<GLsizei>(overlay_vertices.size()) - frame_texts_first;
   if (count == 0) return;
   glViewport(0, 0, size.x, size.y);
-  begin_overlay(frame_texts_matrix);
+  begin_overlay(glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y)));
   glBindTexture(GL_TEXTURE_2D, white);
   glDrawArrays(GL_TRIANGLES, frame_texts_first, count);
   ++stats.draw_calls;
