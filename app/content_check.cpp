@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "content_verdicts.h"
+#include "platform/core/content_hash.h"
 #include "platform/core/world.h"
 #include "platform/render/aircraft_recipe.h"
 
@@ -19,12 +21,24 @@ std::vector<std::filesystem::path> recipe_files(const std::filesystem::path& fol
   std::sort(files.begin(), files.end());
   return files;
 }
-}  // namespace
 
-void check_content(world& w) {
+void check_every_file(world& w) {
   w.check_scenes_and_templates();
   for (const auto& file : recipe_files(w.content_dir() / "meshes"))
     load_aircraft_recipe(file);
+}
+}  // namespace
+
+// The hash is taken again after the check: a file saved while it ran may not be what it read.
+void check_content(world& w, content_verdicts& verdicts) {
+  const std::string before = content_hash(w.content_dir());
+  if (verdicts.passed(before)) {
+    w.log.info("content unchanged since its last check");
+    return;
+  }
+  check_every_file(w);
+  w.log.info("content checked");
+  if (content_hash(w.content_dir()) == before) verdicts.record_pass(before);
 }
 
 }  // namespace af

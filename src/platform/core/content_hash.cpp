@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <vector>
 
 namespace af {
@@ -37,9 +37,12 @@ class fnv1a {
   std::uint64_t h_ = 1469598103934665603ull;
 };
 
+// In one piece: byte by byte the reading would cost more than the hashing.
 std::string file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 }  // namespace
 
