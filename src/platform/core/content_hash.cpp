@@ -15,11 +15,25 @@ namespace fs = std::filesystem;
 // FNV-1a, 64 bits.
 class fnv1a {
  public:
+  // In a local and eight bytes a turn: the bytes could alias the member, which would keep it in
+  // memory, and the hash reads every byte of the content at every start.
   void add(const char* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      h_ ^= static_cast<unsigned char>(bytes[i]);
-      h_ *= 1099511628211ull;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    std::uint64_t h = h_;
+    auto step = [&h](unsigned char c) { h = (h ^ c) * prime; };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      step(b[i]);
+      step(b[i + 1]);
+      step(b[i + 2]);
+      step(b[i + 3]);
+      step(b[i + 4]);
+      step(b[i + 5]);
+      step(b[i + 6]);
+      step(b[i + 7]);
     }
+    for (; i < n; ++i) step(b[i]);
+    h_ = h;
   }
   // With its length first, so no two sequences of pieces hash alike by moving a boundary.
   void add_piece(const std::string& s) {
@@ -34,6 +48,7 @@ class fnv1a {
   }
 
  private:
+  static constexpr std::uint64_t prime = 1099511628211ull;
   std::uint64_t h_ = 1469598103934665603ull;
 };
 
@@ -52,7 +67,7 @@ std::string content_hash(const fs::path& dir) {
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
        it.increment(ec))
     if (it->is_regular_file(ec) && it->path().extension() == ".json")
-      files.push_back(fs::relative(it->path(), dir, ec));
+      files.push_back(it->path().lexically_relative(dir));
   std::sort(files.begin(), files.end());
   fnv1a h;
   for (const fs::path& f : files) {
