@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "platform/core/bounded_file.h"
 
 namespace af {
 
 namespace {
 namespace fs = std::filesystem;
+
+// Past what any content reader takes (16 MB), a file cannot be part of content that plays.
+constexpr std::uintmax_t max_hashed_bytes = 16 << 20;
 
 // FNV-1a, 64 bits.
 class fnv1a {
@@ -52,12 +55,11 @@ class fnv1a {
   std::uint64_t h_ = 1469598103934665603ull;
 };
 
-// In one piece: byte by byte the reading would cost more than the hashing.
+// In one piece: byte by byte the reading would cost more than the hashing. What cannot be read
+// counts as empty, as the game would find nothing there either.
 std::string file_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
+  std::string error;
+  return bounded_file{max_hashed_bytes, "a content file"}.read(p, error).value_or("");
 }
 }  // namespace
 
