@@ -1,6 +1,8 @@
 #include "content_check.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,16 +31,18 @@ void check_every_file(world& w) {
 }
 }  // namespace
 
-// The hash is taken again after the check: a file saved while it ran may not be what it read.
+// The stamp is taken again after the check: a file saved while it ran may not be what it read.
+// A folder changed in the last moments has no stamp yet: it is checked, and kept at a later start.
 void check_content(world& w, content_verdicts& verdicts) {
-  const std::string before = content_hash(w.content_dir());
-  if (verdicts.passed(before)) {
+  const auto now = std::chrono::system_clock::now();
+  const std::optional<std::string> before = content_stamp(w.content_dir(), now);
+  if (before && verdicts.passed(*before)) {
     w.log.info("content unchanged since its last check");
     return;
   }
   check_every_file(w);
   w.log.info("content checked");
-  if (content_hash(w.content_dir()) == before) verdicts.record_pass(before);
+  if (before && content_stamp(w.content_dir(), now) == before) verdicts.record_pass(*before);
 }
 
 }  // namespace af

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view header = "airfight checked content 1";
-constexpr std::size_t content_hash_digits = 16;
+constexpr std::size_t content_stamp_digits = 16;
 constexpr std::size_t max_build_digits = 128;
 constexpr std::size_t max_file_bytes = 1 << 16;
 
@@ -112,11 +112,11 @@ void content_verdicts::read() {
       else if (line == 1 && l != header)
         problem = "does not start with \"" + std::string(header) + "\"";
       else if (line > 1 && (build.empty() || build.size() > max_build_digits ||
-                            !hex_digits(build) || content.size() != content_hash_digits ||
+                            !hex_digits(build) || content.size() != content_stamp_digits ||
                             !hex_digits(content)))
         problem = "line " + std::to_string(line) + " (\"" +
                   text_excerpt(l) +
-                  "\") is not a build id and a content hash";
+                  "\") is not a build id and a content stamp";
       else if (line > 1)
         found.push_back({std::string(build), std::string(content)});
     }

@@ -2,13 +2,14 @@
 // The content folders this build of the game has already checked whole, kept in a small file in
 // the user's cache folder. The check builds every scene and template and costs most of a start;
 // an unchanged folder read by an unchanged binary gives the same verdict, so it is given once.
-// A folder is named by its content hash (every byte of every JSON file), a binary by its build
-// id, so any edit, or a rebuild that may read fields differently, checks again. Only passes are
-// kept: a broken folder is refused, and named, at every start.
+// A folder is named by its content stamp (content_hash.h: what the file system says of each
+// JSON file), a binary by its build id, so any edit, or a rebuild that may read fields
+// differently, checks again. Only passes are kept: a broken folder is refused, and named, at
+// every start.
 //
 // The file, one pass a line, newest last:
 //   airfight checked content 1
-//   <build id, hex> <content hash>
+//   <build id, hex> <content stamp>
 // A file that does not read so is ignored with a note and written anew after the next pass.
 #include <cstddef>
 #include <filesystem>

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_case{"cut_off", "airfight checked content 1\n" + sound_line.substr(0, 30),
                      "line 2 is cut off"},
         damaged_case{"short_hash", "airfight checked content 1\n" + sound_line + "abcd abc\n",
-                     "line 3 (\"abcd abc\") is not a build id and a content hash"},
+                     "line 3 (\"abcd abc\") is not a build id and a content stamp"},
         damaged_case{"upper_case_hex",
                      "airfight checked content 1\nABCD " + std::string(folder_1) + "\n",
                      "line 2 (\"ABCD 14650fb0739d0383\") is not a build id"},

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_binary.h"
+#include "platform/core/content_hash.h"
 
 namespace af::e2e {
 namespace {
@@ -185,6 +188,10 @@ class kept_verdict : public ::testing::Test {
   void write(const std::string& file, const std::string& text) {
     std::ofstream(content_ / file, std::ios::binary | std::ios::trunc) << text;
   }
+  // A folder written moments ago is checked at every start and kept at none.
+  static void let_the_files_settle() {
+    std::this_thread::sleep_for(content_stamp_settle + std::chrono::milliseconds(100));
+  }
   // The run's output with its log after it.
   run_result start() {
     const auto log = data_ / "run.log";
@@ -206,6 +213,7 @@ class kept_verdict : public ::testing::Test {
 };
 
 TEST_F(kept_verdict, spares_the_check_of_an_unchanged_folder_and_never_hides_an_edit) {
+  let_the_files_settle();
   run_result first = start();
   EXPECT_EQ(first.exit_code, 0) << first.out;
   EXPECT_THAT(first.out, HasSubstr("content checked"));
@@ -225,11 +233,11 @@ TEST_F(kept_verdict, spares_the_check_of_an_unchanged_folder_and_never_hides_an_
   write("scenes/later.json", good_later);
   run_result mended = start();
   EXPECT_EQ(mended.exit_code, 0) << mended.out;
-  EXPECT_THAT(mended.out, HasSubstr("content unchanged since its last check"))
-      << "the folder reads as it did when it passed";
+  EXPECT_THAT(mended.out, HasSubstr("content checked"));
 }
 
 TEST_F(kept_verdict, a_damaged_list_is_noted_and_the_content_checked_in_full) {
+  let_the_files_settle();
   EXPECT_EQ(start().exit_code, 0);
   const auto list = cache_ / "airfight" / "checked_content";
   std::ofstream(list, std::ios::binary | std::ios::app) << "not a pass\n";
@@ -237,7 +245,7 @@ TEST_F(kept_verdict, a_damaged_list_is_noted_and_the_content_checked_in_full) {
   run_result r = start();
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_THAT(r.out, HasSubstr("airfight: " + list.string() +
-                               ": line 3 (\"not a pass\") is not a build id and a content hash; "
+                               ": line 3 (\"not a pass\") is not a build id and a content stamp; "
                                "it is ignored and the content checked again"));
   EXPECT_THAT(r.out, HasSubstr((content_ / "scenes/later.json").string() + ": /Cam#camera"));
 }

@@ -1,5 +1,7 @@
 #include "platform/core/content_hash.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -61,9 +63,9 @@ std::string file_bytes(const fs::path& p) {
   std::string error;
   return bounded_file{max_hashed_bytes, "a content file"}.read(p, error).value_or("");
 }
-}  // namespace
 
-std::string content_hash(const fs::path& dir) {
+// The JSON files under `dir` (what the game reads), relative to it, in path order.
+std::vector<fs::path> json_files(const fs::path& dir) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
@@ -71,10 +73,43 @@ std::string content_hash(const fs::path& dir) {
     if (it->is_regular_file(ec) && it->path().extension() == ".json")
       files.push_back(it->path().lexically_relative(dir));
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+}  // namespace
+
+std::string content_hash(const fs::path& dir) {
   fnv1a h;
-  for (const fs::path& f : files) {
+  for (const fs::path& f : json_files(dir)) {
     h.add_piece(f.generic_string());
     h.add_piece(file_bytes(dir / f));
+  }
+  return h.hex();
+}
+
+std::optional<std::string> content_stamp(const fs::path& dir,
+                                         std::chrono::system_clock::time_point now) {
+  const std::int64_t settled_before =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch() -
+                                                           content_stamp_settle)
+          .count();
+  fnv1a h;
+  for (const fs::path& f : json_files(dir)) {
+    struct stat st {};
+    if (::stat((dir / f).c_str(), &st) != 0) return std::nullopt;
+    const std::int64_t modified = nanoseconds(st.st_mtim);
+    const std::int64_t changed = nanoseconds(st.st_ctim);
+    if (modified >= settled_before || changed >= settled_before) return std::nullopt;
+    char facts[128];
+    std::snprintf(facts, sizeof facts, "%lld %lld %lld %llu %llu",
+                  static_cast<long long>(st.st_size), static_cast<long long>(modified),
+                  static_cast<long long>(changed), static_cast<unsigned long long>(st.st_ino),
+                  static_cast<unsigned long long>(st.st_dev));
+    h.add_piece(f.generic_string());
+    h.add_piece(facts);
   }
   return h.hex();
 }
