@@ -5,7 +5,8 @@
 // later is whole. A broken file stops the run at once, naming the file and the field, not when
 // the game first reaches it (a window's first frame of a battle, a scene after the menu). The
 // English texts are read at the same moment by the application. A folder this build has found
-// whole before is not checked again (content_verdicts.h); its templates then load at first use.
+// whole before is not checked again (content_verdicts.h); its templates then load at first use,
+// or at once for a window (the application's part).
 #include <filesystem>
 
 namespace af {

@@ -154,6 +154,9 @@ game_app::game_app(const launch_options& options) : options_(options) {
 void game_app::read_content() {
   content_verdicts verdicts = content_verdicts::for_this_build(world_->log);
   check_content(*world_, verdicts);
+  // A skipped check leaves the templates to load at their first use; a window loads them now,
+  // so that no frame of a battle waits for a file.
+  if (!options_.headless) world_->load_templates();
   load_texts();
 }
 
