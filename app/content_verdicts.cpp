@@ -111,11 +111,10 @@ void content_verdicts::read() {
         problem = "line " + std::to_string(line) + " is cut off";
       else if (line == 1 && l != header)
         problem = "does not start with \"" + std::string(header) + "\"";
-      else if (line > 1 && (build.empty() || build.size() > max_build_digits ||
-                            !hex_digits(build) || content.size() != content_stamp_digits ||
-                            !hex_digits(content)))
-        problem = "line " + std::to_string(line) + " (\"" +
-                  text_excerpt(l) +
+      else if (line > 1 &&
+               (build.empty() || build.size() > max_build_digits || !hex_digits(build) ||
+                content.size() != content_stamp_digits || !hex_digits(content)))
+        problem = "line " + std::to_string(line) + " (\"" + text_excerpt(l) +
                   "\") is not a build id and a content stamp";
       else if (line > 1)
         found.push_back({std::string(build), std::string(content)});
@@ -133,9 +132,8 @@ void content_verdicts::read() {
 }
 
 bool content_verdicts::passed(const std::string& content) const {
-  return std::any_of(passes_.begin(), passes_.end(), [&](const pass& p) {
-    return p.build == build_ && p.content == content;
-  });
+  return std::any_of(passes_.begin(), passes_.end(),
+                     [&](const pass& p) { return p.build == build_ && p.content == content; });
 }
 
 void content_verdicts::record_pass(const std::string& content) {

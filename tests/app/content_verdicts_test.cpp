@@ -67,7 +67,8 @@ TEST_F(content_verdicts_file, only_the_newest_passes_are_kept) {
     std::snprintf(h, sizeof h, "%016zx", i);
     return std::string(h);
   };
-  for (std::size_t i = 0; i <= content_verdicts::max_passes; ++i) open(build_a).record_pass(hash(i));
+  for (std::size_t i = 0; i <= content_verdicts::max_passes; ++i)
+    open(build_a).record_pass(hash(i));
   EXPECT_FALSE(open(build_a).passed(hash(0))) << "the oldest made room";
   for (std::size_t i = 1; i <= content_verdicts::max_passes; ++i)
     EXPECT_TRUE(open(build_a).passed(hash(i))) << i;

@@ -196,9 +196,9 @@ class kept_verdict : public ::testing::Test {
   run_result start() {
     const auto log = data_ / "run.log";
     std::filesystem::remove(log);
-    run_result r = run_airfight("--headless --content-dir " + content_.string() + " --data-dir " +
-                                data_.string() + " --log " + log.string() +
-                                " --scene s --seconds 0 2>&1");
+    run_result r =
+        run_airfight("--headless --content-dir " + content_.string() + " --data-dir " +
+                     data_.string() + " --log " + log.string() + " --scene s --seconds 0 2>&1");
     std::ifstream in(log);
     r.out += std::string(std::istreambuf_iterator<char>(in), {});
     return r;

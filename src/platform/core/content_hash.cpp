@@ -92,10 +92,9 @@ std::string content_hash(const fs::path& dir) {
 
 std::optional<std::string> content_stamp(const fs::path& dir,
                                          std::chrono::system_clock::time_point now) {
-  const std::int64_t settled_before =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch() -
-                                                           content_stamp_settle)
-          .count();
+  const std::int64_t settled_before = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          now.time_since_epoch() - content_stamp_settle)
+                                          .count();
   fnv1a h;
   for (const fs::path& f : json_files(dir)) {
     struct stat st {};

@@ -1,8 +1,8 @@
 #include "platform/core/content_json.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -127,8 +127,8 @@ class parse_position {
     bool is_list;
     std::string key;
     std::size_t index = 0;
-    std::string name;  // of an object description, or its template
-    std::string type;  // of a component description
+    std::string name;               // of an object description, or its template
+    std::string type;               // of a component description
     std::vector<std::string> keys;  // few to an object: a scan is the quickest
   };
 
@@ -138,7 +138,6 @@ class parse_position {
 
   std::vector<level> levels_;
 };
-
 
 // Builds the document as the library's own parser does, telling the position of each step.
 class followed_parse {
@@ -178,7 +177,8 @@ class followed_parse {
     position_.close();
     return dom_.end_array();
   }
-  bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& e) {
+  template <class error>
+  bool parse_error(std::size_t at, const std::string& token, const error& e) {
     return dom_.parse_error(at, token, e);
   }
 

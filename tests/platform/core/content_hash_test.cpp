@@ -52,7 +52,6 @@ TEST_F(content_hash_folder, changes_with_any_byte_name_or_boundary_of_the_json_f
   EXPECT_NE(content_hash(dir_), original) << "a byte moved from one file to the next";
 }
 
-
 // Far enough on that every file of the fixture has settled.
 std::chrono::system_clock::time_point settled_now() {
   return std::chrono::system_clock::now() + content_stamp_settle + std::chrono::seconds(1);
@@ -99,28 +98,31 @@ void write_file(const std::filesystem::path& file, const std::string& text) {
 
 INSTANTIATE_TEST_SUITE_P(
     edits, content_stamp_edit,
-    ::testing::Values(
-        edit_case{"same_size_rewrite",
-                  [](const auto& dir) { write_file(dir / "sub/b.json", "{\"objects\": [1, 2, 4]}\n"); }},
-        edit_case{"times_set_back_after_a_rewrite",
-                  [](const auto& dir) {
-                    struct stat st {};
-                    ::stat((dir / "sub/b.json").c_str(), &st);
-                    write_file(dir / "sub/b.json", "{\"objects\": [1, 2, 4]}\n");
-                    const timespec times[2] = {st.st_atim, st.st_mtim};
-                    ::utimensat(AT_FDCWD, (dir / "sub/b.json").c_str(), times, 0);
-                  }},
-        edit_case{"put_in_place_by_a_rename",
-                  [](const auto& dir) {
-                    write_file(dir / "new.tmp", "{\"objects\": [1, 2, 3]}\n");
-                    std::filesystem::rename(dir / "new.tmp", dir / "sub/b.json");
-                  }},
-        edit_case{"renamed", [](const auto& dir) {
-                    std::filesystem::rename(dir / "sub/b.json", dir / "sub/c.json");
-                  }},
-        edit_case{"a_file_added", [](const auto& dir) { write_file(dir / "c.json", "{}"); }},
-        edit_case{"a_file_removed",
-                  [](const auto& dir) { std::filesystem::remove(dir / "a.json"); }}),
+    ::testing::Values(edit_case{"same_size_rewrite",
+                                [](const auto& dir) {
+                                  write_file(dir / "sub/b.json", "{\"objects\": [1, 2, 4]}\n");
+                                }},
+                      edit_case{"times_set_back_after_a_rewrite",
+                                [](const auto& dir) {
+                                  struct stat st {};
+                                  ::stat((dir / "sub/b.json").c_str(), &st);
+                                  write_file(dir / "sub/b.json", "{\"objects\": [1, 2, 4]}\n");
+                                  const timespec times[2] = {st.st_atim, st.st_mtim};
+                                  ::utimensat(AT_FDCWD, (dir / "sub/b.json").c_str(), times, 0);
+                                }},
+                      edit_case{"put_in_place_by_a_rename",
+                                [](const auto& dir) {
+                                  write_file(dir / "new.tmp", "{\"objects\": [1, 2, 3]}\n");
+                                  std::filesystem::rename(dir / "new.tmp", dir / "sub/b.json");
+                                }},
+                      edit_case{"renamed",
+                                [](const auto& dir) {
+                                  std::filesystem::rename(dir / "sub/b.json", dir / "sub/c.json");
+                                }},
+                      edit_case{"a_file_added",
+                                [](const auto& dir) { write_file(dir / "c.json", "{}"); }},
+                      edit_case{"a_file_removed",
+                                [](const auto& dir) { std::filesystem::remove(dir / "a.json"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(content_hash_folder, stamp_ignores_files_beside_the_json) {
