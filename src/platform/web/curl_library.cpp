@@ -16,19 +16,18 @@ bool bind(void* library, const char* name, F& f, std::string& missing) {
   return f != nullptr;
 }
 
-// dlerror's reason names the file itself.
+// Each of dlerror's reasons begins with the file it tried.
 void* first_that_opens(const std::vector<const char*>& files, const char*& opened,
                        std::string& error) {
-  std::string tried, reasons;
+  std::string reasons;
   for (const char* file : files) {
     if (void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL)) {
       opened = file;
       return library;
     }
-    tried += std::string(tried.empty() ? "" : ", ") + file;
     reasons += std::string(reasons.empty() ? "" : "; ") + dlerror();
   }
-  error = "libcurl cannot be opened (tried " + tried + "): " + reasons;
+  error = "libcurl cannot be opened: " + reasons;
   return nullptr;
 }
 }  // namespace

@@ -25,8 +25,8 @@ struct curl_library {
 
   // Opened once; null, with the reason in `error`, when it cannot be.
   static const curl_library* open(std::string& error);
-  // The first of the files that opens, never closed; `error` says which were tried and why
-  // each failed, or which functions the opened one lacks.
+  // The first of the files that opens, never closed; `error` says why each file tried did not
+  // open, or which functions the opened one lacks.
   static curl_library load(const std::vector<const char*>& files, std::string& error);
 };
 

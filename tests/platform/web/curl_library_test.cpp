@@ -34,8 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"libairfight-no-such-curl.so.4", "cannot open shared object file"}},
         open_case{"two_missing_files",
                   {"libairfight-no-curl.so.4", "libairfight-no-curl-either.so.4"},
-                  {"tried libairfight-no-curl.so.4, libairfight-no-curl-either.so.4",
-                   "libairfight-no-curl-either.so.4: cannot open shared object file"}},
+                  {"libcurl cannot be opened: libairfight-no-curl.so.4: cannot open shared "
+                   "object file",
+                   "; libairfight-no-curl-either.so.4: cannot open shared object file"}},
         open_case{"a_library_that_is_not_libcurl",
                   {"libz.so.1"},
                   {"libz.so.1 lacks curl_global_init", "curl_easy_strerror"}}),

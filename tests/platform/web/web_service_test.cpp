@@ -294,7 +294,7 @@ TEST_F(web_test, a_routine_resumes_with_the_reply_and_dies_with_its_object_unres
 struct refusing_transport : web_transport {
   std::string start(transfer_id, const std::string&, const std::string*, std::size_t,
                     web_timeouts) override {
-    return "libcurl cannot be opened (tried libcurl.so.4): no such file";
+    return "libcurl cannot be opened: libcurl.so.4: no such file";
   }
   void drop(transfer_id) override {}
   std::vector<std::pair<transfer_id, web_exchange>> pump() override { return {}; }
@@ -306,7 +306,7 @@ TEST(web_transport_refusal, fails_the_request_at_once_saying_why) {
                         web.get_picture("http://127.0.0.1:1/p.png")}) {
     EXPECT_TRUE(r.reply().done);
     EXPECT_EQ(r.reply().error,
-              "cannot start: libcurl cannot be opened (tried libcurl.so.4): no such file");
+              "cannot start: libcurl cannot be opened: libcurl.so.4: no such file");
   }
   EXPECT_EQ(web.transfers(), 0u);
 }
