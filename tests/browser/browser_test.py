@@ -322,12 +322,13 @@ class second_tab(browser_case):
         self.assertGreater(summary(d)["frames"], before, "the first tab plays on")
 
 
-def png_picture(width, height):
-    """A red PNG: the menu takes PNG and JPEG pictures only."""
+def png_picture(width, height, bottom=(200, 40, 40)):
+    """A red PNG, or red above the given colour: the menu takes PNG and JPEG pictures only."""
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
                 struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
-    rows = b"".join(b"\0" + bytes([200, 40, 40]) * width for _ in range(height))
+    rows = b"".join(b"\0" + bytes([200, 40, 40] if y < height // 2 else bottom) * width
+                    for y in range(height))
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) +
             chunk(b"IEND", b""))
@@ -502,6 +503,32 @@ class advert_pictures(browser_case):
                              f"a frame {longest[0] - first:.0f} ms into the menu worked {longest[2]:.1f} ms; "
                              f"the menu's frames come every {period:.1f} ms")
         self.assertEqual(summary(d)["adverts_shown"], shown)
+
+
+def is_red(r, g, b):
+    return r > 150 and g < 90 and b < 90
+
+
+def is_blue(r, g, b):
+    return b > 150 and r < 90 and g < 90
+
+
+class advert_picture(browser_case):
+    def test_the_browser_decoded_advert_shows_the_right_way_up(self):
+        server = advert_server("working", png_picture(1280, 720, bottom=(40, 40, 200)))
+        d = self.chromium()
+        try:
+            as_desktop(d)
+            d.get(self.url + f"?autostart&scene=mainbar&ad-server=http://127.0.0.1:{server.server_port}")
+            wait_for(d, "airfight.summary() && airfight.summary().adverts_shown > 0", 90, "the advert")
+            time.sleep(1)
+            shown = canvas_picture(d)
+            self.assertGreater(share(shown, (0.1, 0.15, 0.7, 0.4), is_red), 0.9, "red above")
+            self.assertGreater(share(shown, (0.1, 0.6, 0.7, 0.85), is_blue), 0.9, "blue below")
+        finally:
+            self.close(d)
+            server.shutdown()
+            server.server_close()
 
 
 class bad_address(browser_case):
