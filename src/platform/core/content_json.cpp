@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/core/content_loader.h"
@@ -24,14 +23,18 @@ std::string read_content_file(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec))
     throw content_error(file.string() + ": cannot be read (no such file)");
-  if (std::filesystem::file_size(file, ec) > max_file_bytes)
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) throw content_error(file.string() + ": cannot be read (" + ec.message() + ")");
+  if (size > max_file_bytes)
     throw content_error(file.string() + ": larger than " + std::to_string(max_file_bytes >> 20) +
                         " MB");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw content_error(file.string() + ": cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  // In one read: a stream copied through its buffer costs the page a tenth of its start.
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+    throw content_error(file.string() + ": cannot be read");
+  return text;
 }
 
 std::string printable_place(const std::string& where) {
