@@ -1,5 +1,6 @@
 #include "platform/core/handle.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -7,9 +8,12 @@
 
 namespace af {
 
-std::vector<std::uint32_t>& handle_table::free_slots() {
-  static std::vector<std::uint32_t> f;
-  return f;
+void handle_table::make_room(std::size_t n) {
+  const std::size_t reused = free_slots().size();
+  if (n <= reused) return;
+  auto& s = slots();
+  const std::size_t more = n - reused;
+  if (s.capacity() - s.size() < more) s.reserve(std::max(s.size() + more, 2 * s.capacity()));
 }
 
 raw_handle handle_table::acquire(void* target) {

@@ -2,6 +2,7 @@
 // Weak references to scene objects and components: a slot index and a generation. A reference
 // to something destroyed reads as empty from the moment of destruction on.
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,8 @@ class handle_table {
  public:
   static raw_handle acquire(void* target);
   static void release(raw_handle h);
+  // Room for n more, asked for by a copy of a tree before it takes them one by one.
+  static void make_room(std::size_t n);
   // Inline: every reference read in the game goes through here.
   static void* lookup(raw_handle h) {
     const std::vector<slot>& s = slots();
@@ -37,7 +40,10 @@ class handle_table {
     static std::vector<slot> s(1);  // slot 0 stays empty
     return s;
   }
-  static std::vector<std::uint32_t>& free_slots();
+  static std::vector<std::uint32_t>& free_slots() {
+    static std::vector<std::uint32_t> f;
+    return f;
+  }
 };
 
 class object_ref {

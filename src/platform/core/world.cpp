@@ -74,74 +74,86 @@ void world::end_build() {
 
 // --- template copies -------------------------------------------------------------------
 
-// Each original of one copy beside what was made from it, objects and components alike, sorted
-// by the original's address once the tree is made: a tree holds a few dozen of them.
-class world::copy_table {
- public:
-  explicit copy_table(std::size_t expected) { pairs_.reserve(expected); }
-  void add(const void* original, void* copy) { pairs_.push_back({original, copy}); }
-  void seal() { std::sort(pairs_.begin(), pairs_.end()); }
-  void* copy_of(const void* original) const {
-    auto at = std::lower_bound(pairs_.begin(), pairs_.end(), original,
-                               [](const auto& p, const void* o) { return p.first < o; });
-    return at != pairs_.end() && at->first == original ? at->second : nullptr;
-  }
-
- private:
-  std::vector<std::pair<const void*, void*>> pairs_;
-};
-
 namespace {
-std::size_t tree_size(const scene_object& o) {
-  std::size_t n = 1 + o.components().size();
-  for (const scene_object* ch : o.children()) n += tree_size(*ch);
-  return n;
+// Room for n more without giving up the doubling: a battle's copies come by the thousand.
+template <class V>
+void make_room(V& v, std::size_t n) {
+  if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
 }
-
 }  // namespace
 
-void world::remap_refs(component& c, const copy_table& table) {
+const copy_plan* world::stored_plan(const scene_object& original) const {
+  const auto& plans = templates_of_ ? templates_of_->plans_ : plans_;
+  auto it = plans.find(&original);
+  return it == plans.end() ? nullptr : it->second.get();
+}
+
+void world::make_room_for(const copy_plan& plan) {
+  const std::size_t objects = plan.objects().size(), components = plan.component_count();
+  make_room(objects_, objects);
+  make_room(components_, components);
+  make_room(updaters_, plan.updater_count());
+  make_room(late_updaters_, plan.late_updater_count());
+  make_room(pending_starts_, components);
+  make_room(pending_awakes_, components);
+  handle_table::make_room(objects + components);
+  copied_objects_.clear();
+  copied_components_.clear();
+  make_room(copied_objects_, objects);
+  make_room(copied_components_, components);
+}
+
+// Objects and components are made in the plan's order, which is the tree's depth-first order:
+// serials, handles, starts and awakes come as they would from a walk of the tree.
+scene_object* world::copy_by_plan(const copy_plan& plan) {
+  make_room_for(plan);
+  for (const copy_plan::object_step& step : plan.objects()) {
+    const scene_object& from = *step.source;
+    scene_object* parent = step.parent == copy_plan::none ? nullptr : copied_objects_[step.parent];
+    scene_object* to = make_object(from.name(), from.tag(), parent);
+    to->set_local_transform(from.local_position(), from.local_rotation(), from.local_scale());
+    if (!from.active_self()) to->set_active(false);
+    to->components_.reserve(from.components().size());
+    to->children_.reserve(from.children().size());
+    for (auto& c : from.components()) copied_components_.push_back(to->add_component(c->type().clone(*c)));
+    copied_objects_.push_back(to);
+  }
+  remap_references(plan);
+  return copied_objects_.front();
+}
+
+// The copies hold the tree's handles: those naming a member of the tree now name its copy.
+void world::remap_references(const copy_plan& plan) {
+  const std::size_t objects = copied_objects_.size();
   auto remap_object = [&](object_ref& r) {
-    if (void* copy = table.copy_of(r.get())) r = static_cast<scene_object*>(copy);
+    const std::uint32_t m = plan.member_of(r.raw);
+    if (m < objects) r.raw = copied_objects_[m]->handle_;
   };
-  for (const field_info* f : c.type().reference_fields) {
-    void* at = f->address(&c);
-    if (f->kind == field_kind::object) {
-      if (f->is_list)
-        for (auto& r : *static_cast<std::vector<object_ref>*>(at)) remap_object(r);
-      else
-        remap_object(*static_cast<object_ref*>(at));
-    } else if (void* copy = table.copy_of(
-                   // Every ref<T> has the layout of component_ref_base.
-                   static_cast<component_ref_base*>(at)->get_component())) {
-      static_cast<component_ref_base*>(at)->raw = static_cast<component*>(copy)->handle();
+  using kind = copy_plan::reference_step::kind;
+  for (const copy_plan::reference_step& step : plan.references()) {
+    char* at = reinterpret_cast<char*>(copied_components_[step.component]) + step.offset;
+    if (step.what == kind::object) {
+      remap_object(*reinterpret_cast<object_ref*>(at));
+    } else if (step.what == kind::object_list) {
+      for (object_ref& r : *reinterpret_cast<std::vector<object_ref>*>(at)) remap_object(r);
+    } else {
+      // Every ref<T> has the layout of component_ref_base.
+      auto& r = *reinterpret_cast<component_ref_base*>(at);
+      const std::uint32_t m = plan.member_of(r.raw);
+      if (m != copy_plan::none && m >= objects) r.raw = copied_components_[m - objects]->handle_;
     }
   }
-}
-scene_object* world::copy_tree(const scene_object& from, scene_object* parent, copy_table& table,
-                               std::vector<component*>& made) {
-  scene_object* to = make_object(from.name(), from.tag(), parent);
-  table.add(&from, to);
-  to->set_local_transform(from.local_position(), from.local_rotation(), from.local_scale());
-  if (!from.active_self()) to->set_active(false);
-  to->components_.reserve(from.components().size());
-  to->children_.reserve(from.children().size());
-  for (auto& c : from.components()) {
-    component* added = to->add_component(c->type().clone(*c));
-    table.add(c.get(), added);
-    made.push_back(added);
-  }
-  for (scene_object* ch : from.children()) copy_tree(*ch, to, table, made);
-  return to;
 }
 
 scene_object* world::instantiate(const scene_object& original, scene_object* parent) {
   begin_build();
-  copy_table table(tree_size(original));
-  std::vector<component*> made;
-  scene_object* root = copy_tree(original, nullptr, table, made);
-  table.seal();
-  for (component* c : made) remap_refs(*c, table);
+  scene_object* root = nullptr;
+  if (const copy_plan* plan = stored_plan(original)) {
+    root = copy_by_plan(*plan);
+  } else {
+    // A tree of the scene may change shape between copies: planned afresh each time.
+    root = copy_by_plan(copy_plan(original));
+  }
   if (parent) root->set_parent(parent, false);
   end_build();
   return root;
@@ -443,6 +455,7 @@ scene_object& world::template_named(const std::string& name) {
   if (tops.size() != 1)
     throw content_error(file.string() + ": a template holds exactly one top-level object");
   auto& stored = templates_[name] = std::move(tree);
+  plans_[stored.front().get()] = std::make_unique<copy_plan>(*stored.front());
   return *stored.front();
 }
 

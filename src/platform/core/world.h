@@ -23,6 +23,7 @@
 
 #include "platform/audio/audio_service.h"
 #include "platform/core/component.h"
+#include "platform/core/copy_plan.h"
 #include "platform/core/log_service.h"
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
@@ -186,10 +187,10 @@ class world {
   void unindex_tag(scene_object& o, const std::string& tag);
   void clear_scene();
   scene_object* make_object(std::string name, const std::string& tag, scene_object* parent);
-  class copy_table;
-  scene_object* copy_tree(const scene_object& from, scene_object* parent, copy_table& table,
-                          std::vector<component*>& made);
-  static void remap_refs(component& c, const copy_table& table);
+  const copy_plan* stored_plan(const scene_object& original) const;
+  void make_room_for(const copy_plan& plan);
+  scene_object* copy_by_plan(const copy_plan& plan);
+  void remap_references(const copy_plan& plan);
   void build_scene_file(const std::string& name);
 
   friend class scene_object;
@@ -232,11 +233,16 @@ class world {
   std::string pending_scene_;
   // Stored templates live outside the scene: each tree's objects, its root first.
   std::map<std::string, std::vector<std::unique_ptr<scene_object>>, std::less<>> templates_;
+  // Each stored template's plan, by its root.
+  std::unordered_map<const scene_object*, std::unique_ptr<copy_plan>> plans_;
   std::vector<std::string> templates_loading_;  // the chain of templates referring onwards
   world* templates_of_ = nullptr;                // a scratch world's templates are its owner's
   // While a tree is being built, awake waits until all of it and its references are in place.
   int building_ = 0;
   std::vector<component*> pending_awakes_;
+  // What the copy being made has made so far, in the plan's order.
+  std::vector<scene_object*> copied_objects_;
+  std::vector<component*> copied_components_;
 };
 
 }  // namespace af
