@@ -28,6 +28,8 @@ copy_plan::copy_plan(const scene_object& root) {
     for (const auto& c : step.source->components()) members_.push_back({c->handle(), next++});
   std::sort(members_.begin(), members_.end(),
             [](const auto& a, const auto& b) { return a.first.index < b.first.index; });
+  for (reference_step& r : references_)
+    if (r.what != reference_step::kind::object_list) r.member = member_of(r.held);
 }
 
 void copy_plan::add(const scene_object& o, std::uint32_t parent) {
@@ -38,11 +40,17 @@ void copy_plan::add(const scene_object& o, std::uint32_t parent) {
     const component_type& type = c->type();
     updater_count_ += type.has_update;
     late_updater_count_ += type.has_late_update;
+    auto* start = reinterpret_cast<char*>(const_cast<component*>(c.get()));
     for (const field_info* f : type.reference_fields) {
-      auto* start = reinterpret_cast<char*>(const_cast<component*>(c.get()));
-      const auto offset = static_cast<std::uint32_t>(
-          static_cast<char*>(f->address(const_cast<component*>(c.get()))) - start);
-      references_.push_back({static_cast<std::uint32_t>(component_count_), offset, kind_of(*f)});
+      char* at = static_cast<char*>(f->address(start));
+      const auto what = kind_of(*f);
+      // Every ref<T> has the layout of component_ref_base.
+      const raw_handle held = what == reference_step::kind::object ? reinterpret_cast<object_ref*>(at)->raw
+                              : what == reference_step::kind::component
+                                  ? reinterpret_cast<component_ref_base*>(at)->raw
+                                  : raw_handle{};
+      references_.push_back({static_cast<std::uint32_t>(component_count_),
+                             static_cast<std::uint32_t>(at - start), what, held, none});
     }
     ++component_count_;
   }

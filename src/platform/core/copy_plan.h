@@ -23,11 +23,15 @@ class copy_plan {
     const scene_object* source;
     std::uint32_t parent;  // an earlier step, or none for the root
   };
-  // A field of the component made in that place of the copy's components.
+  // A field of the component made in that place of the copy's components. What a single
+  // reference held when the plan was made, and the member it named then, save the search while
+  // it still holds that.
   struct reference_step {
     std::uint32_t component;
     std::uint32_t offset;  // from the component's start
     enum class kind : std::uint8_t { object, object_list, component } what;
+    raw_handle held;
+    std::uint32_t member;
   };
 
   explicit copy_plan(const scene_object& root);

@@ -16,21 +16,6 @@ void handle_table::make_room(std::size_t n) {
   if (s.capacity() - s.size() < more) s.reserve(std::max(s.size() + more, 2 * s.capacity()));
 }
 
-raw_handle handle_table::acquire(void* target) {
-  auto& s = slots();
-  auto& f = free_slots();
-  std::uint32_t index;
-  if (!f.empty()) {
-    index = f.back();
-    f.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(s.size());
-    s.emplace_back();
-  }
-  s[index].target = target;
-  return {index, s[index].generation};
-}
-
 void handle_table::release(raw_handle h) {
   auto& s = slots();
   if (h.index == 0 || h.index >= s.size()) return;

@@ -19,7 +19,21 @@ struct raw_handle {
 
 class handle_table {
  public:
-  static raw_handle acquire(void* target);
+  // Inline, like lookup: a battle's start takes tens of thousands at once.
+  static raw_handle acquire(void* target) {
+    std::vector<slot>& s = slots();
+    std::vector<std::uint32_t>& f = free_slots();
+    std::uint32_t index;
+    if (!f.empty()) {
+      index = f.back();
+      f.pop_back();
+    } else {
+      index = static_cast<std::uint32_t>(s.size());
+      s.emplace_back();
+    }
+    s[index].target = target;
+    return {index, s[index].generation};
+  }
   static void release(raw_handle h);
   // Room for n more, asked for by a copy of a tree before it takes them one by one.
   static void make_room(std::size_t n);

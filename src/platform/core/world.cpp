@@ -88,25 +88,56 @@ const copy_plan* world::stored_plan(const scene_object& original) const {
   return it == plans.end() ? nullptr : it->second.get();
 }
 
-void world::make_room_for(const copy_plan& plan) {
-  const std::size_t objects = plan.objects().size(), components = plan.component_count();
-  make_room(objects_, objects);
-  make_room(components_, components);
-  make_room(updaters_, plan.updater_count());
-  make_room(late_updaters_, plan.late_updater_count());
-  make_room(pending_starts_, components);
-  make_room(pending_awakes_, components);
-  handle_table::make_room(objects + components);
-  copied_objects_.clear();
-  copied_components_.clear();
-  make_room(copied_objects_, objects);
-  make_room(copied_components_, components);
+void world::copy_room::add(const copy_plan& plan, std::size_t copies) {
+  objects += plan.objects().size() * copies;
+  components += plan.component_count() * copies;
+  updaters += plan.updater_count() * copies;
+  late_updaters += plan.late_updater_count() * copies;
+}
+
+void world::make_room_for(const copy_room& room) {
+  make_room(objects_, room.objects);
+  make_room(components_, room.components);
+  make_room(updaters_, room.updaters);
+  make_room(late_updaters_, room.late_updaters);
+  make_room(pending_starts_, room.components);
+  make_room(pending_awakes_, room.components);
+  handle_table::make_room(room.objects + room.components);
+}
+
+// The whole batch's room at once: growing list by list for each template would copy the lists
+// over and over.
+void world::expect_copies(const std::vector<copy_count>& batch) {
+  copy_room total;
+  std::vector<std::pair<const std::string*, std::size_t>> tagged;  // a tree carries a few tags
+  for (const copy_count& c : batch) {
+    const copy_plan* plan = c.original ? stored_plan(*c.original) : nullptr;
+    if (!plan) continue;
+    total.add(*plan, c.count);
+    for (const copy_plan::object_step& step : plan->objects()) {
+      const std::string& tag = step.source->tag();
+      auto it = std::find_if(tagged.begin(), tagged.end(),
+                             [&](const auto& t) { return *t.first == tag; });
+      if (it == tagged.end())
+        tagged.push_back({&tag, c.count});
+      else
+        it->second += c.count;
+    }
+  }
+  make_room_for(total);
+  for (const auto& [tag, n] : tagged) make_room(tag_list_of(*tag).entries, n);
 }
 
 // Objects and components are made in the plan's order, which is the tree's depth-first order:
 // serials, handles, starts and awakes come as they would from a walk of the tree.
 scene_object* world::copy_by_plan(const copy_plan& plan) {
-  make_room_for(plan);
+  copy_room room;
+  room.add(plan, 1);
+  make_room_for(room);
+  copied_objects_.clear();
+  copied_components_.clear();
+  make_room(copied_objects_, plan.objects().size());
+  make_room(copied_components_, plan.component_count());
   for (const copy_plan::object_step& step : plan.objects()) {
     const scene_object& from = *step.source;
     scene_object* parent = step.parent == copy_plan::none ? nullptr : copied_objects_[step.parent];
@@ -125,23 +156,25 @@ scene_object* world::copy_by_plan(const copy_plan& plan) {
 // The copies hold the tree's handles: those naming a member of the tree now name its copy.
 void world::remap_references(const copy_plan& plan) {
   const std::size_t objects = copied_objects_.size();
-  auto remap_object = [&](object_ref& r) {
-    const std::uint32_t m = plan.member_of(r.raw);
-    if (m < objects) r.raw = copied_objects_[m]->handle_;
+  auto remap_object = [&](raw_handle& h, std::uint32_t m) {
+    if (m < objects) h = copied_objects_[m]->handle_;
   };
   using kind = copy_plan::reference_step::kind;
   for (const copy_plan::reference_step& step : plan.references()) {
     char* at = reinterpret_cast<char*>(copied_components_[step.component]) + step.offset;
-    if (step.what == kind::object) {
-      remap_object(*reinterpret_cast<object_ref*>(at));
-    } else if (step.what == kind::object_list) {
-      for (object_ref& r : *reinterpret_cast<std::vector<object_ref>*>(at)) remap_object(r);
-    } else {
-      // Every ref<T> has the layout of component_ref_base.
-      auto& r = *reinterpret_cast<component_ref_base*>(at);
-      const std::uint32_t m = plan.member_of(r.raw);
-      if (m != copy_plan::none && m >= objects) r.raw = copied_components_[m - objects]->handle_;
+    if (step.what == kind::object_list) {
+      for (object_ref& r : *reinterpret_cast<std::vector<object_ref>*>(at))
+        remap_object(r.raw, plan.member_of(r.raw));
+      continue;
     }
+    // Every ref<T> has the layout of component_ref_base, and object_ref holds just its handle.
+    raw_handle& h = step.what == kind::object ? reinterpret_cast<object_ref*>(at)->raw
+                                              : reinterpret_cast<component_ref_base*>(at)->raw;
+    const std::uint32_t m = h == step.held ? step.member : plan.member_of(h);
+    if (step.what == kind::object)
+      remap_object(h, m);
+    else if (m != copy_plan::none && m >= objects)
+      h = copied_components_[m - objects]->handle_;
   }
 }
 
@@ -252,13 +285,17 @@ auto entry_at(Entries& entries, std::uint64_t serial) {
 }
 }  // namespace
 
+world::tag_list& world::tag_list_of(const std::string& tag) {
+  for (const recent_tag& r : recent_tags_)
+    if (r.list && r.tag == tag) return *r.list;
+  recent_tag& r = recent_tags_[next_recent_tag_++ % recent_tags_.size()];
+  r.list = &tags_[tag];
+  r.tag = tag;
+  return *r.list;
+}
+
 void world::index_tag(scene_object& o) {
-  // Objects are mostly made in runs under one tag: the last list asked for is kept.
-  if (!last_tag_list_ || last_tag_ != o.tag_) {
-    last_tag_list_ = &tags_[o.tag_];
-    last_tag_ = o.tag_;
-  }
-  tag_list& list = *last_tag_list_;
+  tag_list& list = tag_list_of(o.tag_);
   if (list.entries.empty() || list.entries.back().serial < o.serial_) {
     list.entries.push_back({o.serial_, &o});  // the newest object: at the end
     return;
