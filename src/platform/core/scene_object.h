@@ -143,13 +143,20 @@ class alignas(64) scene_object {
   template <class T>
   std::vector<T*> get_components_in_children(bool include_inactive = false) const {
     std::vector<T*> out;
-    collect(component_type_of<T>(), include_inactive,
-            [&](component* c) { out.push_back(static_cast<T*>(c)); });
+    visit_components_in_children<T>(include_inactive, [&](T* c) { out.push_back(c); });
     return out;
+  }
+  // The same components handed to `visit` in that order, without the list.
+  template <class T, class F>
+  void visit_components_in_children(bool include_inactive, F&& visit) const {
+    collect(component_type_of<T>(), include_inactive,
+            [&](component* c) { visit(static_cast<T*>(c)); });
   }
 
  private:
   friend class world;
+  // A copy's object, named and tagged as it is made.
+  scene_object(std::string_view name, std::string_view tag, af::world* w);
   template <class F>
   void collect(const component_type& t, bool include_inactive, F&& f) const {
     if (!include_inactive && !active_) return;

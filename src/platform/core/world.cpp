@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/core/content_loader.h"
@@ -24,18 +25,17 @@ world::~world() {
 }
 
 scene_object* world::create_object(std::string name, scene_object* parent) {
-  scene_object* p = make_object(std::move(name), std::string(scene_object::untagged), nullptr);
+  scene_object* p = make_object(name, scene_object::untagged, nullptr);
   if (parent) p->set_parent(parent, false);
   return p;
 }
 
 // A new object at its parent's origin (or a root), indexed once under its tag.
-scene_object* world::make_object(std::string name, const std::string& tag, scene_object* parent) {
-  auto o = std::make_unique<scene_object>(std::move(name), this);
-  scene_object* p = o.get();
+scene_object* world::make_object(std::string_view name, std::string_view tag,
+                                 scene_object* parent) {
+  auto* p = new scene_object(name, tag, this);
+  objects_.emplace_back(p);
   p->serial_ = next_serial_++;
-  p->tag_ = tag;
-  objects_.push_back(std::move(o));
   ++live_objects_;
   if (parent) {
     p->parent_ = parent;
@@ -49,9 +49,10 @@ scene_object* world::make_object(std::string name, const std::string& tag, scene
 }
 
 void world::register_component(component& c) {
+  const component_type& type = c.type();
   components_.push_back(&c);
-  if (c.type().has_update) updaters_.push_back(&c);
-  if (c.type().has_late_update) late_updaters_.push_back(&c);
+  if (type.has_update) updaters_.push_back(&c);
+  if (type.has_late_update) late_updaters_.push_back(&c);
   pending_starts_.push_back(&c);
   if (building_ > 0) {
     pending_awakes_.push_back(&c);
@@ -69,6 +70,11 @@ void world::end_build() {
     if (c->destroyed_ || c->awoken_) continue;
     c->awoken_ = true;
     c->awake();
+  }
+  // The list's room serves the next copy, unless an awake has started another list.
+  if (pending_awakes_.empty()) {
+    awakes.clear();
+    pending_awakes_.swap(awakes);
   }
 }
 
@@ -286,6 +292,12 @@ auto entry_at(Entries& entries, std::uint64_t serial) {
 }  // namespace
 
 world::tag_list& world::tag_list_of(const std::string& tag) {
+  // Most objects keep the tag they were made with: that list is at hand.
+  constexpr std::string_view untagged = scene_object::untagged;
+  if (tag.size() == untagged.size() && std::memcmp(tag.data(), untagged.data(), untagged.size()) == 0) {
+    if (!untagged_list_) untagged_list_ = &tags_[tag];
+    return *untagged_list_;
+  }
   for (const recent_tag& r : recent_tags_)
     if (r.list && r.tag == tag) return *r.list;
   recent_tag& r = recent_tags_[next_recent_tag_++ % recent_tags_.size()];

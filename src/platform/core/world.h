@@ -194,7 +194,7 @@ class world {
   void index_tag(scene_object& o);
   void unindex_tag(scene_object& o, const std::string& tag);
   void clear_scene();
-  scene_object* make_object(std::string name, const std::string& tag, scene_object* parent);
+  scene_object* make_object(std::string_view name, std::string_view tag, scene_object* parent);
   const copy_plan* stored_plan(const scene_object& original) const;
   // What copies add to the world's lists.
   struct copy_room {
@@ -231,6 +231,7 @@ class world {
     tag_list* list = nullptr;
   };
   std::array<recent_tag, 4> recent_tags_;
+  tag_list* untagged_list_ = nullptr;
   std::size_t next_recent_tag_ = 0;
   tag_list& tag_list_of(const std::string& tag);
   std::vector<component*> components_;

@@ -163,14 +163,25 @@ TEST_P(copy_plan_test, objects_are_made_and_woken_depth_first_as_the_tree_is_lai
 }
 
 TEST_P(copy_plan_test, a_copy_reads_the_values_the_original_holds_now) {
+  copy();  // a stored template has its plan in use from here on
   parts o = parts_of(&original());
+  scene_object& other = w->template_named("other");
   probe_of(o.gun)->label = "changed";
   o.barrel->set_tag("bore");
   o.wing->set_active(true);
+  // References moved to other members of the tree, out of it and into it.
+  probe_of(o.root)->target = o.wing;
+  probe_of(o.root)->peer = probe_of(o.wing);
+  probe_of(o.barrel)->target = &other;
+  probe_of(o.gun)->target = o.root;
   parts c = parts_of(copy());
   EXPECT_EQ(probe_of(c.gun)->label, "changed");
   EXPECT_EQ(c.barrel->tag(), "bore");
   EXPECT_TRUE(c.wing->active_self());
+  EXPECT_EQ(probe_of(c.root)->target.get(), c.wing);
+  EXPECT_EQ(probe_of(c.root)->peer.get(), probe_of(c.wing));
+  EXPECT_EQ(probe_of(c.barrel)->target.get(), &other);
+  EXPECT_EQ(probe_of(c.gun)->target.get(), c.root);
 }
 
 INSTANTIATE_TEST_SUITE_P(sources, copy_plan_test,
