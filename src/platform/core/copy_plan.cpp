@@ -19,7 +19,13 @@ bool slot_before(const std::pair<raw_handle, std::uint32_t>& m, std::uint32_t sl
 }
 }  // namespace
 
-copy_plan::copy_plan(const scene_object& root) {
+copy_plan::copy_plan(const scene_object& root) { lay_out(root); }
+
+void copy_plan::lay_out(const scene_object& root) {
+  objects_.clear();
+  references_.clear();
+  members_.clear();
+  component_count_ = updater_count_ = late_updater_count_ = 0;
   add(root, none);
   // Components are numbered after all the objects.
   const auto first_component = static_cast<std::uint32_t>(objects_.size());

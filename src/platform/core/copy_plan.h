@@ -34,7 +34,10 @@ class copy_plan {
     std::uint32_t member;
   };
 
+  copy_plan() = default;
   explicit copy_plan(const scene_object& root);
+  // Lays out another tree, in the room the last one left.
+  void lay_out(const scene_object& root);
 
   const std::vector<object_step>& objects() const { return objects_; }
   std::size_t component_count() const { return component_count_; }

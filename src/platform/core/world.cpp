@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <cstring>
 #include <unordered_map>
 
 #include "platform/core/content_loader.h"
@@ -190,8 +189,9 @@ scene_object* world::instantiate(const scene_object& original, scene_object* par
   if (const copy_plan* plan = stored_plan(original)) {
     root = copy_by_plan(*plan);
   } else {
-    // A tree of the scene may change shape between copies: planned afresh each time.
-    root = copy_by_plan(copy_plan(original));
+    // A tree of the scene may change shape between copies: laid out afresh each time.
+    scene_plan_.lay_out(original);
+    root = copy_by_plan(scene_plan_);
   }
   if (parent) root->set_parent(parent, false);
   end_build();
@@ -293,8 +293,7 @@ auto entry_at(Entries& entries, std::uint64_t serial) {
 
 world::tag_list& world::tag_list_of(const std::string& tag) {
   // Most objects keep the tag they were made with: that list is at hand.
-  constexpr std::string_view untagged = scene_object::untagged;
-  if (tag.size() == untagged.size() && std::memcmp(tag.data(), untagged.data(), untagged.size()) == 0) {
+  if (tag == scene_object::untagged) {
     if (!untagged_list_) untagged_list_ = &tags_[tag];
     return *untagged_list_;
   }

@@ -261,6 +261,8 @@ class world {
   // While a tree is being built, awake waits until all of it and its references are in place.
   int building_ = 0;
   std::vector<component*> pending_awakes_;
+  // The plan of the scene tree being copied (no copy starts inside another).
+  copy_plan scene_plan_;
   // What the copy being made has made so far, in the plan's order.
   std::vector<scene_object*> copied_objects_;
   std::vector<component*> copied_components_;
