@@ -33,7 +33,9 @@ BEGIN_MARK = "<!-- bench table: written by scripts/bench -->"
 END_MARK = "<!-- end of bench table -->"
 
 REPETITIONS = 5
-SLOW_PROGRAM_REPETITIONS = {"render_bench": 3, "web_hang_bench": 3}  # ~15-45 s a run
+SLOW_PROGRAM_REPETITIONS = {"render_bench": 3, "render_floor_bench": 3, "web_hang_bench": 3}  # ~15-45 s a run
+# The battle frames the bare-GL floor replays, captured from the game by its first run.
+FLOOR_FRAMES = BUILD / "render_floor_frames.bin"
 QUICK_MIN_TIME = 0.05  # seconds per benchmark in --quick
 
 # Headless skirmishes: name -> (aircraft a side, game seconds, runs); sim seconds per wall second
@@ -571,11 +573,14 @@ def run_browser(args):
     log("== browser build and its runs in Chromium")
     subprocess.run([ROOT / "scripts" / "build", "web"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     runs = ["--runs", "1", "--battle-seconds", "3"] if args.quick else ["--runs", "5"]
+    loads = [os.getloadavg()[0]]
     done = subprocess.run(["/usr/bin/python3", ROOT / "bench" / "browser_bench.py", *runs],
                           capture_output=True, text=True)
+    loads.append(os.getloadavg()[0])
     if done.returncode != 0:
         fail(f"bench/browser_bench.py exited with {done.returncode}:\n{done.stderr[-2000:]}")
-    return {f"browser:{name}": metrics for name, metrics in json.loads(done.stdout).items()}
+    return {f"browser:{name}": {**metrics, "load": loads}
+            for name, metrics in json.loads(done.stdout).items()}
 
 
 def build(jobs):
@@ -610,6 +615,7 @@ def main():
     rows = read_rows()
     version = source_version()
     build(args.jobs)
+    FLOOR_FRAMES.unlink(missing_ok=True)  # so the floor replays the game as built now
     started_load = os.getloadavg()[0]
 
     plan = {}

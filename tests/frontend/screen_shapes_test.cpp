@@ -1,7 +1,8 @@
-// Every panel of the menu, the tutorial and the battle on screens from 4:3 to 21:9 and held upright, in both
-// languages: as drawn (the draw list), nothing a player can press lies under another panel or
-// under a text that is not its own, and nothing shown leaves the screen. What lies behind a
-// screen-wide panel or the dimming layer of a panel in front counts as behind, not as covered.
+// Every panel of the menu, the tutorial and the battle on screens from 4:3 to 21:9 and held
+// upright, in both languages: as drawn (the draw list), nothing a player can press lies under
+// another panel or under a text that is not its own, and nothing shown leaves the screen. What lies
+// behind a screen-wide panel or the dimming layer of a panel in front counts as behind, not as
+// covered.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "battle/aircraft/aircraft_fixture.h"
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
+#include "controls_overlay.h"
 #include "platform/core/text_table.h"
 #include "platform/gl/glyph_atlas.h"
 #include "platform/render/draw_list.h"
@@ -241,16 +243,43 @@ TEST_P(screen_shapes, every_menu_panel_keeps_its_buttons_clear_and_on_screen) {
   click("/menu/mainbar/shop_button");
   check("coin shop");
   click("/menu/ShopBtn");
-  for (const char* side : {"video_button", "sale_button", "event_button", "rating_button",
-                           "links_button"}) {
+  for (const char* side :
+       {"video_button", "sale_button", "event_button", "rating_button", "links_button"}) {
     click(std::string("/menu/mainbar/") + side);
     check(std::string("panel of ") + side);
-    for (const char* panel : {"video_panel", "sale_panel", "event_panel", "rating_bar",
-                              "links_panel"})
+    for (const char* panel :
+         {"video_panel", "sale_panel", "event_panel", "rating_bar", "links_panel"})
       set_shown(std::string("/menu/") + panel, false);
   }
   set_shown("/qxuniad/ad_plane", true);
   check("cross-promotion advert");
+}
+
+// A grid of cards reads as one grid: in each row the gaps between neighbours are equal.
+TEST_P(screen_shapes, the_stage_and_mission_cards_are_evenly_spaced) {
+  t.w.load_scene_now("mainbar");
+  t.step(3);
+  click("/menu/start/start");
+  click("/menu/mainbar/mission_button");
+  click("/menu/stage/stage_0");
+  const struct {
+    const char* prefix;
+    int per_row;
+    int count;
+  } grids[] = {{"stage_", 3, 6}, {"mission_", 6, 12}};
+  for (const auto& g : grids)
+    for (int row = 0; row < g.count / g.per_row; ++row) {
+      std::vector<vec4> cards;
+      for (int k = 0; k < g.per_row; ++k) {
+        scene_object* o = t.w.find(g.prefix + std::to_string(row * g.per_row + k));
+        ASSERT_NE(o, nullptr) << g.prefix << row * g.per_row + k;
+        cards.push_back(o->get_component<ui_image>()->screen_rect());
+      }
+      const float gap = cards[1].x - (cards[0].x + cards[0].z);
+      for (int k = 2; k < g.per_row; ++k)
+        EXPECT_NEAR(cards[k].x - (cards[k - 1].x + cards[k - 1].z), gap, 1.0f)
+            << g.prefix << "row " << row << ", after card " << k - 1;
+    }
 }
 
 TEST_P(screen_shapes, every_battle_panel_keeps_its_buttons_clear_and_on_screen) {
@@ -288,6 +317,29 @@ TEST_P(screen_shapes, every_tutorial_panel_keeps_its_pictures_and_texts_apart_an
     check("tutorial " + panel);
     set_shown(panel, false);
   }
+}
+
+// F1's list of the controls lies over whatever screen is shown.
+TEST_P(screen_shapes, the_controls_panel_fits_over_the_menu_and_the_battle) {
+  t.w.add_system(std::make_unique<controls_overlay>(settings{}));
+  auto press_f1 = [&] {
+    t.w.input.key_down(controls_overlay::toggle_key);
+    t.w.input.key_up(controls_overlay::toggle_key);
+    t.frames(2);
+  };
+  t.w.load_scene_now("mainbar");
+  t.step(3);
+  click("/menu/start/start");
+  press_f1();
+  ASSERT_NE(t.w.find(controls_overlay::object_name), nullptr);
+  check("controls panel over the hangar");
+  press_f1();
+  add_physics(t.w);
+  t.w.load_scene_now("test");
+  t.step(1);
+  press_f1();
+  ASSERT_NE(t.w.find(controls_overlay::object_name), nullptr);
+  check("controls panel over the battle");
 }
 
 void PrintTo(const shape_case& c, std::ostream* os) { *os << c.name; }
