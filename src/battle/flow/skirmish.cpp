@@ -69,7 +69,8 @@ void skirmish::expect_aircraft() {
   for (int k = 0; k < kinds; ++k) {
     std::size_t copies = 0;
     for (const formation* f : {&a_, &b_})
-      if (f->root && k < f->count) copies += static_cast<std::size_t>((f->count - k + kinds - 1) / kinds);
+      if (f->root && k < f->count)
+        copies += static_cast<std::size_t>((f->count - k + kinds - 1) / kinds);
     batch.push_back({aircraft[k].get(), copies});
   }
   world().expect_copies(batch);

@@ -51,10 +51,10 @@ void copy_plan::add(const scene_object& o, std::uint32_t parent) {
       char* at = static_cast<char*>(f->address(start));
       const auto what = kind_of(*f);
       // Every ref<T> has the layout of component_ref_base.
-      const raw_handle held = what == reference_step::kind::object ? reinterpret_cast<object_ref*>(at)->raw
-                              : what == reference_step::kind::component
-                                  ? reinterpret_cast<component_ref_base*>(at)->raw
-                                  : raw_handle{};
+      const raw_handle held =
+          what == reference_step::kind::object      ? reinterpret_cast<object_ref*>(at)->raw
+          : what == reference_step::kind::component ? reinterpret_cast<component_ref_base*>(at)->raw
+                                                    : raw_handle{};
       references_.push_back({static_cast<std::uint32_t>(component_count_),
                              static_cast<std::uint32_t>(at - start), what, held, none});
     }

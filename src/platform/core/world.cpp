@@ -151,7 +151,8 @@ scene_object* world::copy_by_plan(const copy_plan& plan) {
     if (!from.active_self()) to->set_active(false);
     to->components_.reserve(from.components().size());
     to->children_.reserve(from.children().size());
-    for (auto& c : from.components()) copied_components_.push_back(to->add_component(c->type().clone(*c)));
+    for (auto& c : from.components())
+      copied_components_.push_back(to->add_component(c->type().clone(*c)));
     copied_objects_.push_back(to);
   }
   remap_references(plan);

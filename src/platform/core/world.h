@@ -257,7 +257,7 @@ class world {
   // Each stored template's plan, by its root.
   std::unordered_map<const scene_object*, std::unique_ptr<copy_plan>> plans_;
   std::vector<std::string> templates_loading_;  // the chain of templates referring onwards
-  world* templates_of_ = nullptr;                // a scratch world's templates are its owner's
+  world* templates_of_ = nullptr;               // a scratch world's templates are its owner's
   // While a tree is being built, awake waits until all of it and its references are in place.
   int building_ = 0;
   std::vector<component*> pending_awakes_;

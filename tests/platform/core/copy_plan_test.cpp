@@ -85,8 +85,8 @@ class copy_plan_test : public ::testing::TestWithParam<source_case> {
   }
   scene_object* copy() { return w->instantiate(original(), {10, 0, 0}, quat(1, 0, 0, 0)); }
 
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("af-copy-plan-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("af-copy-plan-" + std::to_string(::getpid()));
   std::unique_ptr<world> w;
 };
 
@@ -158,8 +158,8 @@ TEST_P(copy_plan_test, objects_are_made_and_woken_depth_first_as_the_tree_is_lai
   EXPECT_LT(c.root->serial(), c.gun->serial());
   EXPECT_LT(c.gun->serial(), c.barrel->serial());
   EXPECT_LT(c.barrel->serial(), c.wing->serial());
-  EXPECT_THAT(journal(), ElementsAre("root:awake", "gun:awake", "spare:awake", "barrel:awake",
-                                     "wing:awake"));
+  EXPECT_THAT(journal(),
+              ElementsAre("root:awake", "gun:awake", "spare:awake", "barrel:awake", "wing:awake"));
 }
 
 TEST_P(copy_plan_test, a_copy_reads_the_values_the_original_holds_now) {
