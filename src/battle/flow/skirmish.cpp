@@ -43,6 +43,7 @@ void skirmish::start() {
   if (explo) world().instantiate(*explo);
   a_ = {side_a, side_a_count, -separation / 2, 0, {}, 0};
   b_ = {side_b, side_b_count, separation / 2, 180, {}, 0};
+  expect_aircraft();
   spawn_side(a_);
   spawn_side(b_);
   spawned_ = true;
@@ -59,6 +60,20 @@ void skirmish::spawn_side(formation& f) {
   if (!f.root || aircraft.empty() || columns < 1) return;
   for (int i = 0; i < f.count; ++i)
     if (scene_object* plane = spawn_at(f, i)) f.slots.push_back({i, plane});
+}
+
+// Room for both sides' aircraft at once; the templates take turns along each formation.
+void skirmish::expect_aircraft() {
+  std::vector<world::copy_count> batch;
+  const int kinds = static_cast<int>(aircraft.size());
+  for (int k = 0; k < kinds; ++k) {
+    std::size_t copies = 0;
+    for (const formation* f : {&a_, &b_})
+      if (f->root && k < f->count)
+        copies += static_cast<std::size_t>((f->count - k + kinds - 1) / kinds);
+    batch.push_back({aircraft[k].get(), copies});
+  }
+  world().expect_copies(batch);
 }
 
 scene_object* skirmish::spawn_at(formation& f, int index) {

@@ -65,6 +65,7 @@ class skirmish : public typed_component<skirmish> {
   };
 
   void spawn_side(formation& f);
+  void expect_aircraft();
   scene_object* spawn_at(formation& f, int index);
   // Where and facing which way the aircraft of a place in the formation starts.
   vec3 lined_up_position(const formation& f, int index) const;

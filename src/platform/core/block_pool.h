@@ -83,4 +83,21 @@ class sized_pools {
   std::unique_ptr<block_pool> pools_[largest / granule + 1];
 };
 
+// The pools that the small lists inside scene objects (children, components) draw on.
+inline sized_pools& small_list_pools() {
+  static auto* pools = new sized_pools;
+  return *pools;
+}
+
+template <class T>
+struct pooled_allocator {
+  using value_type = T;
+  pooled_allocator() = default;
+  template <class U>
+  pooled_allocator(const pooled_allocator<U>&) {}  // NOLINT: rebinding, as allocators do
+  T* allocate(std::size_t n) { return static_cast<T*>(small_list_pools().take(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { small_list_pools().give_back(p, n * sizeof(T)); }
+  bool operator==(const pooled_allocator&) const = default;
+};
+
 }  // namespace af

@@ -1,7 +1,6 @@
 #pragma once
 // The component base: what the engine calls on the game's classes, and the scheduling each
 // component may ask for. Game classes derive from typed_component<their own class>.
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,8 +22,9 @@ class component_type {
  public:
   std::string name;
   type_description description;
-  std::function<std::unique_ptr<component>()> create;
-  std::function<std::unique_ptr<component>(const component&)> clone;
+  // Plain functions: a battle's start clones tens of thousands of components.
+  std::unique_ptr<component> (*create)() = nullptr;
+  std::unique_ptr<component> (*clone)(const component&) = nullptr;
   // Whether the type has its own per-frame hooks; the world calls only those that do.
   bool has_update = true;
   bool has_late_update = true;

@@ -1,5 +1,6 @@
 #include "platform/core/handle.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -7,24 +8,12 @@
 
 namespace af {
 
-std::vector<std::uint32_t>& handle_table::free_slots() {
-  static std::vector<std::uint32_t> f;
-  return f;
-}
-
-raw_handle handle_table::acquire(void* target) {
+void handle_table::make_room(std::size_t n) {
+  const std::size_t reused = free_slots().size();
+  if (n <= reused) return;
   auto& s = slots();
-  auto& f = free_slots();
-  std::uint32_t index;
-  if (!f.empty()) {
-    index = f.back();
-    f.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(s.size());
-    s.emplace_back();
-  }
-  s[index].target = target;
-  return {index, s[index].generation};
+  const std::size_t more = n - reused;
+  if (s.capacity() - s.size() < more) s.reserve(std::max(s.size() + more, 2 * s.capacity()));
 }
 
 void handle_table::release(raw_handle h) {

@@ -2,6 +2,7 @@
 // Weak references to scene objects and components: a slot index and a generation. A reference
 // to something destroyed reads as empty from the moment of destruction on.
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,8 +19,24 @@ struct raw_handle {
 
 class handle_table {
  public:
-  static raw_handle acquire(void* target);
+  // Inline, like lookup: a battle's start takes tens of thousands at once.
+  static raw_handle acquire(void* target) {
+    std::vector<slot>& s = slots();
+    std::vector<std::uint32_t>& f = free_slots();
+    std::uint32_t index;
+    if (!f.empty()) {
+      index = f.back();
+      f.pop_back();
+    } else {
+      index = static_cast<std::uint32_t>(s.size());
+      s.emplace_back();
+    }
+    s[index].target = target;
+    return {index, s[index].generation};
+  }
   static void release(raw_handle h);
+  // Room for n more, asked for by a copy of a tree before it takes them one by one.
+  static void make_room(std::size_t n);
   // Inline: every reference read in the game goes through here.
   static void* lookup(raw_handle h) {
     const std::vector<slot>& s = slots();
@@ -37,7 +54,10 @@ class handle_table {
     static std::vector<slot> s(1);  // slot 0 stays empty
     return s;
   }
-  static std::vector<std::uint32_t>& free_slots();
+  static std::vector<std::uint32_t>& free_slots() {
+    static std::vector<std::uint32_t> f;
+    return f;
+  }
 };
 
 class object_ref {

@@ -21,6 +21,9 @@ void scene_object::operator delete(void* p, std::align_val_t) { object_pool().gi
 scene_object::scene_object(std::string name, af::world* w)
     : world_(w), handle_(handle_table::acquire(this)), serial_(0), name_(std::move(name)) {}
 
+scene_object::scene_object(std::string_view name, std::string_view tag, af::world* w)
+    : world_(w), handle_(handle_table::acquire(this)), serial_(0), name_(name), tag_(tag) {}
+
 scene_object::~scene_object() {
   handle_table::release(handle_);
   for (auto& c : components_) handle_table::release(c->handle_);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/kind_index.h"
@@ -19,6 +20,10 @@ class world;
 class alignas(64) scene_object {
  public:
   static constexpr std::string_view untagged = "Untagged";  // the tag of a new object
+  // From pools, like the objects: a battle makes thousands of these lists at once.
+  using child_list = std::vector<scene_object*, pooled_allocator<scene_object*>>;
+  using component_list =
+      std::vector<std::unique_ptr<component>, pooled_allocator<std::unique_ptr<component>>>;
   scene_object(std::string name, af::world* w);
   ~scene_object();
   scene_object(const scene_object&) = delete;
@@ -44,7 +49,7 @@ class alignas(64) scene_object {
   void keep_across_scene_loads() { survive_ = true; }
 
   scene_object* parent() const { return parent_; }
-  const std::vector<scene_object*>& children() const { return children_; }
+  const child_list& children() const { return children_; }
   scene_object& root();
   // Keeps the world position, rotation and scale unless told otherwise.
   void set_parent(scene_object* p, bool keep_world = true);
@@ -118,7 +123,7 @@ class alignas(64) scene_object {
   vec3 inverse_transform_point(vec3 world_point) const;
 
   // Components.
-  const std::vector<std::unique_ptr<component>>& components() const { return components_; }
+  const component_list& components() const { return components_; }
   component* add_component(std::unique_ptr<component> c);
   template <class T>
   T* add_component() {
@@ -138,13 +143,20 @@ class alignas(64) scene_object {
   template <class T>
   std::vector<T*> get_components_in_children(bool include_inactive = false) const {
     std::vector<T*> out;
-    collect(component_type_of<T>(), include_inactive,
-            [&](component* c) { out.push_back(static_cast<T*>(c)); });
+    visit_components_in_children<T>(include_inactive, [&](T* c) { out.push_back(c); });
     return out;
+  }
+  // The same components handed to `visit` in that order, without the list.
+  template <class T, class F>
+  void visit_components_in_children(bool include_inactive, F&& visit) const {
+    collect(component_type_of<T>(), include_inactive,
+            [&](component* c) { visit(static_cast<T*>(c)); });
   }
 
  private:
   friend class world;
+  // A copy's object, named and tagged as it is made.
+  scene_object(std::string_view name, std::string_view tag, af::world* w);
   template <class F>
   void collect(const component_type& t, bool include_inactive, F&& f) const {
     if (!include_inactive && !active_) return;
@@ -194,10 +206,10 @@ class alignas(64) scene_object {
   mutable vec3 local_euler_{0};
   kind_index kinds_;  // on the object's third cache line
   std::uint64_t serial_;
-  std::vector<scene_object*> children_;
+  child_list children_;
   std::string name_;
   std::string tag_{untagged};
-  std::vector<std::unique_ptr<component>> components_;
+  component_list components_;
 };
 
 template <class T>

@@ -24,18 +24,17 @@ world::~world() {
 }
 
 scene_object* world::create_object(std::string name, scene_object* parent) {
-  scene_object* p = make_object(std::move(name), std::string(scene_object::untagged), nullptr);
+  scene_object* p = make_object(name, scene_object::untagged, nullptr);
   if (parent) p->set_parent(parent, false);
   return p;
 }
 
 // A new object at its parent's origin (or a root), indexed once under its tag.
-scene_object* world::make_object(std::string name, const std::string& tag, scene_object* parent) {
-  auto o = std::make_unique<scene_object>(std::move(name), this);
-  scene_object* p = o.get();
+scene_object* world::make_object(std::string_view name, std::string_view tag,
+                                 scene_object* parent) {
+  auto* p = new scene_object(name, tag, this);
+  objects_.emplace_back(p);
   p->serial_ = next_serial_++;
-  p->tag_ = tag;
-  objects_.push_back(std::move(o));
   ++live_objects_;
   if (parent) {
     p->parent_ = parent;
@@ -49,9 +48,10 @@ scene_object* world::make_object(std::string name, const std::string& tag, scene
 }
 
 void world::register_component(component& c) {
+  const component_type& type = c.type();
   components_.push_back(&c);
-  if (c.type().has_update) updaters_.push_back(&c);
-  if (c.type().has_late_update) late_updaters_.push_back(&c);
+  if (type.has_update) updaters_.push_back(&c);
+  if (type.has_late_update) late_updaters_.push_back(&c);
   pending_starts_.push_back(&c);
   if (building_ > 0) {
     pending_awakes_.push_back(&c);
@@ -70,78 +70,130 @@ void world::end_build() {
     c->awoken_ = true;
     c->awake();
   }
+  // The list's room serves the next copy, unless an awake has started another list.
+  if (pending_awakes_.empty()) {
+    awakes.clear();
+    pending_awakes_.swap(awakes);
+  }
 }
 
 // --- template copies -------------------------------------------------------------------
 
-// Each original of one copy beside what was made from it, objects and components alike, sorted
-// by the original's address once the tree is made: a tree holds a few dozen of them.
-class world::copy_table {
- public:
-  explicit copy_table(std::size_t expected) { pairs_.reserve(expected); }
-  void add(const void* original, void* copy) { pairs_.push_back({original, copy}); }
-  void seal() { std::sort(pairs_.begin(), pairs_.end()); }
-  void* copy_of(const void* original) const {
-    auto at = std::lower_bound(pairs_.begin(), pairs_.end(), original,
-                               [](const auto& p, const void* o) { return p.first < o; });
-    return at != pairs_.end() && at->first == original ? at->second : nullptr;
-  }
-
- private:
-  std::vector<std::pair<const void*, void*>> pairs_;
-};
-
 namespace {
-std::size_t tree_size(const scene_object& o) {
-  std::size_t n = 1 + o.components().size();
-  for (const scene_object* ch : o.children()) n += tree_size(*ch);
-  return n;
+// Room for n more without giving up the doubling: a battle's copies come by the thousand.
+template <class V>
+void make_room(V& v, std::size_t n) {
+  if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
 }
-
 }  // namespace
 
-void world::remap_refs(component& c, const copy_table& table) {
-  auto remap_object = [&](object_ref& r) {
-    if (void* copy = table.copy_of(r.get())) r = static_cast<scene_object*>(copy);
-  };
-  for (const field_info* f : c.type().reference_fields) {
-    void* at = f->address(&c);
-    if (f->kind == field_kind::object) {
-      if (f->is_list)
-        for (auto& r : *static_cast<std::vector<object_ref>*>(at)) remap_object(r);
+const copy_plan* world::stored_plan(const scene_object& original) const {
+  const auto& plans = templates_of_ ? templates_of_->plans_ : plans_;
+  auto it = plans.find(&original);
+  return it == plans.end() ? nullptr : it->second.get();
+}
+
+void world::copy_room::add(const copy_plan& plan, std::size_t copies) {
+  objects += plan.objects().size() * copies;
+  components += plan.component_count() * copies;
+  updaters += plan.updater_count() * copies;
+  late_updaters += plan.late_updater_count() * copies;
+}
+
+void world::make_room_for(const copy_room& room) {
+  make_room(objects_, room.objects);
+  make_room(components_, room.components);
+  make_room(updaters_, room.updaters);
+  make_room(late_updaters_, room.late_updaters);
+  make_room(pending_starts_, room.components);
+  make_room(pending_awakes_, room.components);
+  handle_table::make_room(room.objects + room.components);
+}
+
+// The whole batch's room at once: growing list by list for each template would copy the lists
+// over and over.
+void world::expect_copies(const std::vector<copy_count>& batch) {
+  copy_room total;
+  std::vector<std::pair<const std::string*, std::size_t>> tagged;  // a tree carries a few tags
+  for (const copy_count& c : batch) {
+    const copy_plan* plan = c.original ? stored_plan(*c.original) : nullptr;
+    if (!plan) continue;
+    total.add(*plan, c.count);
+    for (const copy_plan::object_step& step : plan->objects()) {
+      const std::string& tag = step.source->tag();
+      auto it = std::find_if(tagged.begin(), tagged.end(),
+                             [&](const auto& t) { return *t.first == tag; });
+      if (it == tagged.end())
+        tagged.push_back({&tag, c.count});
       else
-        remap_object(*static_cast<object_ref*>(at));
-    } else if (void* copy = table.copy_of(
-                   // Every ref<T> has the layout of component_ref_base.
-                   static_cast<component_ref_base*>(at)->get_component())) {
-      static_cast<component_ref_base*>(at)->raw = static_cast<component*>(copy)->handle();
+        it->second += c.count;
     }
   }
+  make_room_for(total);
+  for (const auto& [tag, n] : tagged) make_room(tag_list_of(*tag).entries, n);
 }
-scene_object* world::copy_tree(const scene_object& from, scene_object* parent, copy_table& table,
-                               std::vector<component*>& made) {
-  scene_object* to = make_object(from.name(), from.tag(), parent);
-  table.add(&from, to);
-  to->set_local_transform(from.local_position(), from.local_rotation(), from.local_scale());
-  if (!from.active_self()) to->set_active(false);
-  to->components_.reserve(from.components().size());
-  to->children_.reserve(from.children().size());
-  for (auto& c : from.components()) {
-    component* added = to->add_component(c->type().clone(*c));
-    table.add(c.get(), added);
-    made.push_back(added);
+
+// Objects and components are made in the plan's order, which is the tree's depth-first order:
+// serials, handles, starts and awakes come as they would from a walk of the tree.
+scene_object* world::copy_by_plan(const copy_plan& plan) {
+  copy_room room;
+  room.add(plan, 1);
+  make_room_for(room);
+  copied_objects_.clear();
+  copied_components_.clear();
+  make_room(copied_objects_, plan.objects().size());
+  make_room(copied_components_, plan.component_count());
+  for (const copy_plan::object_step& step : plan.objects()) {
+    const scene_object& from = *step.source;
+    scene_object* parent = step.parent == copy_plan::none ? nullptr : copied_objects_[step.parent];
+    scene_object* to = make_object(from.name(), from.tag(), parent);
+    to->set_local_transform(from.local_position(), from.local_rotation(), from.local_scale());
+    if (!from.active_self()) to->set_active(false);
+    to->components_.reserve(from.components().size());
+    to->children_.reserve(from.children().size());
+    for (auto& c : from.components())
+      copied_components_.push_back(to->add_component(c->type().clone(*c)));
+    copied_objects_.push_back(to);
   }
-  for (scene_object* ch : from.children()) copy_tree(*ch, to, table, made);
-  return to;
+  remap_references(plan);
+  return copied_objects_.front();
+}
+
+// The copies hold the tree's handles: those naming a member of the tree now name its copy.
+void world::remap_references(const copy_plan& plan) {
+  const std::size_t objects = copied_objects_.size();
+  auto remap_object = [&](raw_handle& h, std::uint32_t m) {
+    if (m < objects) h = copied_objects_[m]->handle_;
+  };
+  using kind = copy_plan::reference_step::kind;
+  for (const copy_plan::reference_step& step : plan.references()) {
+    char* at = reinterpret_cast<char*>(copied_components_[step.component]) + step.offset;
+    if (step.what == kind::object_list) {
+      for (object_ref& r : *reinterpret_cast<std::vector<object_ref>*>(at))
+        remap_object(r.raw, plan.member_of(r.raw));
+      continue;
+    }
+    // Every ref<T> has the layout of component_ref_base, and object_ref holds just its handle.
+    raw_handle& h = step.what == kind::object ? reinterpret_cast<object_ref*>(at)->raw
+                                              : reinterpret_cast<component_ref_base*>(at)->raw;
+    const std::uint32_t m = h == step.held ? step.member : plan.member_of(h);
+    if (step.what == kind::object)
+      remap_object(h, m);
+    else if (m != copy_plan::none && m >= objects)
+      h = copied_components_[m - objects]->handle_;
+  }
 }
 
 scene_object* world::instantiate(const scene_object& original, scene_object* parent) {
   begin_build();
-  copy_table table(tree_size(original));
-  std::vector<component*> made;
-  scene_object* root = copy_tree(original, nullptr, table, made);
-  table.seal();
-  for (component* c : made) remap_refs(*c, table);
+  scene_object* root = nullptr;
+  if (const copy_plan* plan = stored_plan(original)) {
+    root = copy_by_plan(*plan);
+  } else {
+    // A tree of the scene may change shape between copies: laid out afresh each time.
+    scene_plan_.lay_out(original);
+    root = copy_by_plan(scene_plan_);
+  }
   if (parent) root->set_parent(parent, false);
   end_build();
   return root;
@@ -240,13 +292,22 @@ auto entry_at(Entries& entries, std::uint64_t serial) {
 }
 }  // namespace
 
-void world::index_tag(scene_object& o) {
-  // Objects are mostly made in runs under one tag: the last list asked for is kept.
-  if (!last_tag_list_ || last_tag_ != o.tag_) {
-    last_tag_list_ = &tags_[o.tag_];
-    last_tag_ = o.tag_;
+world::tag_list& world::tag_list_of(const std::string& tag) {
+  // Most objects keep the tag they were made with: that list is at hand.
+  if (tag == scene_object::untagged) {
+    if (!untagged_list_) untagged_list_ = &tags_[tag];
+    return *untagged_list_;
   }
-  tag_list& list = *last_tag_list_;
+  for (const recent_tag& r : recent_tags_)
+    if (r.list && r.tag == tag) return *r.list;
+  recent_tag& r = recent_tags_[next_recent_tag_++ % recent_tags_.size()];
+  r.list = &tags_[tag];
+  r.tag = tag;
+  return *r.list;
+}
+
+void world::index_tag(scene_object& o) {
+  tag_list& list = tag_list_of(o.tag_);
   if (list.entries.empty() || list.entries.back().serial < o.serial_) {
     list.entries.push_back({o.serial_, &o});  // the newest object: at the end
     return;
@@ -447,6 +508,7 @@ scene_object& world::template_named(const std::string& name) {
   if (tops.size() != 1)
     throw content_error(file.string() + ": a template holds exactly one top-level object");
   auto& stored = templates_[name] = std::move(tree);
+  plans_[stored.front().get()] = std::make_unique<copy_plan>(*stored.front());
   return *stored.front();
 }
 

@@ -12,6 +12,7 @@
 //   7. late_update
 //   8. end-of-frame release of destroyed objects, then a requested scene load
 //   9. systems' after_frame (drawing)
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,7 @@
 
 #include "platform/audio/audio_service.h"
 #include "platform/core/component.h"
+#include "platform/core/copy_plan.h"
 #include "platform/core/log_service.h"
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
@@ -77,6 +79,13 @@ class world {
   scene_object* instantiate(const scene_object& original, vec3 position, quat rotation,
                             scene_object* parent = nullptr);
   scene_object* instantiate(const scene_object& original, scene_object* parent = nullptr);
+  // Makes room for that many copies of each stored template, for a spawner about to make them
+  // one after another: the world's lists then grow once instead of all along the way.
+  struct copy_count {
+    const scene_object* original;
+    std::size_t count;
+  };
+  void expect_copies(const std::vector<copy_count>& batch);
   // At once for calls and references; memory goes at the end of the frame.
   void destroy(scene_object* o);
   void destroy(scene_object* o, float delay_seconds);
@@ -187,11 +196,16 @@ class world {
   void index_tag(scene_object& o);
   void unindex_tag(scene_object& o, const std::string& tag);
   void clear_scene();
-  scene_object* make_object(std::string name, const std::string& tag, scene_object* parent);
-  class copy_table;
-  scene_object* copy_tree(const scene_object& from, scene_object* parent, copy_table& table,
-                          std::vector<component*>& made);
-  static void remap_refs(component& c, const copy_table& table);
+  scene_object* make_object(std::string_view name, std::string_view tag, scene_object* parent);
+  const copy_plan* stored_plan(const scene_object& original) const;
+  // What copies add to the world's lists.
+  struct copy_room {
+    std::size_t objects = 0, components = 0, updaters = 0, late_updaters = 0;
+    void add(const copy_plan& plan, std::size_t copies);
+  };
+  void make_room_for(const copy_room& room);
+  scene_object* copy_by_plan(const copy_plan& plan);
+  void remap_references(const copy_plan& plan);
   void build_scene_file(const std::string& name);
 
   friend class scene_object;
@@ -212,8 +226,16 @@ class world {
     std::size_t gone = 0;
   };
   std::unordered_map<std::string, tag_list, string_hash, std::equal_to<>> tags_;
-  tag_list* last_tag_list_ = nullptr;  // of last_tag_; the map's entries stay where they are
-  std::string last_tag_;
+  // The lists asked for last: a copy of a tree goes back and forth between a few tags. The
+  // map's entries stay where they are.
+  struct recent_tag {
+    std::string tag;
+    tag_list* list = nullptr;
+  };
+  std::array<recent_tag, 4> recent_tags_;
+  tag_list* untagged_list_ = nullptr;
+  std::size_t next_recent_tag_ = 0;
+  tag_list& tag_list_of(const std::string& tag);
   std::vector<component*> components_;
   std::vector<component*> updaters_;  // only the types that have an update
   std::vector<component*> late_updaters_;
@@ -234,11 +256,18 @@ class world {
   std::string pending_scene_;
   // Stored templates live outside the scene: each tree's objects, its root first.
   std::map<std::string, std::vector<std::unique_ptr<scene_object>>, std::less<>> templates_;
+  // Each stored template's plan, by its root.
+  std::unordered_map<const scene_object*, std::unique_ptr<copy_plan>> plans_;
   std::vector<std::string> templates_loading_;  // the chain of templates referring onwards
-  world* templates_of_ = nullptr;                // a scratch world's templates are its owner's
+  world* templates_of_ = nullptr;               // a scratch world's templates are its owner's
   // While a tree is being built, awake waits until all of it and its references are in place.
   int building_ = 0;
   std::vector<component*> pending_awakes_;
+  // The plan of the scene tree being copied (no copy starts inside another).
+  copy_plan scene_plan_;
+  // What the copy being made has made so far, in the plan's order.
+  std::vector<scene_object*> copied_objects_;
+  std::vector<component*> copied_components_;
 };
 
 }  // namespace af

@@ -217,7 +217,7 @@ void physics_world::state::queue(rigid_body& b) {
 }
 
 void physics_world::state::queue_subtree_colliders(rigid_body& b) {
-  for (collider* c : b.object().get_components_in_children<collider>(true)) queue(*c);
+  b.object().visit_components_in_children<collider>(true, [&](collider* c) { queue(*c); });
 }
 
 void physics_world::state::flush() {
