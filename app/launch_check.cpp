@@ -1,9 +1,12 @@
 #include "launch_check.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "game_app.h"
 #include "platform/core/text_excerpt.h"
+#include "platform/store/progress_store.h"
+#include "settings.h"
 
 namespace af {
 
@@ -33,15 +36,41 @@ std::string check_scene(const char* flag, const fs::path& content, const std::st
   return std::string(flag) + ": no scene " + text_excerpt(scene) + " in " +
          text_excerpt((content / "scenes").string(), path_excerpt_bytes);
 }
-// Compared as files, not names: a link or another spelling of the script's path would have the
-// recording truncate the script before it is read.
-std::string check_record(const launch_options& o) {
+// What a run writes must not land on what it reads or keeps, nor on another of its outputs.
+// Compared as files, not names: a link or another spelling of a path would have the run
+// truncate the file before it is read, or two writers interleave in one file.
+struct named_file {
+  std::string what;
+  fs::path path;
+};
+
+bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;
-  if (o.record_file.empty() || o.input_script.empty() ||
-      !fs::equivalent(o.record_file, o.input_script, ec))
-    return {};
-  return "--record: " + text_excerpt(o.record_file, path_excerpt_bytes) +
-         " is this run's input script; recording onto it would erase it";
+  if (fs::exists(a, ec) && fs::exists(b, ec)) {
+    // A device or a pipe takes any number of writers and erases nothing.
+    if (!fs::is_regular_file(a, ec)) return false;
+    return fs::equivalent(a, b, ec);
+  }
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
+}
+
+std::string check_outputs(const launch_options& o) {
+  const fs::path store = data_dir_for(o) / progress_store::file_name;
+  std::vector<named_file> kept = {{"this run's input script", o.input_script},
+                                  {"the progress store", store},
+                                  {"the progress store's journal", store.string() + "-wal"},
+                                  {"the settings file", settings_file(o.config_dir)}};
+  const named_file outputs[] = {
+      {"--record", o.record_file}, {"--log", o.log_file}, {"--screenshot", o.screenshot}};
+  for (const named_file& out : outputs) {
+    if (out.path.empty()) continue;
+    for (const named_file& k : kept)
+      if (!k.path.empty() && same_file(out.path, k.path))
+        return out.what + ": " + text_excerpt(out.path.string(), path_excerpt_bytes) + " is " +
+               k.what + "; writing onto it would erase it";
+    kept.push_back({out.what + "'s file", out.path});
+  }
+  return {};
 }
 }  // namespace
 
@@ -61,10 +90,10 @@ std::string launch_check(const launch_options& o) {
   if (!fs::is_directory(content, ec))
     return "--content-dir: no such directory: " +
            text_excerpt(content.string(), path_excerpt_bytes);
-  for (const std::string& problem : {check_scene("--scene", content, o.scene),
-                                     check_scene("--until-scene", content, o.until_scene),
-                                     o.plane ? check_plane(content, *o.plane) : std::string(),
-                                     check_record(o)})
+  for (const std::string& problem :
+       {check_scene("--scene", content, o.scene),
+        check_scene("--until-scene", content, o.until_scene),
+        o.plane ? check_plane(content, *o.plane) : std::string(), check_outputs(o)})
     if (!problem.empty()) return problem;
   return {};
 }

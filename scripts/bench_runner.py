@@ -571,11 +571,14 @@ def run_browser(args):
     log("== browser build and its runs in Chromium")
     subprocess.run([ROOT / "scripts" / "build", "web"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     runs = ["--runs", "1", "--battle-seconds", "3"] if args.quick else ["--runs", "5"]
+    loads = [os.getloadavg()[0]]
     done = subprocess.run(["/usr/bin/python3", ROOT / "bench" / "browser_bench.py", *runs],
                           capture_output=True, text=True)
+    loads.append(os.getloadavg()[0])
     if done.returncode != 0:
         fail(f"bench/browser_bench.py exited with {done.returncode}:\n{done.stderr[-2000:]}")
-    return {f"browser:{name}": metrics for name, metrics in json.loads(done.stdout).items()}
+    return {f"browser:{name}": {**metrics, "load": loads}
+            for name, metrics in json.loads(done.stdout).items()}
 
 
 def build(jobs):

@@ -233,11 +233,14 @@ def mission_screen():
                       extra=[{"type": "TranslateTextA"}]),
                 back(button("mission_back", [20, 640, 140, 60], "返回",
                             [switch("@/menu/mission_bar", False)], 26))]
-    # Two columns at each edge and two at the centre: six fit side by side on 4:3.
-    columns = [80, 240, 560, 720, 1040, 1200]
+    # One even grid, laid on a see-through panel so it moves whole: six cards fit side by
+    # side on 4:3 (its reference width is 960) and stay evenly spaced on wider screens.
+    pitch, width = 156, 140
+    first = 640 - (5 * pitch) / 2
+    cards = []
     for i in range(MISSIONS):
-        c = [columns[i % 6], 450 - (i // 6) * 240]
-        rect = [c[0] - 75, c[1] - 90, 150, 180]
+        c = [first + pitch * (i % 6), 450 - (i // 6) * 240]
+        rect = [c[0] - width / 2, c[1] - 90, width, 180]
         boss = i in (5, 11)
         parts = [label("number", "BOSS" if boss else str(i + 1), [c[0], c[1] + 40], 34,
                        RED if boss else None),
@@ -245,8 +248,13 @@ def mission_screen():
                  label("done", "已完成", [c[0], c[1] - 10], 24, GOLD)]
         if boss:
             parts.append(label("boss_coin", "+0", [c[0], c[1] - 55], 26, GOLD))
-        children.append(button("mission_%d" % i, rect, "", [call("ui_select_mission", i)],
-                               children=parts))
+        cards.append(button("mission_%d" % i, rect, "", [call("ui_select_mission", i)],
+                            children=parts))
+    grid = [first - width / 2, 120, 5 * pitch + width, 420]
+    children.append({"name": "cards",
+                     "components": [{"type": "ui_image", "texture": "white", "rect": grid,
+                                     "colour": [0, 0, 0, 0], "clickable": False}],
+                     "children": cards})
     return panel("mission_bar", [0, 0, 1280, 720], children, colour=DARK, opaque=True)
 
 
@@ -362,10 +370,10 @@ def menu_fields():
         "stage_complete_uilabel": ["@stage/stage_%d/count" % k for k in range(STAGES)],
         "mission_bar": "@mission_bar",
         "mission_stage_uilabel": "@mission_bar/title#ui_label",
-        "mission_lock": ["@mission_bar/mission_%d/lock" % i for i in range(MISSIONS)],
-        "mission_complete": ["@mission_bar/mission_%d/done" % i for i in range(MISSIONS)],
-        "boss_coin_uilabel": ["@mission_bar/mission_5/boss_coin",
-                              "@mission_bar/mission_11/boss_coin"],
+        "mission_lock": ["@mission_bar/cards/mission_%d/lock" % i for i in range(MISSIONS)],
+        "mission_complete": ["@mission_bar/cards/mission_%d/done" % i for i in range(MISSIONS)],
+        "boss_coin_uilabel": ["@mission_bar/cards/mission_5/boss_coin",
+                              "@mission_bar/cards/mission_11/boss_coin"],
         "UnLockLevelPanel": ["@stage/unlock_button", "@stage/unlock_note"],
         "startbar": "@start",
         "rating_bar": "@rating_bar",

@@ -177,5 +177,65 @@ TEST_F(launch_check_test, values_this_content_or_disk_cannot_serve_are_named) {
   }
 }
 
+// An output onto a file the run reads or keeps would erase it before anything is read; two
+// outputs onto one file would interleave. Devices take any number of writers.
+TEST_F(launch_check_test, outputs_onto_kept_files_or_each_other_are_refused) {
+  const std::filesystem::path data = dir / "data";
+  std::filesystem::create_directories(data);
+  std::filesystem::create_directories(dir / "config");
+  for (const char* f : {"progress.db", "progress.db-wal", "moves.txt"})
+    std::ofstream(data / f) << "x";
+  std::ofstream(dir / "config" / "settings.json") << "{}";
+  options.config_dir = (dir / "config").string();
+  options.input_script = (data / "moves.txt").string();
+  struct row {
+    const char* what;
+    void (*change)(launch_options&, const std::filesystem::path&);
+    const char* message;  // empty: the run may start
+  };
+  const row rows[] = {
+      {"log onto the store",
+       [](launch_options& o, auto& d) { o.log_file = (d / "data/progress.db").string(); },
+       "--log: "},
+      {"record onto the journal",
+       [](launch_options& o, auto& d) { o.record_file = (d / "data/./progress.db-wal").string(); },
+       "--record: "},
+      {"screenshot onto the settings",
+       [](launch_options& o, auto& d) {
+         o.screenshot = (d / "config/../config/settings.json").string();
+       },
+       "--screenshot: "},
+      {"log onto the input script",
+       [](launch_options& o, auto& d) { o.log_file = (d / "data/moves.txt").string(); }, "--log: "},
+      {"record and log onto one new file",
+       [](launch_options& o, auto& d) {
+         o.record_file = (d / "out.txt").string();
+         o.log_file = (d / "sub/../out.txt").string();
+       },
+       "--log: "},
+      {"record and log onto /dev/null",
+       [](launch_options& o, auto&) { o.record_file = o.log_file = "/dev/null"; }, ""},
+      {"log and record onto their own files",
+       [](launch_options& o, auto& d) {
+         o.record_file = (d / "run.txt").string();
+         o.log_file = (d / "run.log").string();
+       },
+       ""},
+  };
+  for (const row& r : rows) {
+    launch_options o = options;
+    r.change(o, dir);
+    const std::string problem = launch_check(o);
+    if (*r.message == 0)
+      EXPECT_EQ(problem, "") << r.what;
+    else
+      EXPECT_THAT(problem, ::testing::AllOf(::testing::StartsWith(r.message),
+                                            ::testing::HasSubstr("writing onto it would erase it")))
+          << r.what;
+  }
+  for (const char* f : {"progress.db", "progress.db-wal", "moves.txt"})
+    EXPECT_EQ(std::filesystem::file_size(data / f), 1u) << f;
+}
+
 }  // namespace
 }  // namespace af

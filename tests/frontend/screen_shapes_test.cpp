@@ -1,7 +1,8 @@
-// Every panel of the menu, the tutorial and the battle on screens from 4:3 to 21:9 and held upright, in both
-// languages: as drawn (the draw list), nothing a player can press lies under another panel or
-// under a text that is not its own, and nothing shown leaves the screen. What lies behind a
-// screen-wide panel or the dimming layer of a panel in front counts as behind, not as covered.
+// Every panel of the menu, the tutorial and the battle on screens from 4:3 to 21:9 and held
+// upright, in both languages: as drawn (the draw list), nothing a player can press lies under
+// another panel or under a text that is not its own, and nothing shown leaves the screen. What lies
+// behind a screen-wide panel or the dimming layer of a panel in front counts as behind, not as
+// covered.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -241,16 +242,43 @@ TEST_P(screen_shapes, every_menu_panel_keeps_its_buttons_clear_and_on_screen) {
   click("/menu/mainbar/shop_button");
   check("coin shop");
   click("/menu/ShopBtn");
-  for (const char* side : {"video_button", "sale_button", "event_button", "rating_button",
-                           "links_button"}) {
+  for (const char* side :
+       {"video_button", "sale_button", "event_button", "rating_button", "links_button"}) {
     click(std::string("/menu/mainbar/") + side);
     check(std::string("panel of ") + side);
-    for (const char* panel : {"video_panel", "sale_panel", "event_panel", "rating_bar",
-                              "links_panel"})
+    for (const char* panel :
+         {"video_panel", "sale_panel", "event_panel", "rating_bar", "links_panel"})
       set_shown(std::string("/menu/") + panel, false);
   }
   set_shown("/qxuniad/ad_plane", true);
   check("cross-promotion advert");
+}
+
+// A grid of cards reads as one grid: in each row the gaps between neighbours are equal.
+TEST_P(screen_shapes, the_stage_and_mission_cards_are_evenly_spaced) {
+  t.w.load_scene_now("mainbar");
+  t.step(3);
+  click("/menu/start/start");
+  click("/menu/mainbar/mission_button");
+  click("/menu/stage/stage_0");
+  const struct {
+    const char* prefix;
+    int per_row;
+    int count;
+  } grids[] = {{"stage_", 3, 6}, {"mission_", 6, 12}};
+  for (const auto& g : grids)
+    for (int row = 0; row < g.count / g.per_row; ++row) {
+      std::vector<vec4> cards;
+      for (int k = 0; k < g.per_row; ++k) {
+        scene_object* o = t.w.find(g.prefix + std::to_string(row * g.per_row + k));
+        ASSERT_NE(o, nullptr) << g.prefix << row * g.per_row + k;
+        cards.push_back(o->get_component<ui_image>()->screen_rect());
+      }
+      const float gap = cards[1].x - (cards[0].x + cards[0].z);
+      for (int k = 2; k < g.per_row; ++k)
+        EXPECT_NEAR(cards[k].x - (cards[k - 1].x + cards[k - 1].z), gap, 1.0f)
+            << g.prefix << "row " << row << ", after card " << k - 1;
+    }
 }
 
 TEST_P(screen_shapes, every_battle_panel_keeps_its_buttons_clear_and_on_screen) {
