@@ -13,7 +13,8 @@ std::vector<std::uint32_t>& handle_table::free_slots() {
 }
 
 raw_handle handle_table::acquire(void* target) {
-  auto& s = slots();
+  auto& s = slots_;
+  if (s.empty()) s.emplace_back();
   auto& f = free_slots();
   std::uint32_t index;
   if (!f.empty()) {
@@ -28,7 +29,7 @@ raw_handle handle_table::acquire(void* target) {
 }
 
 void handle_table::release(raw_handle h) {
-  auto& s = slots();
+  auto& s = slots_;
   if (h.index == 0 || h.index >= s.size()) return;
   slot& at = s[h.index];
   if (at.generation != h.generation) return;

@@ -22,9 +22,8 @@ class handle_table {
   static void release(raw_handle h);
   // Inline: every reference read in the game goes through here.
   static void* lookup(raw_handle h) {
-    const std::vector<slot>& s = slots();
-    if (h.index == 0 || h.index >= s.size()) return nullptr;
-    const slot& at = s[h.index];
+    if (h.index == 0 || h.index >= slots_.size()) return nullptr;
+    const slot& at = slots_[h.index];
     return at.generation == h.generation ? at.target : nullptr;
   }
 
@@ -33,10 +32,9 @@ class handle_table {
     void* target = nullptr;
     std::uint32_t generation = 1;
   };
-  static std::vector<slot>& slots() {
-    static std::vector<slot> s(1);  // slot 0 stays empty
-    return s;
-  }
+  // Constant-initialised, so a lookup reads it without a guard; the first acquire adds slot 0,
+  // which stays empty.
+  static constinit inline std::vector<slot> slots_;
   static std::vector<std::uint32_t>& free_slots();
 };
 
