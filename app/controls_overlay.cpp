@@ -9,6 +9,8 @@ namespace {
 // On the 1280 x 720 reference screen.
 constexpr vec4 panel_rect{290, 160, 700, 505};
 constexpr vec4 panel_colour{0, 0, 0, 0.8f};
+// A panel in front, like the menus' own: the screen behind is dimmed and takes no clicks.
+constexpr float dim_behind = 0.6f;
 constexpr float first_line_y = 635;
 constexpr float line_step = 28;
 constexpr float title_size = 30;
@@ -47,6 +49,7 @@ void controls_overlay::show(world& w) {
   auto* image = panel->add_component<ui_image>();
   image->rect = panel_rect;
   image->colour = panel_colour;
+  image->dim_behind = dim_behind;
   const float centre_x = panel_rect.x + panel_rect.z / 2;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     auto* label = w.create_object("line", panel)->add_component<ui_label>();

@@ -14,6 +14,7 @@
 #include "battle/aircraft/aircraft_fixture.h"
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
+#include "controls_overlay.h"
 #include "platform/core/text_table.h"
 #include "platform/gl/glyph_atlas.h"
 #include "platform/render/draw_list.h"
@@ -316,6 +317,29 @@ TEST_P(screen_shapes, every_tutorial_panel_keeps_its_pictures_and_texts_apart_an
     check("tutorial " + panel);
     set_shown(panel, false);
   }
+}
+
+// F1's list of the controls lies over whatever screen is shown.
+TEST_P(screen_shapes, the_controls_panel_fits_over_the_menu_and_the_battle) {
+  t.w.add_system(std::make_unique<controls_overlay>(settings{}));
+  auto press_f1 = [&] {
+    t.w.input.key_down(controls_overlay::toggle_key);
+    t.w.input.key_up(controls_overlay::toggle_key);
+    t.frames(2);
+  };
+  t.w.load_scene_now("mainbar");
+  t.step(3);
+  click("/menu/start/start");
+  press_f1();
+  ASSERT_NE(t.w.find(controls_overlay::object_name), nullptr);
+  check("controls panel over the hangar");
+  press_f1();
+  add_physics(t.w);
+  t.w.load_scene_now("test");
+  t.step(1);
+  press_f1();
+  ASSERT_NE(t.w.find(controls_overlay::object_name), nullptr);
+  check("controls panel over the battle");
 }
 
 void PrintTo(const shape_case& c, std::ostream* os) { *os << c.name; }
