@@ -10,6 +10,7 @@
 
 #include "autopilot.h"
 #include "content_check.h"
+#include "content_verdicts.h"
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "battle/flow/skirmish.h"
@@ -151,7 +152,11 @@ game_app::game_app(const launch_options& options) : options_(options) {
 
 // All of content before the first frame: a broken file ends the run before it starts.
 void game_app::read_content() {
-  check_content(*world_);
+  content_verdicts verdicts = content_verdicts::for_this_build(world_->log);
+  check_content(*world_, verdicts);
+  // A skipped check leaves the templates to load at their first use; a window loads them now,
+  // so that no frame of a battle waits for a file.
+  if (!options_.headless) world_->load_templates();
   load_texts();
 }
 

@@ -92,6 +92,8 @@ void measure_menu_frames(benchmark::State& state, const std::string& ad_server,
     // Which frame, so a spike can be traced to what the menu did then.
     const auto worst = std::max_element(ms.begin(), ms.end()) - ms.begin();
     state.counters["longest_frame_index"] = static_cast<double>(worst);
+    state.counters["longest_frame_cpu_index"] =
+        static_cast<double>(std::max_element(cpu_ms.begin(), cpu_ms.end()) - cpu_ms.begin());
     std::sort(ms.begin(), ms.end());
     state.counters["median_frame_ms"] = ms[ms.size() / 2];
     state.counters["longest_frame_ms"] = ms.back();

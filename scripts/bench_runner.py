@@ -33,7 +33,9 @@ BEGIN_MARK = "<!-- bench table: written by scripts/bench -->"
 END_MARK = "<!-- end of bench table -->"
 
 REPETITIONS = 5
-SLOW_PROGRAM_REPETITIONS = {"render_bench": 3, "web_hang_bench": 3}  # ~15-45 s a run
+SLOW_PROGRAM_REPETITIONS = {"render_bench": 3, "render_floor_bench": 3, "web_hang_bench": 3}  # ~15-45 s a run
+# The battle frames the bare-GL floor replays, captured from the game by its first run.
+FLOOR_FRAMES = BUILD / "render_floor_frames.bin"
 QUICK_MIN_TIME = 0.05  # seconds per benchmark in --quick
 
 # Headless skirmishes: name -> (aircraft a side, game seconds, runs); sim seconds per wall second
@@ -613,6 +615,7 @@ def main():
     rows = read_rows()
     version = source_version()
     build(args.jobs)
+    FLOOR_FRAMES.unlink(missing_ok=True)  # so the floor replays the game as built now
     started_load = os.getloadavg()[0]
 
     plan = {}

@@ -186,6 +186,13 @@ def browser_console(driver):
     return [entry["message"] for entry in driver.get_log("browser")]
 
 
+def console_json(line):
+    """The JSON a console line carries: Chromium quotes a logged string after its source place."""
+    text = line[line.index(" \"") + 1:] if " \"" in line else line[line.index("{"):]
+    value = json.loads(text)
+    return json.loads(value) if isinstance(value, str) else value
+
+
 class browser_case(unittest.TestCase):
     def setUp(self):
         self.server = serve(SITE)
@@ -315,19 +322,40 @@ class second_tab(browser_case):
         self.assertGreater(summary(d)["frames"], before, "the first tab plays on")
 
 
-def png_picture(width, height):
-    """A red PNG: the menu takes PNG and JPEG pictures only."""
+def png_picture(width, height, bottom=(200, 40, 40)):
+    """A red PNG, or red above the given colour: the menu takes PNG and JPEG pictures only."""
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
                 struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
-    rows = b"".join(b"\0" + bytes([200, 40, 40]) * width for _ in range(height))
+    rows = b"".join(b"\0" + bytes([200, 40, 40] if y < height // 2 else bottom) * width
+                    for y in range(height))
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) +
             chunk(b"IEND", b""))
 
 
-def advert_server(mode):
-    """An advert server on another port of 127.0.0.1 that answers well, never, or with junk."""
+def patterned_png(width, height):
+    """A PNG whose rows differ, so its decoder works for every pixel."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+    pattern = bytes(range(256)) * (3 * width // 256 + 2)
+    rows = b"".join(b"\0" + pattern[y % 256:y % 256 + 3 * width] for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 1)) +
+            chunk(b"IEND", b""))
+
+
+def png_of_noise(width, height):
+    """A PNG whose header is good and whose pixel data is not a compressed stream."""
+    good = png_picture(width, height)
+    start = good.index(b"IDAT") + 4
+    return good[:start] + bytes((i * 131 + 7) % 256 for i in range(4096)) + good[start + 4096:]
+
+
+def advert_server(mode, picture=None, picture_delay=0):
+    """An advert server on another port of 127.0.0.1 that answers well, never, or with junk;
+    its advert's picture is a small red PNG unless another is given, sent after the delay."""
     class handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
             pass
@@ -359,7 +387,8 @@ def advert_server(mode):
                     "weight": 1}]}).encode(), "application/json")
 
         def do_GET(self):
-            self.reply(png_picture(1024, 8), "image/png")
+            time.sleep(picture_delay)
+            self.reply(picture if picture is not None else png_picture(1024, 8), "image/png")
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
@@ -397,6 +426,109 @@ class advert_faults(browser_case):
                 self.close(d)
                 if server:
                     server.shutdown()
+
+
+class run_summary(browser_case):
+    def test_a_run_that_ends_logs_its_summary_line_once(self):
+        d = self.chromium()
+        d.get(self.url + "?autostart&scene=test&mission=1&seed=7&autopilot&dt=0.02&fast&seconds=3")
+        kept = wait_for(d, "window.airfightSummary", 120, "the run's summary")
+        lines = [line for line in browser_console(d) if "sim_seconds" in line]
+        self.assertEqual(len(lines), 1, "the summary lines in the console: " + "\n".join(lines))
+        logged = console_json(lines[0])
+        self.assertEqual(logged["frames"], kept["frames"], "the console's line is the kept summary")
+        self.assertGreaterEqual(kept["sim_seconds"], 3)
+
+
+# Every animation frame of the page as [start, time since the last one's start, the time its
+# work took, adverts shown after it], in ms of the page's clock, from the page's first frame.
+RECORD_FRAMES = """
+window.frames = [];
+const raf = window.requestAnimationFrame.bind(window);
+let last = 0;
+window.requestAnimationFrame = (callback) => raf((now) => {
+  const start = performance.now();
+  callback(now);
+  const s = window.airfight && airfight.summary();
+  frames.push([start, start - last, performance.now() - start, (s && s.adverts_shown) || 0]);
+  last = start;
+});
+"""
+
+
+class advert_pictures(browser_case):
+    # (case, the advert's picture, adverts the menu shows)
+    CASES = [("a_picture_of_1920_by_1080_shows_its_advert", lambda: patterned_png(1920, 1080), 1),
+             ("a_4096_square_picture_shows_none", lambda: png_picture(4096, 4096), 0),
+             ("a_png_whose_pixel_data_is_garbage_shows_none", lambda: png_of_noise(1024, 512), 0),
+             ("bytes_that_are_no_picture_show_none", lambda: bytes(range(256)) * 64, 0)]
+    # The picture comes this long after its request, into a menu that has settled; it has
+    # arrived and been decoded or refused this long after it came.
+    PICTURE_DELAY_S = 2
+    SETTLED_MS = 1000
+    ARRIVED_MS = 1500
+
+    def test_the_menu_never_waits_for_an_advert_picture(self):
+        for name, make, shown in self.CASES:
+            with self.subTest(name):
+                server = advert_server("working", make(), self.PICTURE_DELAY_S)
+                d = self.chromium()
+                try:
+                    self.menu_frames_go_on_while_the_picture_arrives(d, server, shown)
+                finally:
+                    self.close(d)
+                    server.shutdown()
+                    server.server_close()
+
+    # A frame may take no longer than two of the menu's usual frames: a picture decoded in the
+    # frame would take many. Measured is each frame's own work, which the load of other
+    # processes sways less than its interval. The frame that first draws the advert sends its
+    # picture to the GPU, as on the desktop, and is not counted.
+    def menu_frames_go_on_while_the_picture_arrives(self, d, server, shown):
+        d.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_FRAMES})
+        d.get(self.url + f"?autostart&scene=mainbar&ad-server=http://127.0.0.1:{server.server_port}")
+        first = wait_for(d, "window.airfightFirstFrame.mainbar", 60, "menu frame")
+        arrived = first + self.PICTURE_DELAY_S * 1000 + self.ARRIVED_MS
+        wait_for(d, f"frames.length && frames[frames.length - 1][0] > {arrived}", 90, "the picture's turn")
+        if shown:
+            wait_for(d, "frames.some(f => f[3])", 30, "the advert")
+        frames = d.execute_script("return frames")
+        # Up to the advert's first frame, or to when the refused picture has come.
+        end = next((f[0] for f in frames if f[3]), arrived)
+        frames = [f for f in frames if first + self.SETTLED_MS < f[0] < end]
+        intervals = sorted(f[1] for f in frames)
+        longest = max(frames, key=lambda f: f[2])
+        period = intervals[len(intervals) // 2]
+        self.assertLessEqual(longest[2], 2 * period,
+                             f"a frame {longest[0] - first:.0f} ms into the menu worked {longest[2]:.1f} ms; "
+                             f"the menu's frames come every {period:.1f} ms")
+        self.assertEqual(summary(d)["adverts_shown"], shown)
+
+
+def is_red(r, g, b):
+    return r > 150 and g < 90 and b < 90
+
+
+def is_blue(r, g, b):
+    return b > 150 and r < 90 and g < 90
+
+
+class advert_picture(browser_case):
+    def test_the_browser_decoded_advert_shows_the_right_way_up(self):
+        server = advert_server("working", png_picture(1280, 720, bottom=(40, 40, 200)))
+        d = self.chromium()
+        try:
+            as_desktop(d)
+            d.get(self.url + f"?autostart&scene=mainbar&ad-server=http://127.0.0.1:{server.server_port}")
+            wait_for(d, "airfight.summary() && airfight.summary().adverts_shown > 0", 90, "the advert")
+            time.sleep(1)
+            shown = canvas_picture(d)
+            self.assertGreater(share(shown, (0.1, 0.15, 0.7, 0.4), is_red), 0.9, "red above")
+            self.assertGreater(share(shown, (0.1, 0.6, 0.7, 0.85), is_blue), 0.9, "blue below")
+        finally:
+            self.close(d)
+            server.shutdown()
+            server.server_close()
 
 
 class bad_address(browser_case):

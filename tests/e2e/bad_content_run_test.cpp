@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <chrono>
+#include <cstdlib>
 #include <map>
+#include <optional>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_binary.h"
+#include "platform/core/content_hash.h"
 
 namespace af::e2e {
 namespace {
@@ -155,6 +160,95 @@ INSTANTIATE_TEST_SUITE_P(
               R"({"objects": [{"name": "fast", "components": [{"type": "plane_sys", "plane_speed": 3.4e38}]}]})"}},
             "/fast#plane_sys.plane_speed: expected a number from 0 to "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// A start keeps the verdict of a content check that passed, so the next start over the same
+// folder skips it; an edit to any file is checked again, whatever was kept.
+class kept_verdict : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    content_ = fresh_dir("kept-" + name);
+    data_ = fresh_dir("kept-data-" + name);
+    cache_ = fresh_dir("kept-cache-" + name);
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    if (before) cache_before_ = before;
+    ::setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
+    std::filesystem::create_directories(content_ / "scenes");
+    write("scenes/s.json", plain_scene);
+    write("scenes/later.json", good_later);
+  }
+  void TearDown() override {
+    if (cache_before_)
+      ::setenv("XDG_CACHE_HOME", cache_before_->c_str(), 1);
+    else
+      ::unsetenv("XDG_CACHE_HOME");
+    for (const auto& d : {content_, data_, cache_}) std::filesystem::remove_all(d);
+  }
+  void write(const std::string& file, const std::string& text) {
+    std::ofstream(content_ / file, std::ios::binary | std::ios::trunc) << text;
+  }
+  // A folder written moments ago is checked at every start and kept at none.
+  static void let_the_files_settle() {
+    std::this_thread::sleep_for(content_stamp_settle + std::chrono::milliseconds(100));
+  }
+  // The run's output with its log after it.
+  run_result start() {
+    const auto log = data_ / "run.log";
+    std::filesystem::remove(log);
+    run_result r =
+        run_airfight("--headless --content-dir " + content_.string() + " --data-dir " +
+                     data_.string() + " --log " + log.string() + " --scene s --seconds 0 2>&1");
+    std::ifstream in(log);
+    r.out += std::string(std::istreambuf_iterator<char>(in), {});
+    return r;
+  }
+
+  static constexpr const char* good_later =
+      R"({"objects": [{"name": "Cam", "components": [{"type": "camera", "far_clip": 500}]}]})";
+  static constexpr const char* broken_later =
+      R"({"objects": [{"name": "Cam", "components": [{"type": "camera", "far_clip": -1}]}]})";
+  std::filesystem::path content_, data_, cache_;
+  std::optional<std::string> cache_before_;
+};
+
+TEST_F(kept_verdict, spares_the_check_of_an_unchanged_folder_and_never_hides_an_edit) {
+  let_the_files_settle();
+  run_result first = start();
+  EXPECT_EQ(first.exit_code, 0) << first.out;
+  EXPECT_THAT(first.out, HasSubstr("content checked"));
+  run_result again = start();
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_THAT(again.out, HasSubstr("content unchanged since its last check"));
+
+  write("scenes/later.json", broken_later);
+  const std::string refusal =
+      "airfight: " + (content_ / "scenes/later.json").string() + ": /Cam#camera.far_clip";
+  for (int run = 0; run < 2; ++run) {  // a refusal is never kept as a pass
+    run_result edited = start();
+    EXPECT_EQ(edited.exit_code, 1) << edited.out;
+    EXPECT_THAT(edited.out, HasSubstr(refusal));
+  }
+
+  write("scenes/later.json", good_later);
+  run_result mended = start();
+  EXPECT_EQ(mended.exit_code, 0) << mended.out;
+  EXPECT_THAT(mended.out, HasSubstr("content checked"));
+}
+
+TEST_F(kept_verdict, a_damaged_list_is_noted_and_the_content_checked_in_full) {
+  let_the_files_settle();
+  EXPECT_EQ(start().exit_code, 0);
+  const auto list = cache_ / "airfight" / "checked_content";
+  std::ofstream(list, std::ios::binary | std::ios::app) << "not a pass\n";
+  write("scenes/later.json", broken_later);
+  run_result r = start();
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("airfight: " + list.string() +
+                               ": line 3 (\"not a pass\") is not a build id and a content stamp; "
+                               "it is ignored and the content checked again"));
+  EXPECT_THAT(r.out, HasSubstr((content_ / "scenes/later.json").string() + ": /Cam#camera"));
+}
 
 }  // namespace
 }  // namespace af::e2e

@@ -39,7 +39,8 @@ TEST(headless_run, loads_no_window_drawing_or_sound_library_until_a_window_is_as
   const std::vector<std::string> windowed_only = {"libSDL2", "libepoxy", "libopenal", "libfreetype",
                                                   "airfight-desktop.so"};
   const std::string headless = libraries_loaded("", "--headless --seconds 0.1 --data-dir " + dir);
-  ASSERT_NE(headless.find("libsqlite3"), std::string::npos) << "no loader report:\n" << headless;
+  ASSERT_NE(headless.find("libBulletDynamics"), std::string::npos) << "no loader report:\n"
+                                                                   << headless;
   for (const std::string& lib : windowed_only)
     EXPECT_EQ(headless.find(lib), std::string::npos) << lib << " loaded headless";
   EXPECT_EQ(headless.find("libcurl"), std::string::npos) << "the web library, with no request";

@@ -32,7 +32,6 @@ EM_JS(void, page_call, (const char* hook, const char* text), {
     page[h](t);
   } else if (h === 'finished') {
     window.airfightSummary = JSON.parse(t);
-    console.log(t);
   } else if (h !== 'frame') {
     console.error(t);
   }

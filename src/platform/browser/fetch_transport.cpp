@@ -22,7 +22,7 @@ class fetch_transport : public web_transport {
     for (auto& [id, t] : transfers_) emscripten_fetch_close(t.fetch);
   }
 
-  bool start(transfer_id id, const std::string& url, const std::string* form_body,
+  std::string start(transfer_id id, const std::string& url, const std::string* form_body,
              std::size_t max_bytes, web_timeouts timeouts) override;
   void drop(transfer_id id) override;
   std::vector<std::pair<transfer_id, web_exchange>> pump() override;
@@ -48,9 +48,9 @@ class fetch_transport : public web_transport {
   std::map<transfer_id, transfer> transfers_;
 };
 
-bool fetch_transport::start(transfer_id id, const std::string& url, const std::string* form_body,
+std::string fetch_transport::start(transfer_id id, const std::string& url, const std::string* form_body,
                             std::size_t max_bytes, web_timeouts timeouts) {
-  if (!is_openable_url(url, "")) return false;
+  if (!is_openable_url(url, "")) return "not an http or https address";
   transfer& t = transfers_[id];
   t.owner = this;
   t.id = id;
@@ -73,9 +73,9 @@ bool fetch_transport::start(transfer_id id, const std::string& url, const std::s
     a.requestDataSize = t.body.size();
   }
   t.fetch = emscripten_fetch(&a, url.c_str());
-  if (t.fetch) return true;
+  if (t.fetch) return {};
   transfers_.erase(id);
-  return false;
+  return "the browser refused the request";
 }
 
 // A reply that says or shows it is longer than the limit is cut off at the next pump.

@@ -55,6 +55,7 @@ std::optional<std::string> bounded_file::read(const std::filesystem::path& file,
   }
   // Counted while reading: the file may grow meanwhile.
   std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[1 << 16];
   for (;;) {
     const ssize_t n = ::read(d.fd, chunk, sizeof chunk);

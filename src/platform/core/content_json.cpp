@@ -1,9 +1,8 @@
 #include "platform/core/content_json.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <set>
-#include <sstream>
 #include <vector>
 
 #include "platform/core/content_loader.h"
@@ -24,14 +23,18 @@ std::string read_content_file(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec))
     throw content_error(file.string() + ": cannot be read (no such file)");
-  if (std::filesystem::file_size(file, ec) > max_file_bytes)
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) throw content_error(file.string() + ": cannot be read (" + ec.message() + ")");
+  if (size > max_file_bytes)
     throw content_error(file.string() + ": larger than " + std::to_string(max_file_bytes >> 20) +
                         " MB");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw content_error(file.string() + ": cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  // In one read: a stream copied through its buffer costs the page a tenth of its start.
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+    throw content_error(file.string() + ": cannot be read");
+  return text;
 }
 
 std::string printable_place(const std::string& where) {
@@ -66,32 +69,37 @@ std::string json_message(const json::exception& e) {
 // happened, in the same terms as the builder's messages ("/HUD/gun#machinegun_sys.damage").
 class parse_position {
  public:
-  void on_event(json::parse_event_t event, const json& parsed) {
-    using ev = json::parse_event_t;
-    switch (event) {
-      case ev::object_start:
-      case ev::array_start:
-        if (levels_.size() >= max_json_depth)
-          throw content_error("nested deeper than " + std::to_string(max_json_depth) + " levels");
-        levels_.push_back(
-            {.is_list = event == ev::array_start, .key = {}, .name = {}, .type = {}, .keys = {}});
-        break;
-      case ev::key: {
-        level& l = levels_.back();
-        l.key = parsed.get<std::string>();
-        // The parser keeps the last of two; the first would be lost without a word.
-        if (!l.keys.insert(l.key).second) throw content_error("the key is given twice");
-        break;
-      }
-      case ev::value:
-        note_value(parsed);
-        break;
-      case ev::object_end:
-      case ev::array_end:
-        levels_.pop_back();
-        if (!levels_.empty() && levels_.back().is_list) ++levels_.back().index;
-        break;
+  void open(bool is_list) {
+    if (levels_.size() >= max_json_depth)
+      throw content_error("nested deeper than " + std::to_string(max_json_depth) + " levels");
+    levels_.push_back({.is_list = is_list, .key = {}, .name = {}, .type = {}, .keys = {}});
+  }
+
+  void key(const std::string& k) {
+    level& l = levels_.back();
+    l.key = k;
+    // The parser keeps the last of two; the first would be lost without a word.
+    if (std::find(l.keys.begin(), l.keys.end(), k) != l.keys.end())
+      throw content_error("the key is given twice");
+    l.keys.push_back(k);
+  }
+
+  // A value that is no object or list; `text` for a string.
+  void value(const std::string* text) {
+    if (levels_.empty()) return;  // a document that is a single value
+    level& l = levels_.back();
+    if (l.is_list) {
+      ++l.index;
+      return;
     }
+    if (!text) return;
+    if (l.key == "name" || (l.key == "template" && l.name.empty())) l.name = *text;
+    if (l.key == "type") l.type = *text;
+  }
+
+  void close() {
+    levels_.pop_back();
+    if (!levels_.empty() && levels_.back().is_list) ++levels_.back().index;
   }
 
   std::string where() const {
@@ -122,47 +130,86 @@ class parse_position {
     bool is_list;
     std::string key;
     std::size_t index = 0;
-    std::string name;  // of an object description, or its template
-    std::string type;  // of a component description
-    std::set<std::string> keys;
+    std::string name;               // of an object description, or its template
+    std::string type;               // of a component description
+    std::vector<std::string> keys;  // few to an object: a scan is the quickest
   };
 
   static bool holds_descriptions(const std::string& key) {
     return key == "objects" || key == "children" || key == "components";
   }
 
-  void note_value(const json& v) {
-    if (levels_.empty()) return;  // a document that is a single value
-    level& l = levels_.back();
-    if (l.is_list) {
-      ++l.index;
-      return;
-    }
-    if (!v.is_string()) return;
-    if (l.key == "name" || (l.key == "template" && l.name.empty())) l.name = v;
-    if (l.key == "type") l.type = v;
+  std::vector<level> levels_;
+};
+
+// Builds the document as the library's own parser does, telling the position of each step.
+class followed_parse {
+ public:
+  explicit followed_parse(json& result) : dom_(result) {}
+  const parse_position& position() const { return position_; }
+
+  bool null() { return plain(dom_.null()); }
+  bool boolean(bool v) { return plain(dom_.boolean(v)); }
+  bool number_integer(json::number_integer_t v) { return plain(dom_.number_integer(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return plain(dom_.number_unsigned(v)); }
+  bool number_float(json::number_float_t v, const json::string_t& text) {
+    return plain(dom_.number_float(v, text));
+  }
+  bool string(json::string_t& v) {
+    position_.value(&v);
+    return dom_.string(v);
+  }
+  bool binary(json::binary_t& v) { return plain(dom_.binary(v)); }
+  bool start_object(std::size_t n) {
+    position_.open(false);
+    return dom_.start_object(n);
+  }
+  bool key(json::string_t& k) {
+    position_.key(k);
+    return dom_.key(k);
+  }
+  bool end_object() {
+    position_.close();
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) {
+    position_.open(true);
+    return dom_.start_array(n);
+  }
+  bool end_array() {
+    position_.close();
+    return dom_.end_array();
+  }
+  template <class error>
+  bool parse_error(std::size_t at, const std::string& token, const error& e) {
+    return dom_.parse_error(at, token, e);
   }
 
-  std::vector<level> levels_;
+ private:
+  bool plain(bool went_on) {
+    position_.value(nullptr);
+    return went_on;
+  }
+
+  parse_position position_;
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
 };
 
 }  // namespace
 
 json parse_content_json(std::string_view text, const std::string& origin) {
-  parse_position position;
-  auto follow = [&](int, json::parse_event_t event, json& parsed) {
-    position.on_event(event, parsed);
-    return true;
-  };
+  json result;
+  followed_parse parse(result);
   std::string what;
   try {
-    return json::parse(text, follow);
+    json::sax_parse(text, &parse);
+    return result;
   } catch (const json::exception& e) {
     what = json_message(e);
   } catch (const content_error& e) {
     what = e.what();
   }
-  std::string where = printable_place(position.where());
+  std::string where = printable_place(parse.position().where());
   throw content_error(origin + ": not valid JSON" + (where.empty() ? "" : " at " + where) + ": " +
                       what);
 }

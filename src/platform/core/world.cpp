@@ -408,6 +408,10 @@ void world::check_scenes_and_templates() {
     scratch.build_scene_file(name);
     scratch.clear_scene();
   }
+  load_templates();
+}
+
+void world::load_templates() {
   for (const std::string& name : json_names(content_dir_ / "templates")) template_named(name);
 }
 

@@ -121,6 +121,8 @@ class world {
   // every scene as a load would, in a scratch world where none of it wakes, then drops them: a
   // content_error shows before the game reaches the file, not in the middle of a run.
   void check_scenes_and_templates();
+  // Every template of the content folder, kept as a first use would keep it.
+  void load_templates();
   const std::filesystem::path& content_dir() const { return content_dir_; }
 
   // The frame.

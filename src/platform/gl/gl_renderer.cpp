@@ -21,6 +21,7 @@
 #include "platform/render/generated_texture.h"
 #include "platform/render/interpolation.h"
 #include "platform/render/mesh_library.h"
+#include "platform/render/mip_chain.h"
 #include "platform/render/runtime_textures.h"
 #include "platform/render/terrain_mesh.h"
 #include "platform/ui/overlay_layout.h"
@@ -52,6 +53,13 @@ void free_mesh(gpu_mesh& m) {
 
 double seconds_since(clock_type::time_point t) {
   return std::chrono::duration<double>(clock_type::now() - t).count();
+}
+
+// The calling thread's own processor time: a software driver's rasterising threads apart.
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void attribute(GLuint index, GLint size, GLsizei stride, std::size_t offset, GLuint divisor = 0) {
@@ -108,6 +116,17 @@ GLuint make_texture(int w, int h, GLenum format, const void* pixels) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return t;
+}
+
+// The bound texture's smaller levels, made on the CPU (mip_chain.h says why), sampled
+// between the two nearest.
+void upload_smaller_levels(const image_data& image) {
+  std::vector<image_data> levels = mip_chain(image);
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_RGBA8, levels[i].width,
+                 levels[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[i].rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 std::string timestamp_name() {
@@ -173,7 +192,10 @@ struct gl_renderer::state {
   };
   std::vector<overlay_batch> overlay_batches;
   int glyphs_height = 0;
+  // The frame's laid-out text: in the scene, and the overlay's pictures and text, then from
+  // frame_texts_first the texts over the whole drawable.
   std::vector<overlay_vertex> text_vertices, overlay_vertices;
+  GLsizei frame_texts_first = 0;
 
   void init();
   void release();
@@ -188,6 +210,9 @@ struct gl_renderer::state {
   void draw_tiles_in_view(const std::vector<terrain_tile>& tiles, const mat4& clip_from_land);
   void draw_particles(const mat4& view_projection);
   void draw_trails(const mat4& view_projection);
+  void lay_out_texts();
+  void lay_out_overlay();
+  void lay_out_frame_texts();
   void draw_world_text(const mat4& view_projection);
   void draw_overlay();
   void draw_frame_texts(ivec2 size);
@@ -298,8 +323,7 @@ GLuint gl_renderer::state::texture_named(std::string_view name) {
   GLuint t = 0;
   if (image.width > 0) {
     t = make_texture(image.width, image.height, GL_RGBA, image.rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    upload_smaller_levels(image);
     // The land's detail tiles; overlay pictures stretch their edge pixels instead (a sight
     // wider than its square) and never bleed the opposite edge into their border.
     GLint wrap = name.starts_with("ui/") ? GL_CLAMP_TO_EDGE : GL_REPEAT;
@@ -510,15 +534,24 @@ void gl_renderer::state::upload_glyphs() {
                   atlas.pixels().data() + first * atlas.width());
 }
 
-void gl_renderer::state::draw_world_text(const mat4& view_projection) {
-  if (list.texts.empty()) return;
+// Every text of the frame is laid out before the first draw, so the glyphs it adds to the atlas
+// are uploaded while nothing queued reads the atlas (writing a texture a queued draw samples
+// makes a software driver finish those draws first), and the overlay's stream is one upload.
+void gl_renderer::state::lay_out_texts() {
   text_vertices.clear();
-  mat4 pose = glm::inverse(list.view.view);
-  vec3 right(pose[0]), up(pose[1]);
-  for (const text_item& t : list.texts)
-    append_text(text_vertices, atlas, t, world_text_pixels, t.size / world_text_pixels, right, up);
+  if (list.view.has_camera && !list.texts.empty()) {
+    mat4 pose = glm::inverse(list.view.view);
+    vec3 right(pose[0]), up(pose[1]);
+    for (const text_item& t : list.texts)
+      append_text(text_vertices, atlas, t, world_text_pixels, t.size / world_text_pixels, right,
+                  up);
+  }
+  lay_out_overlay();
+  lay_out_frame_texts();
+}
+
+void gl_renderer::state::draw_world_text(const mat4& view_projection) {
   if (text_vertices.empty()) return;
-  upload_glyphs();
   overlay.use();
   overlay.set("u_matrix", view_projection);
   overlay.set("u_picture", 0);
@@ -536,7 +569,7 @@ void gl_renderer::state::draw_world_text(const mat4& view_projection) {
   ++stats.draw_calls;
 }
 
-void gl_renderer::state::draw_overlay() {
+void gl_renderer::state::lay_out_overlay() {
   overlay_vertices.clear();
   overlay_batches.clear();
   const vec3 right(1, 0, 0), up(0, 1, 0);
@@ -572,8 +605,20 @@ void gl_renderer::state::draw_overlay() {
     overlay_batches.back().count =
         static_cast<GLsizei>(overlay_vertices.size()) - overlay_batches.back().first;
   }
-  if (overlay_vertices.empty()) return;
-  upload_glyphs();
+}
+
+// Over the whole drawable, the bars included: after the game area's overlay in its stream.
+void gl_renderer::state::lay_out_frame_texts() {
+  frame_texts_first = static_cast<GLsizei>(overlay_vertices.size());
+  for (const text_item& t : list.frame_texts) {
+    int raster = glyph_atlas::rounded_size(t.size);
+    append_text(overlay_vertices, atlas, t, raster, t.size / static_cast<float>(raster),
+                vec3(1, 0, 0), vec3(0, 1, 0));
+  }
+}
+
+void gl_renderer::state::draw_overlay() {
+  if (frame_texts_first == 0) return;
   begin_overlay(glm::ortho(0.0f, list.view.screen.x, 0.0f, list.view.screen.y));
   for (const overlay_batch& b : overlay_batches) {
     if (b.count == 0) continue;
@@ -583,7 +628,7 @@ void gl_renderer::state::draw_overlay() {
   }
 }
 
-// The overlay program over overlay_vertices, blended, in front of everything.
+// The overlay program over the overlay stream as last filled, blended, in front of everything.
 void gl_renderer::state::begin_overlay(const mat4& matrix) {
   overlay.use();
   overlay.set("u_matrix", matrix);
@@ -592,7 +637,7 @@ void gl_renderer::state::begin_overlay(const mat4& matrix) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, glyphs);
   glActiveTexture(GL_TEXTURE0);
-  stream(GL_ARRAY_BUFFER, overlay_stream, overlay_vertices);
+  glBindBuffer(GL_ARRAY_BUFFER, overlay_stream.current());
   glBindVertexArray(overlay_vao);
   point_overlay_vertices();
   glDisable(GL_DEPTH_TEST);
@@ -618,6 +663,7 @@ void gl_renderer::state::prepare_scene(const world& w, vec2 screen) {
 
 void gl_renderer::state::warm_overlay_pictures() {
   overlay_vertices.assign(3, overlay_vertex{});  // one triangle of no area
+  stream(GL_ARRAY_BUFFER, overlay_stream, overlay_vertices);
   begin_overlay(mat4(1));
   for (const auto& [name, t] : textures) {
     if (!t) continue;
@@ -636,14 +682,18 @@ void gl_renderer::state::draw(world& w) {
     prepare_scene(w, vec2(area.z, area.w));
   }
   builder.build(w, motion, drawable, list);
+  lay_out_texts();
   stats = {};
   stats.build_seconds = seconds_since(started);
 
   auto submitting = clock_type::now();
+  double submitting_cpu = thread_cpu_seconds();
 #ifndef __EMSCRIPTEN__
   // Authored colours are display values: no sRGB conversion on write (WebGL never converts).
   glDisable(GL_FRAMEBUFFER_SRGB);
 #endif
+  upload_glyphs();
+  if (!overlay_vertices.empty()) stream(GL_ARRAY_BUFFER, overlay_stream, overlay_vertices);
   glDepthMask(GL_TRUE);
   const glm::ivec4 area(list.view.area);
   if (area != glm::ivec4(0, 0, size.x, size.y)) {
@@ -669,22 +719,16 @@ void gl_renderer::state::draw(world& w) {
   draw_frame_texts(size);
   glDepthMask(GL_TRUE);
   stats.submit_seconds = seconds_since(submitting);
+  stats.submit_cpu_seconds = thread_cpu_seconds() - submitting_cpu;
 }
 
-// Over the whole drawable, the bars included.
 void gl_renderer::state::draw_frame_texts(ivec2 size) {
-  overlay_vertices.clear();
-  for (const text_item& t : list.frame_texts) {
-    int raster = glyph_atlas::rounded_size(t.size);
-    append_text(overlay_vertices, atlas, t, raster, t.size / static_cast<float>(raster),
-                vec3(1, 0, 0), vec3(0, 1, 0));
-  }
-  if (overlay_vertices.empty()) return;
-  upload_glyphs();
+  auto count = static_cast<GLsizei>(overlay_vertices.size()) - frame_texts_first;
+  if (count == 0) return;
   glViewport(0, 0, size.x, size.y);
   begin_overlay(glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y)));
   glBindTexture(GL_TEXTURE_2D, white);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay_vertices.size()));
+  glDrawArrays(GL_TRIANGLES, frame_texts_first, count);
   ++stats.draw_calls;
 }
 

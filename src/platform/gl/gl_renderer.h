@@ -28,6 +28,7 @@ struct frame_stats {
   int draw_calls = 0;
   double build_seconds = 0;   // the draw list
   double submit_seconds = 0;  // our GL calls, before the driver's swap
+  double submit_cpu_seconds = 0;  // this thread's processor time over those calls
   double swap_seconds = 0;
 };
 

@@ -276,6 +276,15 @@ std::optional<fault> configure(sqlite3* db) {
   // Checks first: switching to WAL rewrites the header of a file that may not be ours.
   origin found = origin::fresh;
   if (auto f = inspect(db, found)) return f;
+  // A new file holds nothing to lose: it is marked before it turns to WAL, without waiting for
+  // the disk, so that its WAL starts empty and neither this start nor an exit that wrote nothing
+  // waits for a sync (eight of them, tens of milliseconds on a busy disk). Power lost before the
+  // marking reaches the disk leaves an empty file, or a damaged one that the next start moves
+  // aside.
+  if (found == origin::fresh) {
+    if (auto f = run(db, "PRAGMA synchronous=OFF", "setting synchronous")) return f;
+    if (auto f = mark_as_ours(db)) return f;
+  }
   if (auto f = run_when_free(db, "PRAGMA journal_mode=WAL", "switching to WAL")) return f;
   if (auto f = run(db, "PRAGMA synchronous=NORMAL", "setting synchronous")) return f;
   if (auto f = run(db,
@@ -283,7 +292,7 @@ std::optional<fault> configure(sqlite3* db) {
                        "; PRAGMA journal_size_limit=" + std::to_string(large_wal_bytes),
                    "setting the checkpoints"))
     return f;
-  if (found != origin::ours)
+  if (found == origin::previous_version)
     if (auto f = mark_as_ours(db)) return f;
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return std::nullopt;

@@ -18,14 +18,15 @@ void background_worker::hand_back() {
   }
 }
 #else
-background_worker::background_worker()
-    : thread_([this](std::stop_token stop) { run(std::move(stop)); }) {}
+background_worker::background_worker() = default;
 
+// The thread starts with the first job: most runs never give the worker one.
 void background_worker::submit(std::function<void()> work, std::function<void()> done) {
   {
     std::lock_guard lock(mutex_);
     waiting_.push_back({std::move(work), std::move(done)});
   }
+  if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
   wake_.notify_one();
 }
 

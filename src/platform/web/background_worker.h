@@ -1,7 +1,8 @@
 #pragma once
 // One thread that runs slow jobs (decoding, parsing) away from the frame, in the order they
 // came. A job's `done` runs on the thread that calls hand_back, so the game sees results only
-// between its frames. Destroying the worker waits for the job in hand and drops the rest.
+// between its frames. The thread starts with the first job. Destroying the worker waits for the
+// job in hand and drops the rest.
 #include <deque>
 #include <functional>
 #include <vector>

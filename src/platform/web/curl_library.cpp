@@ -5,7 +5,9 @@
 namespace af {
 
 namespace {
-constexpr const char* library_file = "libcurl.so.4";
+// Debian's two builds of libcurl 4: with OpenSSL, and with GnuTLS (the one a desktop without
+// the first often has already).
+const std::vector<const char*> library_files = {"libcurl.so.4", "libcurl-gnutls.so.4"};
 
 template <class F>
 bool bind(void* library, const char* name, F& f, std::string& missing) {
@@ -14,13 +16,28 @@ bool bind(void* library, const char* name, F& f, std::string& missing) {
   return f != nullptr;
 }
 
-curl_library load(std::string& error) {
-  curl_library c{};
-  void* library = dlopen(library_file, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    error = dlerror();
-    return c;
+// Each of dlerror's reasons begins with the file it tried.
+void* first_that_opens(const std::vector<const char*>& files, const char*& opened,
+                       std::string& error) {
+  std::string reasons;
+  for (const char* file : files) {
+    if (void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL)) {
+      opened = file;
+      return library;
+    }
+    reasons += std::string(reasons.empty() ? "" : "; ") + dlerror();
   }
+  error = "libcurl cannot be opened: " + reasons;
+  return nullptr;
+}
+}  // namespace
+
+curl_library curl_library::load(const std::vector<const char*>& files, std::string& error) {
+  curl_library c{};
+  error.clear();
+  const char* opened = nullptr;
+  void* library = first_that_opens(files, opened, error);
+  if (!library) return c;
   std::string missing;
   bind(library, "curl_global_init", c.global_init, missing);
   bind(library, "curl_multi_init", c.multi_init, missing);
@@ -34,14 +51,13 @@ curl_library load(std::string& error) {
   bind(library, "curl_easy_setopt", c.easy_setopt, missing);
   bind(library, "curl_easy_getinfo", c.easy_getinfo, missing);
   bind(library, "curl_easy_strerror", c.easy_strerror, missing);
-  if (!missing.empty()) error = std::string(library_file) + " lacks " + missing;
+  if (!missing.empty()) error = std::string(opened) + " lacks " + missing;
   return c;
 }
-}  // namespace
 
 const curl_library* curl_library::open(std::string& error) {
   static std::string load_error;
-  static const curl_library library = load(load_error);
+  static const curl_library library = load(library_files, load_error);
   // Never closed: transfers and the multi handle live until the service goes.
   error = load_error;
   return load_error.empty() ? &library : nullptr;

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <vector>
 
 namespace af {
 
@@ -24,6 +25,9 @@ struct curl_library {
 
   // Opened once; null, with the reason in `error`, when it cannot be.
   static const curl_library* open(std::string& error);
+  // The first of the files that opens, never closed; `error` says why each file tried did not
+  // open, or which functions the opened one lacks.
+  static curl_library load(const std::vector<const char*>& files, std::string& error);
 };
 
 }  // namespace af

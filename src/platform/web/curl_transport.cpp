@@ -27,7 +27,7 @@ class curl_transport : public web_transport {
     curl().multi_cleanup(multi_);
   }
 
-  bool start(transfer_id id, const std::string& url, const std::string* form_body,
+  std::string start(transfer_id id, const std::string& url, const std::string* form_body,
              std::size_t max_bytes, web_timeouts timeouts) override;
   void drop(transfer_id id) override;
   std::vector<std::pair<transfer_id, web_exchange>> pump() override;
@@ -57,7 +57,8 @@ class curl_transport : public web_transport {
     }
   };
 
-  bool open();
+  // Empty when libcurl is ready; else why not.
+  std::string open();
   web_exchange result(transfer& t, CURLcode code);
 
   CURLM* multi_ = nullptr;
@@ -66,24 +67,24 @@ class curl_transport : public web_transport {
 
 // With the first request: a run that asks for nothing (headless ones, most tests) skips the
 // library's loading and start-up, its TLS set-up among them.
-bool curl_transport::open() {
-  if (multi_) return true;
+std::string curl_transport::open() {
+  if (multi_) return {};
   std::string error;
   loaded = curl_library::open(error);
-  if (!loaded) return false;
+  if (!loaded) return error;
   static const bool initialised = curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)initialised;
   multi_ = curl().multi_init();
-  return multi_ != nullptr;
+  return multi_ ? "" : "libcurl has no memory for its transfers";
 }
 
-bool curl_transport::start(transfer_id id, const std::string& url, const std::string* form_body,
+std::string curl_transport::start(transfer_id id, const std::string& url, const std::string* form_body,
                            std::size_t max_bytes, web_timeouts timeouts) {
-  if (!open()) return false;
+  if (std::string error = open(); !error.empty()) return error;
   auto t = std::make_unique<transfer>();
   t->id = id;
   t->easy = curl().easy_init();
-  if (!t->easy) return false;
+  if (!t->easy) return "libcurl has no memory for the transfer";
   t->max_bytes = max_bytes;
   CURL* e = t->easy;
   if (form_body) {
@@ -106,9 +107,10 @@ bool curl_transport::start(transfer_id id, const std::string& url, const std::st
   curl().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
   curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
   curl().easy_setopt(e, CURLOPT_PRIVATE, t.get());
-  if (curl().multi_add_handle(multi_, e) != CURLM_OK) return false;
+  if (CURLMcode added = curl().multi_add_handle(multi_, e); added != CURLM_OK)
+    return "libcurl refused the transfer (multi error " + std::to_string(added) + ")";
   transfers_.push_back(std::move(t));
-  return true;
+  return {};
 }
 
 void curl_transport::drop(transfer_id id) {

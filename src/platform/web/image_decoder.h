@@ -4,6 +4,7 @@
 // finished pictures when its frame polls, on its own thread. The desktop decodes on a worker
 // thread; a browser hands the bytes to its own asynchronous image decoding.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,8 @@ class image_decoder {
   // The pictures finished since the last poll.
   virtual std::vector<decoded> poll() = 0;
 };
+
+// The build's own.
+std::unique_ptr<image_decoder> make_image_decoder();
 
 }  // namespace af

@@ -1,9 +1,7 @@
 #include "platform/web/picture_decoder.h"
 
 #include <stb/stb_image.h>
-#ifndef __EMSCRIPTEN__
 #include <zlib.h>
-#endif
 
 #include <array>
 #include <cstdint>
@@ -38,29 +36,6 @@ std::size_t png_raw_bytes(std::string_view b) {
 // what the header's picture needs. A chunk that claims more bytes than the file holds is refused
 // here too: the picture library makes room for the claim first (59 bytes asked for 2 GiB).
 // Other broken data is left to the decoder to name.
-#ifdef __EMSCRIPTEN__
-// The page has no zlib: the picture library's own inflater, into room for what the header
-// needs and one byte more, stops where the data would run past it.
-std::string png_inflates_within(std::string_view b, std::size_t most) {
-  std::string data;
-  for (std::size_t at = png_chunks_start; at + 8 <= b.size();) {
-    const std::size_t length = big_endian32(b, at);
-    if (b.substr(at + 4, 4) == "IEND") break;
-    if (b.size() - at < png_chunk_frame || length > b.size() - at - png_chunk_frame)
-      return "picture does not decode: a PNG chunk runs past the end of the file";
-    if (b.substr(at + 4, 4) == "IDAT") data.append(b.substr(at + 8, length));
-    at += png_chunk_frame + length;
-  }
-  if (data.empty() || most >= static_cast<std::size_t>(INT32_MAX)) return {};
-  std::string room(most + 1, '\0');
-  const int got = stbi_zlib_decode_buffer(room.data(), static_cast<int>(room.size()),
-                                          data.data(), static_cast<int>(data.size()));
-  if (got < 0 && std::string_view(stbi_failure_reason()) == "output buffer limit")
-    return "PNG whose pixel data inflates to more than the " + std::to_string(most) +
-           " bytes its header needs";
-  return {};
-}
-#else
 std::string png_inflates_within(std::string_view b, std::size_t most) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return "picture does not decode: no memory";
@@ -93,7 +68,6 @@ std::string png_inflates_within(std::string_view b, std::size_t most) {
            " bytes its header needs";
   return {};
 }
-#endif
 
 // Rows bottom to top, as the renderer's pictures are.
 image_data flipped(const unsigned char* top_first, int w, int h) {
@@ -111,10 +85,8 @@ image_data flipped(const unsigned char* top_first, int w, int h) {
 
 std::string decode_picture(std::string_view bytes, const picture_limits& limits,
                            image_data& out) {
-  if (bytes.size() > limits.max_bytes)
-    return "picture of more than " + std::to_string(limits.max_bytes) + " bytes";
   picture_size size;
-  if (std::string refused = check_picture_header(bytes, limits, size); !refused.empty())
+  if (std::string refused = check_picture_file(bytes, limits, size); !refused.empty())
     return refused;
   if (bytes.starts_with("\x89PNG"))
     if (std::string refused = png_inflates_within(bytes, png_raw_bytes(bytes)); !refused.empty())

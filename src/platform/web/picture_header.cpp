@@ -94,4 +94,11 @@ std::string check_picture_header(std::string_view bytes, const picture_limits& l
   return problem.empty() ? within_limits(size, limits) : problem;
 }
 
+std::string check_picture_file(std::string_view bytes, const picture_limits& limits,
+                               picture_size& size) {
+  if (bytes.size() > limits.max_bytes)
+    return "picture of more than " + std::to_string(limits.max_bytes) + " bytes";
+  return check_picture_header(bytes, limits, size);
+}
+
 }  // namespace af

@@ -25,5 +25,8 @@ struct picture_size {
 // within the limits, with its size in `size`; else why the picture is refused.
 std::string check_picture_header(std::string_view bytes, const picture_limits& limits,
                                  picture_size& size);
+// A whole downloaded file: no more bytes than the limit, then its header.
+std::string check_picture_file(std::string_view bytes, const picture_limits& limits,
+                               picture_size& size);
 
 }  // namespace af

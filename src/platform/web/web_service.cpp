@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/web/background_worker.h"
-#include "platform/web/worker_image_decoder.h"
 
 namespace af {
 
@@ -48,15 +47,16 @@ web_service::web_service(web_timeouts timeouts) : web_service(make_web_transport
 web_service::web_service(std::unique_ptr<web_transport> transport, web_timeouts timeouts)
     : transport_(std::move(transport)),
       timeouts_(timeouts),
-      pictures_(std::make_unique<worker_image_decoder>()),
+      pictures_(make_image_decoder()),
       readers_(std::make_unique<background_worker>()) {}
 
 web_service::~web_service() = default;
 
 web_request web_service::start(transfer t, const std::string& url, const std::string* form_body) {
   const web_transport::transfer_id id = next_id_++;
-  if (!transport_->start(id, url, form_body, t.max_bytes, timeouts_))
-    return web_request(failed("cannot start"));
+  if (std::string why = transport_->start(id, url, form_body, t.max_bytes, timeouts_);
+      !why.empty())
+    return web_request(failed("cannot start: " + why));
   auto reply = std::make_shared<web_reply>();
   t.reply = reply;
   transfers_.emplace(id, std::move(t));

@@ -30,8 +30,8 @@ class web_transport {
   virtual ~web_transport() = default;
 
   // A POST of the URL-encoded form body when there is one, else a GET; a reply longer than
-  // max_bytes is cut off. False when the transfer cannot start.
-  virtual bool start(transfer_id id, const std::string& url, const std::string* form_body,
+  // max_bytes is cut off. Empty when the transfer started; else why it cannot.
+  virtual std::string start(transfer_id id, const std::string& url, const std::string* form_body,
                      std::size_t max_bytes, web_timeouts timeouts) = 0;
   // Ends a transfer whose answer nobody waits for.
   virtual void drop(transfer_id id) = 0;

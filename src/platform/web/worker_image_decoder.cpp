@@ -24,4 +24,8 @@ std::vector<image_decoder::decoded> worker_image_decoder::poll() {
   return std::exchange(finished_, {});
 }
 
+std::unique_ptr<image_decoder> make_image_decoder() {
+  return std::make_unique<worker_image_decoder>();
+}
+
 }  // namespace af

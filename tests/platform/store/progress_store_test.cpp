@@ -672,8 +672,12 @@ TEST(progress_store_file, checkpoints_between_bursts_of_writes_keep_the_wal_from
   log_service log;
   const auto store = progress_store::open(dir.file(), log);
   constexpr int writes_per_scene = 200;
-  write_burst(*store, writes_per_scene);
-  store->checkpoint();
+  // A new store's WAL starts empty; from the first checkpoint on, each starts over with the
+  // checkpoint's own write, as every later scene's does.
+  for (int scene = 0; scene < 2; ++scene) {
+    write_burst(*store, writes_per_scene);
+    store->checkpoint();
+  }
   const auto after_one = wal_size(dir.file());
   for (int scene = 0; scene < 5; ++scene) {
     write_burst(*store, writes_per_scene);

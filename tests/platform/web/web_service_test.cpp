@@ -290,6 +290,27 @@ TEST_F(web_test, a_routine_resumes_with_the_reply_and_dies_with_its_object_unres
   server.release();
 }
 
+// A transport that cannot start anything, as the desktop's is without libcurl.
+struct refusing_transport : web_transport {
+  std::string start(transfer_id, const std::string&, const std::string*, std::size_t,
+                    web_timeouts) override {
+    return "libcurl cannot be opened: libcurl.so.4: no such file";
+  }
+  void drop(transfer_id) override {}
+  std::vector<std::pair<transfer_id, web_exchange>> pump() override { return {}; }
+};
+
+TEST(web_transport_refusal, fails_the_request_at_once_saying_why) {
+  web_service web(std::make_unique<refusing_transport>(), web_timeouts{});
+  for (web_request r : {web.post_form("http://127.0.0.1:1/", {}, 10),
+                        web.get_picture("http://127.0.0.1:1/p.png")}) {
+    EXPECT_TRUE(r.reply().done);
+    EXPECT_EQ(r.reply().error,
+              "cannot start: libcurl cannot be opened: libcurl.so.4: no such file");
+  }
+  EXPECT_EQ(web.transfers(), 0u);
+}
+
 TEST(web_without_service, a_request_fails_at_once) {
   test_world t;
   web_request r = post_form(t.w, "http://127.0.0.1:1/", {}, 10);
