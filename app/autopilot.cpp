@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 #include "battle/ai/ai_sys.h"
 #include "battle/aircraft/machinegun_sys.h"
@@ -366,29 +365,33 @@ float hull_radius(const scene_object& o) {
 
 void read_enemies(const world& w, scene_object& me, autopilot::view& v) {
   scene_object& side = me.root();
-  for (scene_object* o : w.find_all_with_tag("Player")) {
-    if (&o->root() == &side) continue;
+  w.for_each_with_tag("Player", [&](scene_object& o) {
+    if (&o.root() == &side) return;
     autopilot::enemy_view e;
-    e.id = o->serial();
-    e.position = o->position();
-    e.forward = o->forward();
-    const rigid_body* body = o->get_component<rigid_body>();
+    e.id = o.serial();
+    e.position = o.position();
+    e.forward = o.forward();
+    const rigid_body* body = o.get_component<rigid_body>();
     e.velocity = body ? body->velocity() : vec3(0);
-    e.radius = hull_radius(*o);
+    e.radius = hull_radius(o);
     v.enemies.push_back(e);
-  }
+  });
 }
 
-// The aircraft the main camera's controls steer, while they steer it.
-std::optional<autopilot::view> read_view(const world& w) {
+// The aircraft the main camera's controls steer, while they steer it. The view is filled anew
+// in place: its list of enemies keeps its room from frame to frame.
+bool read_view(const world& w, autopilot::view& v) {
   scene_object* eye = w.find_with_tag(camera::main_tag);
   const cam_sys* controls = eye ? eye->get_component<cam_sys>() : nullptr;
-  if (!controls || !controls->player || !controls->plane_sys) return std::nullopt;
+  if (!controls || !controls->player || !controls->plane_sys) return false;
   const plane_sys& flight = *controls->plane_sys;
-  if (flight.crash || (controls->ai_sys && controls->ai_sys->enabled())) return std::nullopt;
+  if (flight.crash || (controls->ai_sys && controls->ai_sys->enabled())) return false;
   scene_object& me = *controls->player;
 
-  autopilot::view v;
+  std::vector<autopilot::enemy_view> room = std::move(v.enemies);
+  room.clear();
+  v = autopilot::view{};
+  v.enemies = std::move(room);
   v.time = w.time.time();
   v.position = me.position();
   v.forward = me.forward();
@@ -404,7 +407,7 @@ std::optional<autopilot::view> read_view(const world& w) {
   read_weapons(flight, v);
   read_ground(w, flight, v);
   read_enemies(w, me, v);
-  return v;
+  return true;
 }
 
 }  // namespace
@@ -419,12 +422,11 @@ autopilot& autopilot::attach(world& w) {
 }
 
 void autopilot::before_frame(world& w) {
-  std::optional<view> v = read_view(w);
-  if (!v) {
+  if (!read_view(w, view_)) {
     keyboard_.release(w.input);
     return;
   }
-  keyboard_.feed(w.input, pilot_.decide(*v), v->sniper_mode, v->time);
+  keyboard_.feed(w.input, pilot_.decide(view_), view_.sniper_mode, view_.time);
 }
 
 }  // namespace af

@@ -113,6 +113,7 @@ class autopilot : public world_system {
  private:
   pilot pilot_;
   keyboard keyboard_;
+  view view_;  // this frame's, kept for its room
 };
 
 }  // namespace af

@@ -23,25 +23,32 @@ void dir_mark::start() {
   }
 }
 
-void dir_mark::aim(scene_object& arrow, const scene_object& target) {
-  const scene_object& eye = mark_sys->object();
+namespace {
+// Parked arrows stay parked for frames on end: no new transform when nothing moves.
+void place(scene_object& arrow, vec3 at) {
+  if (arrow.local_position() != at) arrow.set_local_position(at);
+}
+}  // namespace
+
+void dir_mark::aim(scene_object& arrow, const scene_object& eye, const scene_object& target) {
   const vec3 from = eye.position() + eye.forward() * aim_ahead;
   const vec3 to = target.position() - from;
   arrow.set_forward(to);
   dot_value = glm::dot(arrow.forward(), object().forward());
   const bool telling = dot_value >= -max_alignment && dot_value <= max_alignment;
-  arrow.set_local_position(telling ? shown_at : parked_at);
+  place(arrow, telling ? shown_at : parked_at);
 }
 
 void dir_mark::update() {
+  const af::mark_sys* marks = mark_sys.get();
   for (std::size_t i = 0; i < dir_mark_all.size(); ++i) {
     scene_object* arrow = dir_mark_all[i].get();
     if (!arrow) continue;
-    const bool listed = mark_sys && i < mark_sys->enemy.size() && mark_sys->enemy[i];
-    if (listed)
-      aim(*arrow, *mark_sys->enemy[i]);
+    const scene_object* target = marks && i < marks->enemy.size() ? marks->enemy[i].get() : nullptr;
+    if (target)
+      aim(*arrow, marks->object(), *target);
     else
-      arrow->set_local_position(parked_at);
+      place(*arrow, parked_at);
   }
 }
 

@@ -33,7 +33,7 @@ class dir_mark : public typed_component<dir_mark> {
   void update() override;
 
  private:
-  void aim(scene_object& arrow, const scene_object& target);
+  void aim(scene_object& arrow, const scene_object& eye, const scene_object& target);
 };
 
 }  // namespace af

@@ -256,11 +256,16 @@ void ai_sys::attack() {
   // This pass's board holds the positions of the aircraft still on it, side by side.
   const target_board::entry_list& board =
       target_board::of(world()).current(world(), enemytag, target_board::pass::repeats);
+  // Walks the board alongside the list: both hold the aircraft in the same order.
+  std::size_t next_entry = 0;
   for (const object_ref& target : enemy_all) {
     // Half the list is the own side's empty entries: no lookup for those.
-    if (target.raw.index == 0) continue;
+    if (target.raw.index == 0) {
+      ++next_entry;
+      continue;
+    }
     vec3 there;
-    if (!board.position_of(target.raw, there)) {
+    if (!board.position_of(target.raw, next_entry, there)) {
       scene_object* t = target.get();
       if (!t) continue;
       there = t->position();

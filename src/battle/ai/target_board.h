@@ -53,11 +53,16 @@ class target_board : public world_system {
     // The side number of a root, or no_side when none of the list is under it.
     std::uint32_t side_of(const scene_object* root) const;
     // Where the object of the reference is, when it is on the list (only a board's own list
-    // knows).
-    bool position_of(raw_handle h, vec3& at) const {
-      if (h.index >= entry_of_slot_.size()) return false;
-      const std::uint32_t i = entry_of_slot_[h.index];
-      if (i >= handles.size() || !(handles[i] == h)) return false;
+    // knows). A pilot's kept list mostly lines up with the board's entries, so the entry at
+    // `hint` is tried before the slot table; on success `hint` moves past the entry found.
+    bool position_of(raw_handle h, std::size_t& hint, vec3& at) const {
+      std::size_t i = hint;
+      if (i >= handles.size() || !(handles[i] == h)) {
+        if (h.index >= entry_of_slot_.size()) return false;
+        i = entry_of_slot_[h.index];
+        if (i >= handles.size() || !(handles[i] == h)) return false;
+      }
+      hint = i + 1;
       at = {x[i], y[i], z[i]};
       return true;
     }

@@ -51,6 +51,8 @@ void set_text(const ref<ui_label>& label, std::string text) {
 void set_fill(const object_ref& bar, float fraction) {
   if (!bar) return;
   vec3 s = bar->local_scale();
+  // Most gauges stay full for seconds: no new transform for an unchanged bar.
+  if (s.x == fraction) return;
   s.x = fraction;
   bar->set_local_scale(s);
 }

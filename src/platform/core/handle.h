@@ -21,8 +21,9 @@ class handle_table {
  public:
   // Inline, like lookup: a battle's start takes tens of thousands at once.
   static raw_handle acquire(void* target) {
-    std::vector<slot>& s = slots();
-    std::vector<std::uint32_t>& f = free_slots();
+    std::vector<slot>& s = slots_;
+    if (s.empty()) s.emplace_back();  // slot 0 stays empty
+    std::vector<std::uint32_t>& f = free_slots_;
     std::uint32_t index;
     if (!f.empty()) {
       index = f.back();
@@ -39,9 +40,8 @@ class handle_table {
   static void make_room(std::size_t n);
   // Inline: every reference read in the game goes through here.
   static void* lookup(raw_handle h) {
-    const std::vector<slot>& s = slots();
-    if (h.index == 0 || h.index >= s.size()) return nullptr;
-    const slot& at = s[h.index];
+    if (h.index == 0 || h.index >= slots_.size()) return nullptr;
+    const slot& at = slots_[h.index];
     return at.generation == h.generation ? at.target : nullptr;
   }
 
@@ -50,14 +50,10 @@ class handle_table {
     void* target = nullptr;
     std::uint32_t generation = 1;
   };
-  static std::vector<slot>& slots() {
-    static std::vector<slot> s(1);  // slot 0 stays empty
-    return s;
-  }
-  static std::vector<std::uint32_t>& free_slots() {
-    static std::vector<std::uint32_t> f;
-    return f;
-  }
+  // Constant-initialised, so a lookup reads them without a guard; the first acquire adds
+  // slot 0, which stays empty.
+  static constinit inline std::vector<slot> slots_;
+  static constinit inline std::vector<std::uint32_t> free_slots_;
 };
 
 class object_ref {

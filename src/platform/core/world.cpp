@@ -224,6 +224,7 @@ void world::mark_destroyed(scene_object& o) {
     if (c->awoken_) c->on_destroy();
     handle_table::release(c->handle_);
   }
+  note_owner_gone();
   for (auto& s : systems_) s->on_object_destroyed(o);
   unindex_tag(o, o.tag_);
   handle_table::release(o.handle_);
@@ -250,6 +251,7 @@ void world::destroy_component(component* c) {
   component_losses_.push_back(c->object_);
   if (c->awoken_) c->on_destroy();
   handle_table::release(c->handle_);
+  note_owner_gone();
   has_destroyed_ = true;
 }
 
@@ -613,6 +615,7 @@ void world::cancel_schedules(component& c) {
   // Marked, not erased: this may run inside the timer pass.
   for (timer& t : timers_)
     if (t.owner == c.handle_) t.owner = {};
+  timers_to_sweep_ = true;
 }
 
 void world::run_timers() {
@@ -621,17 +624,22 @@ void world::run_timers() {
   for (std::size_t i = 0, n = timers_.size(); i < n; ++i) {
     for (int calls = 0; calls < max_catch_up_calls; ++calls) {
       timer& t = timers_[i];
+      if (t.due > now) break;
       auto* c = static_cast<component*>(handle_table::lookup(t.owner));
-      if (!c || t.due > now) break;
+      if (!c) break;
       const method_info* m = t.method;
       if (t.repeat && t.interval > 0) {
         t.due += t.interval;
       } else {
         t.owner = {};  // a delayed call runs once
+        timers_to_sweep_ = true;
       }
       m->call(c, {});
     }
   }
+  // Most frames end no timer and destroy nothing: the list stays as it is.
+  if (!timers_to_sweep_) return;
+  timers_to_sweep_ = false;
   std::erase_if(timers_, [](const timer& t) { return !handle_table::lookup(t.owner); });
 }
 
@@ -652,9 +660,8 @@ void world::adopt_routine(component& owner, routine r) {
 void world::run_routines() {
   for (std::size_t i = 0, n = routines_.size(); i < n; ++i) {
     // Index access: a resumed routine may start others and grow the list.
-    if (!handle_table::lookup(routines_[i].owner)) continue;
     routine_entry& e = routines_[i];
-    if (frame_ < e.due_frame) continue;
+    if (frame_ < e.due_frame || !handle_table::lookup(e.owner)) continue;
     const wait_request& w = e.r.wait();
     if (w.what == wait_request::kind::condition) {
       if (!w.ready()) continue;
@@ -663,8 +670,13 @@ void world::run_routines() {
       if (now + time_epsilon < e.due_time) continue;
     }
     routines_[i].r.resume();
-    if (!routines_[i].r.done() && handle_table::lookup(routines_[i].owner)) arm(routines_[i]);
+    if (!routines_[i].r.done() && handle_table::lookup(routines_[i].owner))
+      arm(routines_[i]);
+    else
+      routines_to_sweep_ = true;
   }
+  if (!routines_to_sweep_) return;
+  routines_to_sweep_ = false;
   std::erase_if(routines_,
                 [](routine_entry& e) { return e.r.done() || !handle_table::lookup(e.owner); });
 }

@@ -244,6 +244,10 @@ class world {
   bool activation_seen_ = false;
   std::vector<timer> timers_;
   std::vector<routine_entry> routines_;
+  // Whether a timer or routine may have ended, or its owner gone, since its list was swept.
+  bool timers_to_sweep_ = false;
+  bool routines_to_sweep_ = false;
+  void note_owner_gone() { timers_to_sweep_ = routines_to_sweep_ = true; }
   std::vector<std::pair<double, raw_handle>> delayed_destroys_;
   bool has_destroyed_ = false;
   // Live objects that lost a component since the last release: the only ones to tidy.

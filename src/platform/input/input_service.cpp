@@ -223,19 +223,20 @@ void input_service::begin_frame(double dt) {
   clear_frame_flags();
   // An item (a key, a button, a touch) changes at most once per frame; a second change and
   // everything after it for that item waits for the next frame, keeping their order.
-  std::vector<event> later;
-  std::vector<std::int64_t> changed;
-  std::vector<std::int64_t> blocked;
+  // The lists keep their room from frame to frame: input comes every frame.
+  later_.clear();
+  changed_.clear();
+  blocked_.clear();
   for (const event& e : queue_) {
     auto it = item_of(e);
-    if (it && (contains(blocked, *it) || (is_transition(e.kind) && contains(changed, *it)))) {
-      later.push_back(e);
-      blocked.push_back(*it);
+    if (it && (contains(blocked_, *it) || (is_transition(e.kind) && contains(changed_, *it)))) {
+      later_.push_back(e);
+      blocked_.push_back(*it);
       continue;
     }
-    if (apply(e) && it) changed.push_back(*it);
+    if (apply(e) && it) changed_.push_back(*it);
   }
-  queue_ = std::move(later);
+  queue_.swap(later_);
   ramp_key_axes(static_cast<float>(dt));
 }
 

@@ -184,6 +184,10 @@ class input_service {
   float stick_axis(int axis) const;
 
   std::vector<event> queue_;
+  // begin_frame's working lists.
+  std::vector<event> later_;
+  std::vector<std::int64_t> changed_;
+  std::vector<std::int64_t> blocked_;
   std::array<switch_state, key_count> keys_{};
   std::array<switch_state, joystick_button_count> buttons_{};
   std::vector<touch> touches_;

@@ -10,6 +10,9 @@ namespace af {
 namespace {
 // Particles a burst or a second may make: more is a mistake, and each one takes memory.
 constexpr float max_emission_count = 10000;
+// Room made at an emitter's first emission, enough for a tracer or a small effect: a fight's
+// start then does not grow thousands of particle lists step by step.
+constexpr std::size_t first_room = 16;
 }  // namespace
 
 void particle_emitter::describe(describer<particle_emitter>& d) {
@@ -62,6 +65,8 @@ void particle_emitter::emit_continuously(float dt) {
 
 void particle_emitter::emit_particles(int count) {
   if (count <= 0) return;
+  if (particles_.capacity() == 0)
+    particles_.reserve(std::max(first_room, static_cast<std::size_t>(count)));
   has_emitted_ = true;
   random_source& rnd = world().random;
   vec3 from = object().position();

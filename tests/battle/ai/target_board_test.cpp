@@ -106,15 +106,51 @@ TEST_F(target_board_test, a_kept_enemy_list_outlives_the_next_gathering_and_posi
   EXPECT_EQ(kept[2].get(), &b2);
 
   vec3 at;
-  ASSERT_TRUE(second.position_of(b2.handle(), at));
+  std::size_t hint = 0;
+  ASSERT_TRUE(second.position_of(b2.handle(), hint, at)) << "not at the hinted entry";
   EXPECT_EQ(at, vec3(30, 0, 0));
-  ASSERT_TRUE(second.position_of(a1.handle(), at));
+  EXPECT_EQ(hint, 2u) << "past b2's entry";
+  ASSERT_TRUE(second.position_of(a1.handle(), hint, at)) << "behind the hint";
   EXPECT_EQ(at, vec3(1, 0, 0));
-  EXPECT_FALSE(second.position_of(kept[1].raw, at)) << "destroyed";
+  EXPECT_EQ(hint, 1u);
+  hint = 0;
+  EXPECT_FALSE(second.position_of(kept[1].raw, hint, at)) << "destroyed";
+  EXPECT_EQ(hint, 0u) << "a miss leaves the hint where it was";
+  hint = 7;
+  ASSERT_TRUE(second.position_of(a1.handle(), hint, at)) << "a hint past the end";
   a1.set_tag("dead_plane");
   target_board::note_change(t.w);
-  EXPECT_FALSE(now().position_of(a1.handle(), at)) << "no longer tagged";
-  EXPECT_FALSE(now().position_of(raw_handle{}, at)) << "the empty reference";
+  hint = 0;
+  EXPECT_FALSE(now().position_of(a1.handle(), hint, at)) << "no longer tagged";
+  EXPECT_FALSE(now().position_of(raw_handle{}, hint, at)) << "the empty reference";
+}
+
+// The firing step walks a pilot's kept list beside the board: each entry where the hint says,
+// and the walk back in step after an aircraft has left the board in between.
+TEST_F(target_board_test, a_kept_list_walked_with_a_hint_finds_every_position_after_a_loss) {
+  scene_object& side_a = *t.w.create_object("side_a");
+  scene_object& side_b = *t.w.create_object("side_b");
+  aircraft(&side_a, {1, 0, 0});
+  std::vector<scene_object*> enemies;
+  for (int i = 0; i < 4; ++i) enemies.push_back(&aircraft(&side_b, {10.0f * i, 0, 0}));
+  const auto& first = now();
+  const target_board::target_list kept = first.enemies_of(first.side_of(&side_a));
+
+  t.frames(1);
+  t.w.destroy(enemies[1]);
+  const auto& second = now();
+  std::vector<vec3> found;
+  std::size_t hint = 0;
+  for (const object_ref& target : kept) {
+    vec3 at;
+    if (target.raw.index == 0) {
+      ++hint;
+      continue;
+    }
+    if (second.position_of(target.raw, hint, at)) found.push_back(at);
+  }
+  EXPECT_EQ(found, (std::vector<vec3>{{0, 0, 0}, {20, 0, 0}, {30, 0, 0}}));
+  EXPECT_EQ(hint, second.objects.size());
 }
 
 }  // namespace

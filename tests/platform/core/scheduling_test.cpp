@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <string>
 
 #include "platform/test_components.h"
 #include "test_world.h"
@@ -95,6 +97,47 @@ TEST_F(scheduling_test, delayed_call_runs_once) {
   t.step(3);
   EXPECT_EQ(p->count, 1);
 }
+
+// Each way a timer stops for good takes it off the list within a frame; a repeat that runs on
+// stays, and so does the other component's.
+struct timer_end {
+  const char* name;
+  void (*end)(world&, probe&);
+};
+void PrintTo(const timer_end& e, std::ostream* os) { *os << e.name; }
+
+class timer_list_test : public scheduling_test,
+                        public ::testing::WithParamInterface<timer_end> {};
+
+TEST_P(timer_list_test, a_timer_that_can_no_longer_run_leaves_the_list) {
+  probe* ending = make<probe>();
+  probe* staying = make<probe>();
+  staying->invoke_repeating("tick", 0.0f, 0.1f);
+  ending->invoke_repeating("tick", 0.0f, 0.1f);
+  t.frames(2);
+  ASSERT_EQ(t.w.timer_count(), 2u);
+  GetParam().end(t.w, *ending);
+  t.frames(1);
+  EXPECT_EQ(t.w.timer_count(), 1u);
+  const int before = staying->count;
+  t.step(0.5);
+  EXPECT_GT(staying->count, before) << "the repeat that stays still runs";
+  EXPECT_EQ(t.w.timer_count(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ways_to_end, timer_list_test,
+    ::testing::Values(
+        timer_end{"cancelled", [](world&, probe& p) { p.cancel_invokes(); }},
+        timer_end{"object_destroyed", [](world& w, probe& p) { w.destroy(&p.object()); }},
+        timer_end{"component_destroyed", [](world& w, probe& p) { w.destroy_component(&p); }},
+        timer_end{"delayed_call_ran",
+                  [](world& w, probe& p) {
+                    p.cancel_invokes();
+                    w.step(0.02);  // the cancelled repeat is swept first
+                    p.invoke("tick", 0.01f);
+                  }}),
+    [](const ::testing::TestParamInfo<timer_end>& info) { return std::string(info.param.name); });
 
 TEST_F(scheduling_test, routine_waits_resume_in_the_first_frame_the_time_has_passed) {
   auto* c = make<counting_routines>();
