@@ -323,7 +323,9 @@ GLuint gl_renderer::state::texture_named(std::string_view name) {
   GLuint t = 0;
   if (image.width > 0) {
     t = make_texture(image.width, image.height, GL_RGBA, image.rgba.data());
-    upload_smaller_levels(image);
+    // A picture that arrives while the game runs lies on the overlay near its own size: making
+    // its smaller levels would only put a spike into the frame it arrives in.
+    if (!fresh) upload_smaller_levels(image);
     // The land's detail tiles; overlay pictures stretch their edge pixels instead (a sight
     // wider than its square) and never bleed the opposite edge into their border.
     GLint wrap = name.starts_with("ui/") ? GL_CLAMP_TO_EDGE : GL_REPEAT;
