@@ -50,10 +50,11 @@ class handle_table {
     void* target = nullptr;
     std::uint32_t generation = 1;
   };
-  // Constant-initialised, so a lookup reads them without a guard; the first acquire adds
-  // slot 0, which stays empty.
-  static constinit inline std::vector<slot> slots_;
-  static constinit inline std::vector<std::uint32_t> free_slots_;
+  // Members rather than function statics, so a lookup reads them without a guard (the
+  // browser's library has no constant vector, so no constinit); the first acquire adds slot 0,
+  // which stays empty.
+  static inline std::vector<slot> slots_;
+  static inline std::vector<std::uint32_t> free_slots_;
 };
 
 class object_ref {
