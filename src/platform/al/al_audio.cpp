@@ -168,6 +168,15 @@ void al_audio::take_clips(synthesised_set clips) {
   }
 }
 
+// One a frame: all of them in the frame they arrive in would copy megabytes of samples into
+// the sound library at once, a frame several times as long as the others.
+void al_audio::take_one_arrived_clip() {
+  if (arrived_clips_.empty()) return;
+  synthesised_set one;
+  one.insert(arrived_clips_.extract(arrived_clips_.begin()));
+  take_clips(std::move(one));
+}
+
 // At least one layer of a clip, then as many as fit in the time.
 void al_audio::make_clips_within(double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -200,7 +209,8 @@ void al_audio::after_frame(world& w) {
   if (alcGetCurrentContext() != context_) alcMakeContextCurrent(context_);
   if (pending_clips_.valid() &&
       pending_clips_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-    take_clips(pending_clips_.get());
+    arrived_clips_ = pending_clips_.get();
+  take_one_arrived_clip();
   make_clips_within(clip_seconds_per_frame);
   paused_ = w.time.time_scale == 0;
   double dt = w.time.unscaled_delta_time();

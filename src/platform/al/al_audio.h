@@ -84,9 +84,11 @@ class al_audio : public world_system {
   al_audio(log_service& log, float master, float effects, ALCdevice* device, ALCcontext* context,
            render_samples_function render_samples);
   void take_clips(synthesised_set clips);
+  void take_one_arrived_clip();
   // Clips still being made: a voice that waits for one keeps its clock.
   bool making_clips() const {
-    return pending_clips_.valid() || !clips_to_make_.empty() || making_;
+    return pending_clips_.valid() || !arrived_clips_.empty() || !clips_to_make_.empty() ||
+           making_;
   }
   void make_clips_within(double seconds);
   void place_listener(world& w);
@@ -111,6 +113,7 @@ class al_audio : public world_system {
   int rate_ = 0;
   std::vector<ALuint> sources_;
   std::future<synthesised_set> pending_clips_;
+  synthesised_set arrived_clips_;  // made, and handed to the sound library one a frame
   // Made on the frames' thread, a few layers a frame.
   std::vector<std::string_view> clips_to_make_;
   std::optional<clip_maker> making_;
