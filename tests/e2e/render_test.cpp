@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/run_binary.h"
+#include "under_ci.h"
 
 namespace af {
 namespace {
@@ -32,11 +33,6 @@ struct picture {
     return all ? static_cast<double>(n) / all : 0;
   }
 };
-
-bool under_ci() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
-}
 
 // Runs the game in a window of the offscreen driver and loads its picture.
 picture shoot(const std::string& name, const std::string& args) {

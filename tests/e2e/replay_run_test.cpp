@@ -1,4 +1,5 @@
 // A run recorded with --record replays headless from its file alone to the same end.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-
 #include "e2e/run_binary.h"
+#include "under_ci.h"
 
 namespace af::e2e {
 namespace {
@@ -89,8 +89,7 @@ TEST(replay_run, a_windowed_sortie_replays_headless_to_the_same_state_hash) {
       (dir / "script.txt").string() + " --record " + recording + " 2>&1");
   ASSERT_EQ(windowed.exit_code, 0) << windowed.out;
   if (windowed.out.find("running headless") != std::string::npos) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::string(ci) == "true") FAIL() << windowed.out;
+    if (under_ci()) FAIL() << windowed.out;
     GTEST_SKIP() << "no OpenGL context: " << windowed.out;
   }
   run_result replayed = run_airfight("--headless --data-dir " + (dir / "again").string() +
@@ -152,7 +151,8 @@ TEST_P(hostile_header, is_refused_with_exit_2_before_anything_is_touched) {
   std::ofstream(victim) << "the user's own file\n";
   std::vector<std::string> lines = lines_of(recording);
   std::string extra = c.flags;
-  for (std::size_t at; (at = extra.find("$D")) != std::string::npos;) extra.replace(at, 2, dir.string());
+  for (std::size_t at; (at = extra.find("$D")) != std::string::npos;)
+    extra.replace(at, 2, dir.string());
   lines[0] += " " + extra;
   write_lines(recording, lines);
   run_result r = run_airfight("--headless --data-dir " + (dir / "again").string() +
@@ -187,9 +187,9 @@ TEST(replay_run, a_replay_of_other_content_says_so_and_does_not_start) {
                                  (dir / "same").string() + " --input-script " + recording.string());
   EXPECT_EQ(same.exit_code, 0) << "a copy of the same content is the same content";
   std::ofstream(content / "scenes" / "test.json", std::ios::app) << "\n";
-  run_result other = run_airfight("--headless --content-dir " + content.string() +
-                                  " --data-dir " + (dir / "again").string() + " --input-script " +
-                                  recording.string() + " 2>&1");
+  run_result other =
+      run_airfight("--headless --content-dir " + content.string() + " --data-dir " +
+                   (dir / "again").string() + " --input-script " + recording.string() + " 2>&1");
   EXPECT_EQ(other.exit_code, 2) << other.out;
   EXPECT_THAT(other.out, HasSubstr("the replay header: recorded with other content"));
   run_result none = run_airfight("--headless --content-dir " + (dir / "none").string() +
@@ -203,9 +203,10 @@ TEST(replay_run, a_replay_of_other_content_says_so_and_does_not_start) {
 TEST(replay_run, a_recording_cut_short_stops_at_its_last_line) {
   const fs::path dir = fresh_dir("replay-cut-short");
   const fs::path recording = dir / "run.txt";
-  run_result recorded = run_airfight("--headless --scene test --mission 0 --seed 5 --autopilot "
-                                     "--seconds 20 --data-dir " + (dir / "first").string() +
-                                     " --record " + recording.string());
+  run_result recorded = run_airfight(
+      "--headless --scene test --mission 0 --seed 5 --autopilot "
+      "--seconds 20 --data-dir " +
+      (dir / "first").string() + " --record " + recording.string());
   ASSERT_EQ(recorded.exit_code, 0) << recorded.out;
   std::vector<std::string> kept;
   for (const std::string& line : lines_of(recording))
@@ -229,7 +230,8 @@ TEST(replay_run, recording_onto_the_input_script_is_refused_and_leaves_it_whole)
   fs::create_symlink(script, dir / "link.txt");
   fs::create_hard_link(script, dir / "hard.txt");
   fs::create_directories(dir / "sub");
-  for (const fs::path& record : {script, dir / "link.txt", dir / "hard.txt", dir / "sub" / ".." / "moves.txt"}) {
+  for (const fs::path& record :
+       {script, dir / "link.txt", dir / "hard.txt", dir / "sub" / ".." / "moves.txt"}) {
     run_result r = run_airfight("--headless --scene test --seconds 1 --data-dir " +
                                 (dir / "data").string() + " --input-script " + script.string() +
                                 " --record " + record.string() + " 2>&1");

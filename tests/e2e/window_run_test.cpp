@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/run_binary.h"
+#include "under_ci.h"
 
 namespace af {
 namespace {
@@ -37,9 +38,8 @@ TEST_P(window_run, windowed_sortie_ends_as_the_headless_one) {
   e2e::run_result windowed = e2e::run_airfight(common + (dir / "b").string() + " 2>&1");
   ASSERT_EQ(headless.exit_code, 0);
   ASSERT_EQ(windowed.exit_code, 0) << windowed.out;
-  const char* ci = std::getenv("CI");
   if (windowed.out.find("running headless") != std::string::npos) {
-    if (ci && std::string(ci) == "true") FAIL() << windowed.out;
+    if (under_ci()) FAIL() << windowed.out;
     GTEST_SKIP() << "no OpenGL context: " << windowed.out;
   }
   EXPECT_EQ(without_wall_time(windowed.out), without_wall_time(headless.out));

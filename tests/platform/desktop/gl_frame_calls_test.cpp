@@ -19,6 +19,7 @@
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
 #include "test_world.h"
+#include "under_ci.h"
 
 namespace af {
 namespace {
@@ -84,11 +85,10 @@ struct counters {
 };
 using picture_calls = counters<generate_mipmap, tex_image>;
 using stream_calls = counters<bind_buffer, buffer_data>;
-using draw_calls = counters<tex_image, tex_sub_image, draw_arrays, draw_arrays_instanced,
-                            draw_elements_instanced>;
-using waiting_calls = counters<get_integer, get_float, get_boolean, get_error,
-                               get_uniform_location, read_pixels, fence_sync, client_wait_sync,
-                               map_buffer_range>;
+using draw_calls =
+    counters<tex_image, tex_sub_image, draw_arrays, draw_arrays_instanced, draw_elements_instanced>;
+using waiting_calls = counters<get_integer, get_float, get_boolean, get_error, get_uniform_location,
+                               read_pixels, fence_sync, client_wait_sync, map_buffer_range>;
 
 class gl_frame_calls_test : public ::testing::Test {
  protected:
@@ -129,8 +129,7 @@ class gl_frame_calls_test : public ::testing::Test {
     try {
       attach_desktop(w(), o);
     } catch (const desktop_error& e) {
-      const char* ci = std::getenv("CI");
-      if (ci && std::string(ci) == "true") ADD_FAILURE() << e.what();
+      if (under_ci()) ADD_FAILURE() << e.what();
       return false;
     }
     return true;
@@ -140,7 +139,8 @@ class gl_frame_calls_test : public ::testing::Test {
   ui_label* label = nullptr;
 };
 
-TEST_F(gl_frame_calls_test, pictures_come_with_their_smaller_levels_and_none_is_drawn_by_the_driver) {
+TEST_F(gl_frame_calls_test,
+       pictures_come_with_their_smaller_levels_and_none_is_drawn_by_the_driver) {
   if (!open_window()) GTEST_SKIP() << "no OpenGL context";
   picture_calls::install();
   // The first frame makes the scene's pictures.

@@ -7,10 +7,9 @@
 #include <stb/stb_image.h>
 
 #define GLM_ENABLE_EXPERIMENTAL
-#include <glm/gtx/string_cast.hpp>
-
 #include <cstdlib>
 #include <filesystem>
+#include <glm/gtx/string_cast.hpp>
 
 #include "e2e/run_binary.h"
 #include "platform/desktop/desktop_backend.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
 #include "test_world.h"
+#include "under_ci.h"
 
 namespace af {
 namespace {
@@ -75,8 +75,7 @@ class gl_renderer_test : public ::testing::Test {
     try {
       attach_desktop(w(), o);
     } catch (const desktop_error& e) {
-      const char* ci = std::getenv("CI");
-      if (ci && std::string(ci) == "true") ADD_FAILURE() << e.what();
+      if (under_ci()) ADD_FAILURE() << e.what();
       return false;
     }
     w().step(0.02);

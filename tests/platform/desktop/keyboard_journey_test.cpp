@@ -16,6 +16,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/ui/ui_focus.h"
 #include "platform/ui/ui_image.h"
+#include "under_ci.h"
 
 namespace af {
 namespace {
@@ -40,8 +41,7 @@ class keyboard_journey : public ::testing::Test {
     o.language = "zh";
     app = std::make_unique<game_app>(o);
     if (!app->desktop()) {
-      const char* ci = std::getenv("CI");
-      if (ci && std::string(ci) == "true") FAIL() << "no window";
+      if (under_ci()) FAIL() << "no window";
       GTEST_SKIP() << "no window or no OpenGL 3.3 here";
     }
     app->game_world().load_scene_now(o.scene);
