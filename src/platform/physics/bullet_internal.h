@@ -71,12 +71,15 @@ struct rigid_body::state {
   static void* operator new(std::size_t size) { return small_list_pools().take(size); }
   static void operator delete(void* p, std::size_t size) { small_list_pools().give_back(p, size); }
   physics_world::state* physics = nullptr;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionShape>,
+              pooled_allocator<std::unique_ptr<btCollisionShape>>>
+      shapes;
   std::unique_ptr<btCompoundShape> compound;  // with no or several colliders
   std::unique_ptr<btRigidBody> body;
-  std::vector<collider*> members;  // in the order of the shape's children
-  std::size_t slot = 0;            // index in physics_world::state::bodies while in the world
-  vec3 velocity{0};                // while out of the world
+  // In the order of the shape's children.
+  std::vector<collider*, pooled_allocator<collider*>> members;
+  std::size_t slot = 0;  // index in physics_world::state::bodies while in the world
+  vec3 velocity{0};      // while out of the world
   vec3 pending_force{0};
   vec3 synced_position{0};
   quat synced_rotation{1, 0, 0, 0};
