@@ -86,7 +86,12 @@ bool walk_json_files(int dir, const std::string& prefix, Visit& visit) {
   while (const dirent* e = ::readdir(listing)) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    const bool maybe_folder = e->d_type == DT_DIR || e->d_type == DT_UNKNOWN;
+    if (e->d_type == DT_DIR) {
+      subfolders.emplace_back(name);
+      continue;
+    }
+    // Some file systems do not tell the kind of an entry.
+    const bool maybe_folder = e->d_type == DT_UNKNOWN;
     if (!maybe_folder && !is_json(name)) continue;
     struct stat st {};
     if (maybe_folder) {

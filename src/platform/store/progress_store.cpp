@@ -97,6 +97,13 @@ class statement_use {
   sqlite3_stmt* statement_;
 };
 
+// Before the first connection of the process: each would otherwise begin by laying out a cache of
+// twenty pages, touching every one of them, for a file of two or three.
+void skip_bulk_page_cache() {
+  [[maybe_unused]] static const int refused_once_in_use =
+      sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
 statement_ptr prepare(sqlite3* db, const char* sql, int& rc) {
   sqlite3_stmt* raw = nullptr;
   rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
@@ -395,6 +402,7 @@ std::unique_ptr<progress_store::impl> progress_store::impl::connect_once(const s
                                                                          fault& problem) {
   auto state = std::make_unique<impl>();
   state->name = file;
+  skip_bulk_page_cache();
   sqlite3* raw = nullptr;
   const int rc =
       sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -416,6 +424,7 @@ std::unique_ptr<progress_store::impl> progress_store::impl::connect_read_only(
     auto state = std::make_unique<impl>();
     state->name = file;
     state->read_only = true;
+    skip_bulk_page_cache();
     sqlite3* raw = nullptr;
     const std::string uri = "file:" + uri_path(file) + "?" + mode;
     const int rc =
