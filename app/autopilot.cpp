@@ -158,11 +158,19 @@ const autopilot::enemy_view* autopilot::pilot::choose_target(const view& v) {
   };
   const enemy_view* best = nullptr;
   const enemy_view* current = nullptr;
+  float best_cost = 0, current_cost = 0;
   for (const enemy_view& e : v.enemies) {
-    if (!best || cost(e) < cost(*best)) best = &e;
-    if (e.id == target_id_) current = &e;
+    const float c = cost(e);
+    if (!best || c < best_cost) {
+      best = &e;
+      best_cost = c;
+    }
+    if (e.id == target_id_) {
+      current = &e;
+      current_cost = c;
+    }
   }
-  if (current && cost(*current) <= cost(*best) * keep_target_ratio) best = current;
+  if (current && current_cost <= best_cost * keep_target_ratio) best = current;
   target_id_ = best ? best->id : 0;
   return best;
 }
