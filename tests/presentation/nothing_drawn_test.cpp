@@ -10,6 +10,7 @@
 #include "battle/flow/ingame_ui.h"
 #include "battle/flow/loading.h"
 #include "platform/physics/physics.h"
+#include "platform/render/particle_emitter.h"
 #include "platform/render/trail_renderer.h"
 #include "presentation/dir_mark.h"
 #include "presentation/luoxuanjiang.h"
@@ -21,11 +22,17 @@ namespace {
 struct battle_after {
   std::vector<vec3> flying;  // every aircraft, wreck and missile, in list order
   float next_draw = 0;
+  std::size_t particles = 0;  // alive in every emitter
   int kills = 0;
   quat propeller{1, 0, 0, 0};
   std::vector<quat> arrows;
   std::size_t trail_points = 0;
 };
+
+void count_particles(const scene_object& o, std::size_t& n) {
+  if (const auto* e = o.get_component<particle_emitter>()) n += e->particle_count();
+  for (const scene_object* child : o.children()) count_particles(*child, n);
+}
 
 // The stage's first boss, flown by the autopilot for long enough to see shots, hits and kills.
 battle_after fly(bool drawn) {
@@ -44,6 +51,7 @@ battle_after fly(bool drawn) {
   for (const char* tag : {"Player", "dead_plane", "missile"})
     for (const scene_object* o : t.w.find_all_with_tag(tag)) a.flying.push_back(o->position());
   a.next_draw = t.w.random.value();
+  for (const scene_object* root : t.w.roots()) count_particles(*root, a.particles);
   a.kills = ingame_ui::enemy_killed;
   if (const auto* spin = t.w.find_component<luoxuanjiang>()) a.propeller = spin->object().local_rotation();
   if (const auto* marks = t.w.find_component<dir_mark>())
@@ -59,6 +67,8 @@ TEST(nothing_drawn, the_fight_is_the_same_to_the_last_bit_and_the_last_draw) {
   EXPECT_EQ(shown.flying, unshown.flying);
   EXPECT_EQ(shown.next_draw, unshown.next_draw);
   EXPECT_EQ(shown.kills, unshown.kills);
+  EXPECT_EQ(shown.particles, unshown.particles);
+  EXPECT_GT(shown.particles, 0u);
   EXPECT_GT(shown.kills, 0) << "the battle got somewhere";
   // And the resting really rested.
   EXPECT_NE(shown.propeller, unshown.propeller);
