@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/bit_cast.h"
 #include "platform/core/block_pool.h"
 #include "platform/core/world.h"
 
@@ -156,6 +157,19 @@ void scene_object::refresh_world_transform() const {
   transform_dirty_ = false;
   // The parent was brought up to date first, so its ancestors already know of a clean one.
   if (parent_) parent_->clean_children_ |= child_bit(this);
+}
+
+void scene_object::set_local_euler_angles(vec3 e) {
+  if (bit_cast<std::uint32_t>(e.x) != bit_cast<std::uint32_t>(written_x_) ||
+      bit_cast<std::uint32_t>(e.y) != bit_cast<std::uint32_t>(written_y_)) {
+    pitch_and_heading_ = pitch_and_heading_turn(e.x, e.y);
+    written_x_ = e.x;
+    written_y_ = e.y;
+  }
+  set_local_rotation(quat_from_euler(pitch_and_heading_, e.z));
+  // Aircraft read and write their angles several times a frame: keep the read-back.
+  local_euler_ = euler_bands(e);
+  local_euler_valid_ = true;
 }
 
 void scene_object::set_position(vec3 p) {

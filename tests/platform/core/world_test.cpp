@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "platform/core/bit_cast.h"
 #include "platform/test_components.h"
 #include "test_world.h"
 
@@ -201,6 +204,37 @@ TEST_F(world_test, transforms_follow_parents_and_detaching_keeps_world_position)
   child->set_parent(parent);
   EXPECT_EQ(&child->root(), parent);
   EXPECT_NEAR(glm::length(child->position() - vec3(15, 0, 0)), 0, 1e-4);
+}
+
+TEST_F(world_test, angles_written_one_after_another_turn_as_each_would_alone_bit_for_bit) {
+  // Each write changes some of the angles; the object must not keep a part of an earlier one.
+  struct write_case {
+    const char* name;
+    vec3 angles;
+  };
+  const write_case writes[] = {
+      {"first write", {10, 20, 30}},
+      {"bank only", {10, 20, 31.5f}},
+      {"bank again", {10, 20, -200}},
+      {"pitch only", {11, 20, -200}},
+      {"heading only", {11, 359, -200}},
+      {"zero pitch after a pitch", {0, 359, 5}},
+      {"negative zero pitch", {-0.0f, 359, 5}},
+      {"negative zero heading", {-0.0f, -0.0f, 5}},
+      {"past straight up", {120, -0.0f, 5}},
+      {"back to the first", {10, 20, 30}},
+  };
+  scene_object* o = t.w.create_object("aircraft");
+  scene_object* other = t.w.create_object("other");
+  for (const write_case& w : writes) {
+    SCOPED_TRACE(w.name);
+    other->set_local_euler_angles(w.angles + vec3(1, 2, 3));  // between two writes of o's
+    o->set_local_euler_angles(w.angles);
+    quat want = glm::normalize(quat_from_euler(w.angles));
+    quat got = o->local_rotation();
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(bit_cast<std::uint32_t>(got[k]), bit_cast<std::uint32_t>(want[k])) << "part " << k;
+  }
 }
 
 TEST_F(world_test, children_of_a_group_at_the_origin_follow_it_once_it_moves_or_turns) {
