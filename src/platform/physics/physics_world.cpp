@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/scene_object.h"
 #include "platform/physics/bullet_internal.h"
@@ -38,6 +39,10 @@ collider* collider_of(const btCollisionObject* o, int child) {
   if (members.size() == 1) return members.front();
   if (child < 0 || child >= static_cast<int>(members.size())) return nullptr;
   return members[child];
+}
+
+bool same_bits(const btVector3& a, const btVector3& b) {
+  return std::memcmp(&a, &b, 3 * sizeof(btScalar)) == 0;
 }
 
 float largest(vec3 v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
@@ -415,7 +420,9 @@ void physics_world::state::push_code_moves() {
       s.synced_position = position;
       s.synced_rotation = rotation;
     }
-    rb.setGravity(b->use_gravity ? to_bt(owner.gravity) : no_gravity);
+    // Bullet works the body's gravity force out anew at each call: only a change needs one.
+    const btVector3 gravity = b->use_gravity ? to_bt(owner.gravity) : no_gravity;
+    if (!same_bits(rb.getGravity(), gravity)) rb.setGravity(gravity);
     if (s.pending_force != vec3(0)) {
       rb.applyCentralForce(to_bt(s.pending_force));
       s.pending_force = vec3(0);
