@@ -38,8 +38,6 @@ component_type& component_type::add(std::string name) {
   return *slot;
 }
 
-af::world& component::world() const { return *object_->world(); }
-
 void component::set_enabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;

@@ -65,7 +65,7 @@ class component {
   virtual void on_click() {}
 
   scene_object& object() const { return *object_; }
-  af::world& world() const;
+  inline af::world& world() const;  // defined beside scene_object
   raw_handle handle() const { return handle_; }
   bool enabled() const { return enabled_; }
   void set_enabled(bool on);

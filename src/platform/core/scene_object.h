@@ -218,4 +218,7 @@ T* component::get_component() const {
   return object_->get_component<T>();
 }
 
+// Inline: components ask for it many times a frame.
+af::world& component::world() const { return *object_->world(); }
+
 }  // namespace af
