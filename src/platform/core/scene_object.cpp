@@ -41,7 +41,7 @@ void scene_object::refresh_active_in_hierarchy() {
   bool now = active_ && (!parent_ || parent_->active_in_hierarchy_);
   if (now == active_in_hierarchy_) return;  // the subtree already agrees
   active_in_hierarchy_ = now;
-  for (auto& c : components_) c->object_active_ = now;
+  for (auto& c : components_) c->flags_.object_active = now;
   if (now && world_) world_->note_activation();
   for (scene_object* ch : children_) ch->refresh_active_in_hierarchy();
 }
@@ -58,7 +58,7 @@ void scene_object::notify_enable_changes(bool was_active) {
   bool now = active_in_hierarchy();
   if (was_active == now || !world_) return;
   for (auto& c : components_) {
-    if (c->destroyed_ || !c->enabled_ || !c->awoken_) continue;
+    if (c->flags_.destroyed || !c->flags_.enabled || !c->awoken_) continue;
     if (now)
       c->on_enable();
     else
@@ -233,7 +233,7 @@ component* scene_object::add_component(std::unique_ptr<component> c) {
   component* p = c.get();
   p->object_ = this;
   p->handle_ = handle_table::acquire(p);
-  p->object_active_ = active_in_hierarchy();
+  p->flags_.object_active = active_in_hierarchy();
   components_.push_back(std::move(c));
   kinds_.add(&p->type(), p);
   if (world_) world_->register_component(*p);
