@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/core/bit_cast.h"
 #include "platform/test_components.h"
@@ -21,6 +23,22 @@ class tally : public typed_component<tally> {
  public:
   static constexpr const char* type_name = "test_tally";
   int id = 0;
+};
+
+// Makes probes from inside the frame's passes.
+class maker : public typed_component<maker> {
+ public:
+  static constexpr const char* type_name = "test_maker";
+  int in_update = 0, in_late_update = 0;
+  void update() override {
+    for (; in_update > 0; --in_update) make("u" + std::to_string(in_update));
+  }
+  void late_update() override {
+    for (; in_late_update > 0; --in_late_update) make("l" + std::to_string(in_late_update));
+  }
+  void make(const std::string& label) {
+    world().create_object(label)->add_component<probe>()->label = label;
+  }
 };
 
 class world_test : public ::testing::Test {
@@ -55,6 +73,28 @@ TEST_F(world_test, component_made_during_update_starts_next_frame_and_skips_this
   EXPECT_THAT(journal(),
               ElementsAre("p:awake", "b:start", "a:update", "b:update", "a:late", "b:late"));
   (void)a;
+}
+
+TEST_F(world_test, components_made_by_the_hundred_during_the_passes_join_in_the_order_made) {
+  auto* m = t.w.create_object("maker")->add_component<maker>();
+  t.w.step(0.02f);
+  m->in_update = 300;  // many more than the lists hold room for
+  m->in_late_update = 2;
+  journal().clear();
+  t.w.step(0.02f);
+  auto updates = [] {
+    std::vector<std::string> seen;
+    for (const std::string& e : journal())
+      if (e.ends_with(":update")) seen.push_back(e);
+    return seen;
+  };
+  EXPECT_THAT(updates(), ::testing::IsEmpty());
+  journal().clear();
+  t.w.step(0.02f);
+  std::vector<std::string> want;
+  for (int i = 300; i > 0; --i) want.push_back("u" + std::to_string(i) + ":update");
+  want.insert(want.end(), {"l2:update", "l1:update"});
+  EXPECT_EQ(updates(), want);
 }
 
 TEST_F(world_test, inactive_object_starts_when_first_activated_and_gets_enable_calls) {
