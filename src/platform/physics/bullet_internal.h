@@ -1,5 +1,6 @@
 #pragma once
 // The Bullet side of physics.h, shared by the physics sources only.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstddef>
@@ -47,6 +48,58 @@ class dynamics_world : public btDiscreteDynamicsWorld {
 
  private:
   bool anything_to_solve() const;
+};
+
+// Remembers the child index of the closest hit, to tell the colliders of a compound apart.
+struct closest_ray : btCollisionWorld::ClosestRayResultCallback {
+  closest_ray(const btVector3& from, const btVector3& to);
+  int child = -1;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override;
+};
+
+// What rays can meet in the world, as it stands between two changes of it: spheres by their
+// centre, and every other shape.
+struct ray_targets {
+  struct sphere {
+    btVector3 centre;
+    btScalar radius;
+    const btCollisionObject* object;
+  };
+  std::vector<sphere> spheres;
+  std::vector<btCollisionObject*> others;
+  bool stale = true;
+};
+
+// Finds the closest solid collider along a ray. Aircraft are spheres, and guns fire thousands
+// of rays: those are met by the sphere equation; every other shape goes through Bullet's own
+// test.
+struct ray_walk : btBroadphaseRayCallback {
+  ray_walk(const btVector3& from, const btVector3& to, closest_ray& found);
+
+  // Down the broadphase tree.
+  void walk_tree(btDbvtBroadphase& broadphase);
+  // Along the list of targets, to the same hit as the tree's walk; false when two colliders tie
+  // for the closest hit, which the tree's order of visits decides.
+  bool walk_list(const ray_targets& targets);
+
+  bool process(const btBroadphaseProxy* proxy) override;
+
+  btVector3 from, to, span;
+  btScalar span_length2;
+  btTransform from_transform, to_transform;
+  closest_ray& found;
+
+ private:
+  // Where along the ray it meets the sphere, if it does; a ray that starts inside does not.
+  bool sphere_fraction(const btVector3& centre, btScalar radius, btScalar& fraction) const;
+  void report_sphere(const btCollisionObject& o, const btVector3& centre, btScalar radius,
+                     btScalar fraction);
+  // Whether the tree's walk would reach the object: the ray meets its box in the tree.
+  bool meets_box(const btCollisionObject& o) const;
+  void visit(const ray_targets::sphere& s);
+  void visit(btCollisionObject& o);
+  btScalar tie = -1;  // a fraction two colliders reached
+  bool undecided = false;
 };
 
 struct collider::state {
@@ -123,6 +176,8 @@ struct physics_world::state {
   std::vector<rigid_body*> bodies;    // in the Bullet world, in order of entry
   std::vector<rigid_body*> drifting;  // bodies without colliders, in order of entry
   std::vector<collider*> loose;       // colliders with their own Bullet object in the world
+  ray_targets targets;  // of rays
+  void refresh_targets();
   std::vector<raw_handle> queued_colliders;
   std::vector<raw_handle> queued_bodies;
 
