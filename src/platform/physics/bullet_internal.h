@@ -74,14 +74,18 @@ struct ray_targets {
 // of rays: those are met by the sphere equation; every other shape goes through Bullet's own
 // test.
 struct ray_walk : btBroadphaseRayCallback {
+  using node_stack = std::vector<std::pair<btScalar, const btDbvtNode*>>;  // entry, node
   ray_walk(const btVector3& from, const btVector3& to, closest_ray& found);
 
-  // Down the broadphase tree.
-  void walk_tree(btDbvtBroadphase& broadphase);
-  // Along the list of targets, to the same hit as the tree's walk; false when two colliders tie
-  // for the closest hit, which the tree's order of visits decides.
+  // These two reach the same hit as Bullet's own walk of its broadphase trees, by other ways;
+  // they return false when two colliders tie for the closest hit, which the order of Bullet's
+  // walk decides. Down the trees, nearer boxes first, on `stack`:
+  bool walk_tree(const btDbvtBroadphase& broadphase, node_stack& stack);
+  // Along the list of targets:
   bool walk_list(const ray_targets& targets);
+  void walk_in_bullets_order(btDbvtBroadphase& broadphase);
 
+  // Bullet's walk hands each leaf it reaches to this.
   bool process(const btBroadphaseProxy* proxy) override;
 
   btVector3 from, to, span;
@@ -90,14 +94,23 @@ struct ray_walk : btBroadphaseRayCallback {
   closest_ray& found;
 
  private:
+  void walk_tree(const btDbvt& tree, node_stack& stack);
+  // Whether the ray meets a box of the trees, as Bullet tests it, and where it enters.
+  bool meets(const btDbvtVolume& box, btScalar& entry) const;
+  // Whether Bullet's walk would reach the object.
+  bool meets_box(const btCollisionObject& o) const;
+  // How far along the ray a box may start and still hold a closer hit.
+  btScalar reach() const;
+  bool decided() const;
   // Where along the ray it meets the sphere, if it does; a ray that starts inside does not.
   bool sphere_fraction(const btVector3& centre, btScalar radius, btScalar& fraction) const;
   void report_sphere(const btCollisionObject& o, const btVector3& centre, btScalar radius,
                      btScalar fraction);
-  // Whether the tree's walk would reach the object: the ray meets its box in the tree.
-  bool meets_box(const btCollisionObject& o) const;
-  void visit(const ray_targets::sphere& s);
-  void visit(btCollisionObject& o);
+  // What Bullet's walk keeps of what it reaches, whatever the order of visits.
+  void consider(const btBroadphaseProxy& proxy);
+  void consider_sphere(const btCollisionObject& o, const btVector3& centre, btScalar radius,
+                       btScalar fraction);
+  void consider_other(btCollisionObject& o);
   btScalar tie = -1;  // a fraction two colliders reached
   bool undecided = false;
 };
@@ -177,6 +190,7 @@ struct physics_world::state {
   std::vector<rigid_body*> drifting;  // bodies without colliders, in order of entry
   std::vector<collider*> loose;       // colliders with their own Bullet object in the world
   ray_targets targets;  // of rays
+  ray_walk::node_stack ray_stack;  // the trees' boxes a ray has yet to open
   void refresh_targets();
   std::vector<raw_handle> queued_colliders;
   std::vector<raw_handle> queued_bodies;

@@ -143,7 +143,81 @@ ray_walk::ray_walk(const btVector3& from, const btVector3& to, closest_ray& foun
   m_lambda_max = dir.dot(to - from);
 }
 
-void ray_walk::walk_tree(btDbvtBroadphase& broadphase) { broadphase.rayTest(from, to, *this); }
+void ray_walk::walk_in_bullets_order(btDbvtBroadphase& broadphase) {
+  broadphase.rayTest(from, to, *this);
+}
+
+// The boxes Bullet's walk of its two trees would open, nearer ones first, leaving a box that
+// starts beyond the closest hit so far: nothing in it comes closer. In a battle of thousands a
+// ray meets the first aircraft long before the far end of the formation.
+bool ray_walk::walk_tree(const btDbvtBroadphase& broadphase,
+                         std::vector<std::pair<btScalar, const btDbvtNode*>>& stack) {
+  walk_tree(broadphase.m_sets[0], stack);
+  walk_tree(broadphase.m_sets[1], stack);
+  return decided();
+}
+
+void ray_walk::walk_tree(const btDbvt& tree,
+                         std::vector<std::pair<btScalar, const btDbvtNode*>>& stack) {
+  btScalar entry;
+  if (!tree.m_root || !meets(tree.m_root->volume, entry)) return;
+  stack.clear();
+  stack.push_back({entry, tree.m_root});
+  while (!stack.empty()) {
+    auto [start, node] = stack.back();
+    stack.pop_back();
+    if (!(start < reach())) continue;
+    if (node->isleaf()) {
+      consider(*static_cast<const btDbvtProxy*>(node->data));
+      continue;
+    }
+    btScalar entry0, entry1;
+    const bool met0 = meets(node->childs[0]->volume, entry0);
+    const bool met1 = meets(node->childs[1]->volume, entry1);
+    // The nearer one on top.
+    if (met0 && met1 && entry0 < entry1) {
+      stack.push_back({entry1, node->childs[1]});
+      stack.push_back({entry0, node->childs[0]});
+    } else {
+      if (met0) stack.push_back({entry0, node->childs[0]});
+      if (met1) stack.push_back({entry1, node->childs[1]});
+    }
+  }
+}
+
+// Bullet's test of a box in its trees.
+inline bool ray_walk::meets(const btDbvtVolume& box, btScalar& entry) const {
+  const btVector3 no_extent(0, 0, 0);
+  const btVector3 bounds[2] = {box.Mins() - no_extent, box.Maxs() - no_extent};
+  entry = 1;
+  return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, entry, 0, m_lambda_max);
+}
+
+btScalar ray_walk::reach() const {
+  if (!found.hasHit()) return BT_LARGE_FLOAT;
+  // Well beyond any rounding between a box's entry and a hit's distance.
+  const btScalar margin = m_lambda_max * btScalar(1e-4) + btScalar(1e-3);
+  return found.m_closestHitFraction * m_lambda_max + margin;
+}
+
+bool ray_walk::decided() const {
+  return !undecided && (!found.hasHit() || tie != found.m_closestHitFraction);
+}
+
+void ray_walk::consider(const btBroadphaseProxy& proxy) {
+  auto* o = static_cast<btCollisionObject*>(proxy.m_clientObject);
+  if (!found.needsCollision(o->getBroadphaseHandle())) return;
+  const btCollisionShape* shape = o->getCollisionShape();
+  if (shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+    consider_other(*o);
+    return;
+  }
+  const btVector3& centre = o->getWorldTransform().getOrigin();
+  btScalar radius = static_cast<const btSphereShape&>(*shape).getRadius();
+  btScalar fraction;
+  if (sphere_fraction(centre, radius, fraction) && !(fraction > 1))
+    consider_sphere(*o, centre, radius, fraction);
+}
 
 inline bool ray_walk::sphere_fraction(const btVector3& centre, btScalar radius,
                                       btScalar& fraction) const {
@@ -168,11 +242,8 @@ void ray_walk::report_sphere(const btCollisionObject& o, const btVector3& centre
 
 // The tree's test of a leaf, whose box holds the object's with room to move.
 inline bool ray_walk::meets_box(const btCollisionObject& o) const {
-  const btDbvtVolume& box = static_cast<const btDbvtProxy*>(o.getBroadphaseHandle())->leaf->volume;
-  const btVector3 no_extent(0, 0, 0);
-  const btVector3 bounds[2] = {box.Mins() - no_extent, box.Maxs() - no_extent};
-  btScalar tmin = 1;
-  return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, tmin, 0, m_lambda_max);
+  btScalar entry;
+  return meets(static_cast<const btDbvtProxy*>(o.getBroadphaseHandle())->leaf->volume, entry);
 }
 
 bool ray_walk::process(const btBroadphaseProxy* proxy) {
@@ -198,25 +269,29 @@ bool ray_walk::process(const btBroadphaseProxy* proxy) {
 // tested only where it could matter. The tree keeps the first of equally close hits; here a
 // tie is noted.
 bool ray_walk::walk_list(const ray_targets& targets) {
-  for (const ray_targets::sphere& s : targets.spheres) visit(s);
-  for (btCollisionObject* o : targets.others) visit(*o);
-  return !undecided && (!found.hasHit() || tie != found.m_closestHitFraction);
+  for (const ray_targets::sphere& t : targets.spheres) {
+    btScalar fraction;
+    if (sphere_fraction(t.centre, t.radius, fraction) && !(fraction > 1) && meets_box(*t.object))
+      consider_sphere(*t.object, t.centre, t.radius, fraction);
+  }
+  for (btCollisionObject* o : targets.others)
+    if (meets_box(*o)) consider_other(*o);
+  return decided();
 }
 
-void ray_walk::visit(const ray_targets::sphere& s) {
-  btScalar fraction;
-  if (!sphere_fraction(s.centre, s.radius, fraction) || fraction > 1 || !meets_box(*s.object))
-    return;
+// What the tree's walk keeps of a sphere it reaches, in any order of visits: the tree keeps the
+// first of equally close hits, so a tie is noted.
+void ray_walk::consider_sphere(const btCollisionObject& o, const btVector3& centre,
+                               btScalar radius, btScalar fraction) {
   if (std::isnan(fraction))
     undecided = true;  // the tree would keep it, and then every later hit
   else if (fraction < found.m_closestHitFraction)
-    report_sphere(*s.object, s.centre, s.radius, fraction);
+    report_sphere(o, centre, radius, fraction);
   else if (fraction == found.m_closestHitFraction)
     tie = fraction;
 }
 
-void ray_walk::visit(btCollisionObject& o) {
-  if (!meets_box(o)) return;
+void ray_walk::consider_other(btCollisionObject& o) {
   // Bullet's test of one shape keeps only hits closer than the callback's: a tie needs this
   // one's own closest.
   closest_ray own(from, to);
@@ -659,11 +734,16 @@ std::optional<ray_hit> physics_world::raycast(vec3 origin, vec3 direction,
   btVector3 to = to_bt(origin + dir * max_distance);
   closest_ray found(from, to);
   ray_walk walk(from, to, found);
-  const bool few = impl->bodies.size() + impl->loose.size() <= list_walk_limit;
-  if (few) impl->refresh_targets();
-  if (!few || !walk.walk_list(impl->targets)) {
-    found = closest_ray(from, to);  // after a tie, the tree's order decides
-    walk.walk_tree(impl->broadphase);
+  bool decided;
+  if (impl->bodies.size() + impl->loose.size() <= list_walk_limit) {
+    impl->refresh_targets();
+    decided = walk.walk_list(impl->targets);
+  } else {
+    decided = walk.walk_tree(impl->broadphase, impl->ray_stack);
+  }
+  if (!decided) {
+    found = closest_ray(from, to);  // a tie: the order of Bullet's own walk picks
+    walk.walk_in_bullets_order(impl->broadphase);
   }
   if (!found.hasHit()) return std::nullopt;
   collider* c = collider_of(found.m_collisionObject, found.child);

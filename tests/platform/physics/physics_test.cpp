@@ -392,20 +392,20 @@ TEST_F(physics_test, a_ray_hits_the_heightfield_at_the_terrain_height) {
   EXPECT_FALSE(ray({93, -100, 41}, {0, 1, 0}, 400));
 }
 
-// Where the tree of the broadphase alone would have a ray end.
+// Where Bullet's own walk of its broadphase trees would have a ray end.
 struct tree_answer {
   const btCollisionObject* object = nullptr;
   float distance = 0;
   vec3 point{0}, normal{0};
 };
 
-std::optional<tree_answer> ray_down_the_tree(physics_world& physics, vec3 origin, vec3 dir,
-                                             float length) {
+std::optional<tree_answer> ray_in_bullets_order(physics_world& physics, vec3 origin, vec3 dir,
+                                               float length) {
   physics.impl->flush();
   btVector3 from = to_bt(origin), to = to_bt(origin + normalized(dir) * length);
   closest_ray found(from, to);
   ray_walk walk(from, to, found);
-  walk.walk_tree(physics.impl->broadphase);
+  walk.walk_in_bullets_order(physics.impl->broadphase);
   if (!found.hasHit()) return std::nullopt;
   return tree_answer{found.m_collisionObject, found.m_closestHitFraction * length,
                      from_bt(found.m_hitPointWorld), normalized(from_bt(found.m_hitNormalWorld))};
@@ -420,7 +420,7 @@ void expect_same_bits(vec3 got, vec3 want) {
     EXPECT_EQ(bit_cast<std::uint32_t>(got[k]), bit_cast<std::uint32_t>(want[k])) << "axis " << k;
 }
 
-TEST_F(physics_test, rays_in_a_small_world_end_where_the_broadphase_tree_has_them_bit_for_bit) {
+TEST_F(physics_test, rays_end_where_bullets_own_walk_has_them_bit_for_bit_in_small_and_large_worlds) {
   random_source r(11);
   auto anywhere = [&] { return vec3(r.range(-30.0f, 30.0f), r.range(0.0f, 30.0f), r.range(-30.0f, 30.0f)); };
   // Aircraft (bodies), some with a wing, still spheres and boxes, triggers, the land below.
@@ -453,25 +453,42 @@ TEST_F(physics_test, rays_in_a_small_world_end_where_the_broadphase_tree_has_the
   land->add_component<collider>()->shape = collider::shape_kind::heightfield;
   steps(3);  // the bodies' boxes in the tree stretch ahead of them
 
-  int hits = 0;
-  for (int i = 0; i < 3000; ++i) {
-    vec3 from = anywhere() * 1.5f;
-    // Every other ray aims at a pair of twins.
-    vec3 dir = i % 2 == 0 ? twins[i / 2 % 3] + vec3(r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f), 0) - from
-                          : vec3(r.range(-1.0f, 1.0f), r.range(-1.0f, 0.5f), r.range(-1.0f, 1.0f));
-    float length = r.range(5.0f, 120.0f);
-    SCOPED_TRACE(::testing::Message() << "ray " << i);
-    auto got = ray(from, dir, length);
-    auto want = ray_down_the_tree(*t.w.physics, from, dir, length);
-    ASSERT_EQ(got.has_value(), want.has_value());
-    if (!got) continue;
-    ++hits;
-    EXPECT_EQ(bullet_object_of(*got->hit), want->object);
-    EXPECT_EQ(bit_cast<std::uint32_t>(got->distance), bit_cast<std::uint32_t>(want->distance));
-    expect_same_bits(got->point, want->point);
-    expect_same_bits(got->normal, want->normal);
+  auto cast_rays = [&] {
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+      vec3 from = anywhere() * 1.5f;
+      // Every other ray aims at a pair of twins.
+      vec3 dir = i % 2 == 0 ? twins[i / 2 % 3] + vec3(r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f), 0) - from
+                            : vec3(r.range(-1.0f, 1.0f), r.range(-1.0f, 0.5f), r.range(-1.0f, 1.0f));
+      float length = r.range(5.0f, 120.0f);
+      SCOPED_TRACE(::testing::Message() << "ray " << i);
+      auto got = ray(from, dir, length);
+      auto want = ray_in_bullets_order(*t.w.physics, from, dir, length);
+      EXPECT_EQ(got.has_value(), want.has_value());
+      if (!got || !want) continue;
+      ++hits;
+      EXPECT_EQ(bullet_object_of(*got->hit), want->object);
+      EXPECT_EQ(bit_cast<std::uint32_t>(got->distance), bit_cast<std::uint32_t>(want->distance));
+      expect_same_bits(got->point, want->point);
+      expect_same_bits(got->normal, want->normal);
+    }
+    return hits;
+  };
+  {
+    SCOPED_TRACE("a few dozen colliders");
+    EXPECT_GT(cast_rays(), 800);
   }
-  EXPECT_GT(hits, 800);
+  // A battle's worth, which rays walk by the trees.
+  for (int i = 0; i < 200; ++i) {
+    rigid_body* b = body(object(anywhere()));
+    sphere(&b->object(), r.range(0.5f, 2.0f));
+    b->set_velocity(vec3(r.range(-20.0f, 20.0f), 0, r.range(-20.0f, 20.0f)));
+  }
+  steps(3);
+  {
+    SCOPED_TRACE("hundreds of colliders");
+    EXPECT_GT(cast_rays(), 1500);
+  }
 }
 
 // An aircraft flown to infinity (or to NaN) asks for the land below it: the answer is a height of
