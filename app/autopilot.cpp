@@ -158,11 +158,19 @@ const autopilot::enemy_view* autopilot::pilot::choose_target(const view& v) {
   };
   const enemy_view* best = nullptr;
   const enemy_view* current = nullptr;
+  float best_cost = 0, current_cost = 0;
   for (const enemy_view& e : v.enemies) {
-    if (!best || cost(e) < cost(*best)) best = &e;
-    if (e.id == target_id_) current = &e;
+    const float c = cost(e);
+    if (!best || c < best_cost) {
+      best = &e;
+      best_cost = c;
+    }
+    if (e.id == target_id_) {
+      current = &e;
+      current_cost = c;
+    }
   }
-  if (current && cost(*current) <= cost(*best) * keep_target_ratio) best = current;
+  if (current && current_cost <= best_cost * keep_target_ratio) best = current;
   target_id_ = best ? best->id : 0;
   return best;
 }
@@ -321,12 +329,24 @@ float ground_height(const world& w, const terrain* land, float x, float z) {
   return 0;
 }
 
-void read_ground(const world& w, const plane_sys& flight, autopilot::view& v) {
-  const terrain* land = w.find_component<terrain>();
+// Whether land ahead could raise the climb the pilot asks for. Not while even the highest land
+// anywhere stays under what the steepest dive it may choose clears: the height below then stands
+// for the land ahead, and every decision comes out the same.
+bool land_ahead_may_matter(const autopilot::view& v, float land_top) {
+  const float top = v.max_climb - climb_margin;
+  const float steepest = std::min({-top, top, (ceiling - v.position.y) * height_gain});
+  const float floor = std::max(v.ground_below, land_top) + ground_clearance;
+  return !((floor - v.position.y) * height_gain <= steepest);
+}
+
+void read_ground(const world& w, const plane_sys& flight, autopilot::land_top& tops,
+                 autopilot::view& v) {
+  terrain* land = w.find_component<terrain>();
   v.ground_below = ground_height(w, land, v.position.x, v.position.z);
+  v.ground_ahead = v.ground_below;
+  if (land && !land_ahead_may_matter(v, tops.of(*land))) return;
   vec3 path = normalized(vec3(v.forward.x, 0, v.forward.z)) *
               std::max(magnitude(v.velocity), flight.plane_speed);
-  v.ground_ahead = v.ground_below;
   for (float t = look_ahead_step; t <= look_ahead_seconds; t += look_ahead_step) {
     vec3 p = v.position + path * t;
     v.ground_ahead = std::max(v.ground_ahead, ground_height(w, land, p.x, p.z));
@@ -380,7 +400,7 @@ void read_enemies(const world& w, scene_object& me, autopilot::view& v) {
 
 // The aircraft the main camera's controls steer, while they steer it. The view is filled anew
 // in place: its list of enemies keeps its room from frame to frame.
-bool read_view(const world& w, autopilot::view& v) {
+bool read_view(const world& w, autopilot::land_top& tops, autopilot::view& v) {
   scene_object* eye = w.find_with_tag(camera::main_tag);
   const cam_sys* controls = eye ? eye->get_component<cam_sys>() : nullptr;
   if (!controls || !controls->player || !controls->plane_sys) return false;
@@ -405,7 +425,7 @@ bool read_view(const world& w, autopilot::view& v) {
   v.body_at_rest = flight.body_at_rest() && flight.yanjingshe_time <= 0;
   v.sniper_mode = controls->sniper_mode;
   read_weapons(flight, v);
-  read_ground(w, flight, v);
+  read_ground(w, flight, tops, v);
   read_enemies(w, me, v);
   return true;
 }
@@ -413,6 +433,18 @@ bool read_view(const world& w, autopilot::view& v) {
 }  // namespace
 
 // --- the system ------------------------------------------------------------------------
+
+float autopilot::land_top::of(terrain& land) {
+  // A unit over the grid's top covers the rounding of the heights between grid points.
+  constexpr float rounding_cover = 1;
+  if (land_.get() != &land) {
+    land_ = &land;
+    low_ = land.min_height();
+    high_ = land.max_height();
+  }
+  const float scale = land.object().lossy_scale().y;
+  return land.object().position().y + std::max(low_ * scale, high_ * scale) + rounding_cover;
+}
 
 autopilot& autopilot::attach(world& w) {
   auto pilot = std::make_unique<autopilot>();
@@ -422,7 +454,7 @@ autopilot& autopilot::attach(world& w) {
 }
 
 void autopilot::before_frame(world& w) {
-  if (!read_view(w, view_)) {
+  if (!read_view(w, land_top_, view_)) {
     keyboard_.release(w.input);
     return;
   }

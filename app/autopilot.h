@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/core/world.h"
 #include "platform/input/input_service.h"
 
 namespace af {
+
+class terrain;
 
 class autopilot : public world_system {
  public:
@@ -110,8 +113,19 @@ class autopilot : public world_system {
 
   void before_frame(world& w) override;
 
+  // The highest land anywhere on a terrain, its grid read once while the same terrain stays.
+  class land_top {
+   public:
+    float of(terrain& land);
+
+   private:
+    ref<terrain> land_;
+    float low_ = 0, high_ = 0;
+  };
+
  private:
   pilot pilot_;
+  land_top land_top_;
   keyboard keyboard_;
   view view_;  // this frame's, kept for its room
 };

@@ -118,6 +118,7 @@ game_app::game_app(const launch_options& options) : options_(options) {
   world_->add_system(std::make_unique<ui_input>());
   world_->add_system(std::make_unique<web_service>());
   if (!options_.headless) open_window();
+  world_->drawn = renderer_ != nullptr;
   world_->add_system(std::make_unique<controls_overlay>(settings_));
   if (options.host == "demo")
     host_ = std::make_unique<demo_host>(*world_, load_host_pages());

@@ -26,6 +26,7 @@ struct skirmish_battle {
     register_components();
     w.store = store.get();
     w.random.reseed(1);
+    w.drawn = false;
     w.add_system(std::make_unique<physics_world>());
     skirmish::side_a_count = per_side;
     skirmish::side_b_count = per_side;

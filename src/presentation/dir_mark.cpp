@@ -40,6 +40,7 @@ void dir_mark::aim(scene_object& arrow, const scene_object& eye, const scene_obj
 }
 
 void dir_mark::update() {
+  if (!world().drawn) return;
   const af::mark_sys* marks = mark_sys.get();
   for (std::size_t i = 0; i < dir_mark_all.size(); ++i) {
     scene_object* arrow = dir_mark_all[i].get();

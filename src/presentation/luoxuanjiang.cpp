@@ -15,6 +15,7 @@ constexpr float rate_base = 4.3f;
 float luoxuanjiang::spin_rate(float t) { return rate_scale * (rate_base + std::sin(t)); }
 
 void luoxuanjiang::update() {
+  if (!world().drawn) return;
   float degrees = spin_rate(world().time.time()) * world().time.delta_time();
   scene_object& o = object();
   o.set_local_rotation(o.local_rotation() * quat_angle_axis(degrees, vec3(0, 0, 1)));

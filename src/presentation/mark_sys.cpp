@@ -106,6 +106,7 @@ bool mark_sys::place_marker(const camera& lens, const scene_object& plane, vec3&
 }
 
 void mark_sys::update() {
+  if (!world().drawn) return;
   if (boss_mark) boss_mark->set_local_position(hidden);
   const camera* lens = get_component<camera>();
   scene_object* me = followed();

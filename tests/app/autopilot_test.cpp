@@ -10,6 +10,8 @@
 
 #include "platform/core/math.h"
 #include "platform/input/input_service.h"
+#include "platform/physics/physics.h"
+#include "test_world.h"
 
 namespace af {
 namespace {
@@ -468,6 +470,40 @@ TEST_F(autopilot_keyboard, release_lets_go_of_everything) {
   EXPECT_FALSE(in.get_key("j"));
   EXPECT_FALSE(in.get_key("space"));
   EXPECT_EQ(in.get_axis("Horizontal"), 0);
+}
+
+// The land ahead is only looked at when it could matter, judged against the highest land
+// anywhere: that height must never be under the land, wherever and however the terrain lies.
+// One reader serves every terrain in turn, as terrains come and go with the scenes.
+TEST(autopilot_land_top, is_over_the_land_everywhere_however_the_terrain_lies) {
+  const struct {
+    const char* name;
+    vec3 at;
+    vec3 scale;
+  } cases[] = {{"at the origin", {0, 0, 0}, {1, 1, 1}},
+               {"raised and stretched", {30, -40, 10}, {2, 3, 0.5f}},
+               {"upside down", {0, 100, 0}, {1, -1, 1}},
+               {"flattened", {5, 20, 5}, {1, 0, 1}}};
+  test_world t;
+  autopilot::land_top top;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene_object stored("land", nullptr);
+    auto* grid = stored.add_component<terrain>();
+    grid->columns = grid->rows = 41;
+    grid->hills = 12;
+    grid->hill_height = 60;
+    scene_object* land = t.w.instantiate(stored, c.at, quat(1, 0, 0, 0));
+    land->set_local_scale(c.scale);
+    terrain& ground = *land->get_component<terrain>();
+    const float over = top.of(ground);
+    float highest = -1e9f;
+    for (float x = -450; x <= 450; x += 2.5f)
+      for (float z = -450; z <= 450; z += 2.5f) highest = std::max(highest, ground.height_at(x, z));
+    EXPECT_GE(over, highest);
+    EXPECT_LE(over, highest + 1.01f) << "too high a mark never lets the look-ahead rest";
+    t.w.destroy(land);
+  }
 }
 
 }  // namespace

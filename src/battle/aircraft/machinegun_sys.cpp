@@ -61,15 +61,20 @@ void machinegun_sys::start() {
   machinegun_overheat = false;
   fire_time = 0;
   next_shoot = 0;
+  sound_ = get_component<audio_source>();
   const auto& barrels = object().children();
   weapon_fire.assign(barrels.size(), {});
   weapon_effect.assign(barrels.size(), {});
+  tracers_.assign(barrels.size(), {});
+  flashes_.assign(barrels.size(), {});
   for (std::size_t i = 0; i < barrels.size(); ++i) {
     weapon_fire[i] = barrels[i];
+    tracers_[i] = barrels[i]->get_component<particle_emitter>();
     // Every part of a barrel starts hidden; the last one is its muzzle flash.
     for (scene_object* part : barrels[i]->children()) {
       weapon_effect[i] = part;
-      switch_on(part->get_component<renderer>(), false);
+      flashes_[i] = part->get_component<renderer>();
+      switch_on(flashes_[i].get(), false);
     }
   }
 }
@@ -83,7 +88,7 @@ void machinegun_sys::update() {
 }
 
 void machinegun_sys::run_trigger(float dt) {
-  auto* sound = get_component<audio_source>();
+  audio_source* sound = sound_.get();
   if (fire_time <= 0) {
     switch_on(sound, false);
     return;
@@ -113,10 +118,8 @@ void machinegun_sys::show_barrel_effects() {
   for (std::size_t i = 0; i < weapon_fire.size(); ++i) {
     if (!weapon_fire[i]) continue;
     scene_object& barrel = *weapon_fire[i];
-    auto* tracer = barrel.get_component<particle_emitter>();
-    renderer* flash = i < weapon_effect.size() && weapon_effect[i]
-                          ? weapon_effect[i]->get_component<renderer>()
-                          : nullptr;
+    particle_emitter* tracer = tracers_[i].get();
+    renderer* flash = flashes_[i].get();
     if (!firing) {
       if (tracer) tracer->emit = false;
       switch_on(flash, false);
@@ -124,22 +127,24 @@ void machinegun_sys::show_barrel_effects() {
     }
     if (tracer) tracer->emit = true;
     if (flash) flash->set_enabled(!flash->enabled());
+    // The roll only shows (the barrel turns about its own axis), but its draw is the fight's.
+    const int roll = world().random.range(0, 360);
+    if (!world().drawn) continue;
     vec3 angles = barrel.local_euler_angles();
-    angles.z = static_cast<float>(world().random.range(0, 360));
+    angles.z = static_cast<float>(roll);
     barrel.set_local_euler_angles(angles);
   }
 }
 
 void machinegun_sys::gun_fire() {
   machinegun_p_energy = open_sky_lifetime;
-  for (const object_ref& barrel : weapon_fire)
-    if (barrel) fire_barrel(*barrel);
+  for (std::size_t i = 0; i < weapon_fire.size(); ++i)
+    if (weapon_fire[i]) fire_barrel(*weapon_fire[i], tracers_[i].get());
   next_shoot = volley_interval;
 }
 
-void machinegun_sys::fire_barrel(scene_object& barrel) {
+void machinegun_sys::fire_barrel(scene_object& barrel, particle_emitter* tracer) {
   auto hit = cast_weapon_ray(world(), barrel.position(), object().forward(), machinegun_dis);
-  auto* tracer = barrel.get_component<particle_emitter>();
   if (!hit) {
     if (tracer && tracer->min_energy != machinegun_p_energy)
       set_emission(*tracer, machinegun_p_energy, open_sky_emission);

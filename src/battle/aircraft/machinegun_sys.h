@@ -9,6 +9,10 @@
 
 namespace af {
 
+class audio_source;
+class particle_emitter;
+class renderer;
+
 class machinegun_sys : public typed_component<machinegun_sys> {
  public:
   static constexpr const char* type_name = "machinegun_sys";
@@ -36,10 +40,14 @@ class machinegun_sys : public typed_component<machinegun_sys> {
 
  private:
   bool barrels_lit_ = true;  // so the first frame puts every barrel out
+  // Found at start, beside weapon_fire and weapon_effect: each barrel's tracer and flash.
+  ref<audio_source> sound_;
+  std::vector<ref<particle_emitter>> tracers_;
+  std::vector<ref<renderer>> flashes_;
   void run_trigger(float dt);
   void run_heat(float dt);
   void show_barrel_effects();
-  void fire_barrel(scene_object& barrel);
+  void fire_barrel(scene_object& barrel, particle_emitter* tracer);
 };
 
 }  // namespace af

@@ -203,7 +203,8 @@ void plane_sys::boost(float dt) {
 
 void plane_sys::engine_sound() {
   if (!plane_body) return;
-  if (auto* sound = plane_body->get_component<audio_source>())
+  if (!engine_sound_) engine_sound_ = plane_body->get_component<audio_source>();
+  if (audio_source* sound = engine_sound_.get())
     sound->volume = clamp(plane_addspeed * engine_volume_per_speed, 0.0f, 1.0f);
 }
 

@@ -9,6 +9,7 @@
 namespace af {
 
 class rigid_body;
+class audio_source;
 
 class machinegun_sys;
 class sniper_sys;
@@ -74,6 +75,7 @@ class plane_sys : public typed_component<plane_sys> {
 
  private:
   ref<rigid_body> body_;  // found on first use; velocity goes there every frame
+  ref<audio_source> engine_sound_;  // plane_body's, found on first use
   void hand_over_damage();
   void crash_dive(float dt, float& jolt_amplitude, float& jolt_gain);
   void steer(float dt);

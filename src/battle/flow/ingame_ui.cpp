@@ -178,10 +178,17 @@ void ingame_ui::reset_counters() {
 // --- every frame ------------------------------------------------------------------------------
 
 void ingame_ui::update() {
-  set_text(mission_uilabel, std::to_string(enemy_killed) + " / " + std::to_string(total_enemy));
+  show_kill_count();
   if (!cam_sys || !cam_sys->plane_sys) return;
   if (!help) wave_and_end_rules();
   gauges();
+}
+
+void ingame_ui::show_kill_count() {
+  if (enemy_killed == shown_killed_ && total_enemy == shown_total_) return;
+  shown_killed_ = enemy_killed;
+  shown_total_ = total_enemy;
+  set_text(mission_uilabel, std::to_string(enemy_killed) + " / " + std::to_string(total_enemy));
 }
 
 void ingame_ui::wave_and_end_rules() {

@@ -82,9 +82,14 @@ class ingame_ui : public typed_component<ingame_ui> {
   void reset_counters();
   void wave_and_end_rules();
   void gauges();
+  void show_kill_count();
   int pay_reward(bool win);
   void play(const std::string& clip);
   void interstitial();
+
+  // The counts the kill label shows: its text is made anew only when one changes.
+  int shown_killed_ = -1;
+  int shown_total_ = -1;
 };
 
 }  // namespace af

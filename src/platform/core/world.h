@@ -71,6 +71,9 @@ class world {
   android_host* host = nullptr;      // owned by the application; see attach_android_host
   url_opener* urls = nullptr;        // owned by the application; none: links are only logged
   text_table texts;  // Chinese and no English texts until the application loads them
+  // Whether anything draws the scene. Headless runs clear it: work done only for the picture
+  // (arrows, marker placement, propeller spin, trail points) then rests; the fight is the same.
+  bool drawn = true;
 
   // Objects.
   scene_object* create_object(std::string name, scene_object* parent = nullptr);

@@ -76,6 +76,9 @@ namespace {
 float on_grid(float g, int points) {
   return g >= 0 ? std::min(g, static_cast<float>(points - 1)) : 0.0f;
 }
+
+// lerp without its clamp, for a t already within 0..1: the same sum.
+float blend(float a, float b, float t) { return a + (b - a) * t; }
 }  // namespace
 
 float terrain::height_at(float x, float z) const {
@@ -86,9 +89,17 @@ float terrain::height_at(float x, float z) const {
   int i = std::min(static_cast<int>(gx), columns - 2);
   int j = std::min(static_cast<int>(gz), rows - 2);
   float fx = gx - i, fz = gz - j;
-  float near_row = lerp(height_of(i, j), height_of(i + 1, j), fx);
-  float far_row = lerp(height_of(i, j + 1), height_of(i + 1, j + 1), fx);
-  return origin.y + lerp(near_row, far_row, fz) * scale.y;
+  if (columns < 2 || rows < 2 || heights.size() != static_cast<std::size_t>(columns) * rows) {
+    float near_row = lerp(height_of(i, j), height_of(i + 1, j), fx);
+    float far_row = lerp(height_of(i, j + 1), height_of(i + 1, j + 1), fx);
+    return origin.y + lerp(near_row, far_row, fz) * scale.y;
+  }
+  // Inside a full grid the cell's corners are all on it and fx, fz lie within 0..1.
+  const float* near_row = &heights[static_cast<std::size_t>(j) * columns + i];
+  const float* far_row = near_row + columns;
+  return origin.y +
+         blend(blend(near_row[0], near_row[1], fx), blend(far_row[0], far_row[1], fx), fz) *
+             scale.y;
 }
 
 float terrain::min_height() const {

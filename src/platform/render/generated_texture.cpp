@@ -78,12 +78,17 @@ float segment(vec2 p, vec2 a, vec2 b, float width) {
 vec4 white(float alpha) { return {1, 1, 1, alpha}; }
 
 // A round control button: a translucent disc, a rim and the icon drawn solid on top.
+// A light mark and rim on a dark see-through disc: the buttons' grey tint would lose a light
+// disc against pale haze and a light mark against blue sky.
 image_data button_icon(const std::function<float(vec2)>& icon) {
+  constexpr float disc_shade = 0.1f, disc_alpha = 0.8f;
   return paint(icon_size, [&](vec2 p) {
-    float disc = cover(circle(p, vec2(0), 0.94f), icon_size);
-    float rim = cover(ring(p, vec2(0), 0.9f, 0.035f), icon_size);
-    float mark = cover(icon(p), icon_size);
-    return white(std::max({disc * 0.35f, rim * 0.9f, mark}));
+    float disc = cover(circle(p, vec2(0), 0.94f), icon_size) * disc_alpha;
+    float light = std::max(cover(ring(p, vec2(0), 0.9f, 0.035f), icon_size) * 0.9f,
+                           cover(icon(p), icon_size));
+    float alpha = light + disc * (1 - light);
+    if (alpha <= 0) return vec4(0);
+    return vec4(vec3((light + disc * (1 - light) * disc_shade) / alpha), alpha);
   });
 }
 

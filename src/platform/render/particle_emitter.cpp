@@ -69,13 +69,15 @@ void particle_emitter::emit_particles(int count) {
     particles_.reserve(std::max(first_room, static_cast<std::size_t>(count)));
   has_emitted_ = true;
   random_source& rnd = world().random;
-  vec3 from = object().position();
-  quat turn = object().rotation();
+  // Where the particles fly only shows; their draws belong to the fight and stay.
+  const bool shown = world().drawn;
+  const vec3 from = shown ? object().position() : vec3(0);
+  const quat turn = shown ? object().rotation() : quat(1, 0, 0, 0);
   for (int i = 0; i < count; ++i) {
     particle p;
     p.start = from;
     vec3 spread{rnd.range(-1.0f, 1.0f), rnd.range(-1.0f, 1.0f), rnd.range(-1.0f, 1.0f)};
-    p.velocity = turn * (local_velocity + rnd_velocity * spread);
+    if (shown) p.velocity = turn * (local_velocity + rnd_velocity * spread);
     p.lifetime = rnd.range(min_energy, max_energy);
     p.size = rnd.range(min_size, max_size);
     particles_.push_back(p);

@@ -15,6 +15,7 @@ void trail_renderer::describe(describer<trail_renderer>& d) {
 }
 
 void trail_renderer::late_update() {
+  if (!world().drawn) return;
   double now = world().time.precise_time();
   while (!points_.empty() && now - points_.front().born > time) points_.pop_front();
   points_.push_back({object().position(), now});

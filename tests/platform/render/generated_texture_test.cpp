@@ -19,6 +19,10 @@ int alpha_at(const image_data& img, int x, int y) {
   return img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4 + 3];
 }
 
+int red_at(const image_data& img, int x, int y) {
+  return img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+}
+
 // Every picture the shipped content names.
 std::set<std::string> content_texture_names() {
   std::set<std::string> out;
@@ -98,7 +102,8 @@ TEST(generated_texture_test, the_fire_and_sniper_buttons_have_plainly_different_
         for (int dy = -r; dy <= r; ++dy)
           for (int dx = -r; dx <= r; ++dx) {
             int gx = x + dx, gy = y + dy;
-            ink += gx >= 0 && gy >= 0 && gx < n && gy < n && alpha_at(img, gx, gy) >= solid;
+            ink += gx >= 0 && gy >= 0 && gx < n && gy < n && alpha_at(img, gx, gy) >= solid &&
+                   red_at(img, gx, gy) >= solid;  // the light marks, not their dark disc
           }
         out[static_cast<std::size_t>(y * n + x)] = static_cast<float>(ink);
       }
@@ -114,6 +119,39 @@ TEST(generated_texture_test, the_fire_and_sniper_buttons_have_plainly_different_
   }
   ASSERT_GT(ink, 0);
   EXPECT_GT(apart / ink, 0.45f) << "nearly the same picture";
+}
+
+// The battle buttons carry a fixed grey half-see-through tint and sit over anything from blue
+// sky to pale haze: on both, the disc must stand apart from what lies behind it and the mark from
+// the disc around it.
+TEST(generated_texture_test, battle_buttons_stand_out_over_sky_and_haze) {
+  constexpr float tint = 0.5f, tint_alpha = 0.5f, apart = 0.12f;
+  struct backdrop {
+    const char* name;
+    float luminance;
+  };
+  for (const char* name : {"ui/fire", "ui/sniper", "ui/shootgun", "ui/missile"}) {
+    image_data img = generate_texture(name);
+    const int n = img.width;
+    auto seen_over = [&](float behind, int x, int y) {
+      const std::uint8_t* px = &img.rgba[(static_cast<std::size_t>(y) * n + x) * 4];
+      float a = px[3] / 255.0f * tint_alpha;
+      return behind + (px[0] / 255.0f * tint - behind) * a;
+    };
+    int mid = n / 2;
+    int mark_x = -1;  // the first solid pixel of the mark along the middle row
+    for (int x = n / 8; x < n - n / 8 && mark_x < 0; ++x)
+      if (alpha_at(img, x, mid) == 255 && red_at(img, x, mid) == 255)
+        mark_x = x;
+    ASSERT_GE(mark_x, 0) << name;
+    const int disc_x = n / 2 + n / 10, disc_y = n / 8 + n / 20;  // inside the rim, off the marks
+    for (backdrop b : {backdrop{"sky", 0.39f}, backdrop{"haze", 0.85f}}) {
+      float disc = seen_over(b.luminance, disc_x, disc_y);
+      EXPECT_GT(std::abs(disc - b.luminance), apart) << name << " disc over " << b.name;
+      EXPECT_GT(std::abs(seen_over(b.luminance, mark_x, mid) - disc), apart)
+          << name << " mark over " << b.name;
+    }
+  }
 }
 
 // The sight is stretched past its square by its edge pixels, so they must all be one shade.
