@@ -38,14 +38,16 @@ component_type& component_type::add(std::string name) {
   return *slot;
 }
 
-af::world& component::world() const { return *object_->world(); }
+void component::update() {}
+
+void component::late_update() {}
 
 void component::set_enabled(bool on) {
-  if (on == enabled_) return;
-  enabled_ = on;
+  if (on == flags_.enabled) return;
+  flags_.enabled = on;
   // Only a component that has not started yet can be waiting for this.
-  if (on && !started_ && object_ && object_->world()) object_->world()->note_activation();
-  if (!object_ || !awoken_ || destroyed_ || !object_->active_in_hierarchy()) return;
+  if (on && !flags_.started && object_ && object_->world()) object_->world()->note_activation();
+  if (!object_ || !awoken_ || flags_.destroyed || !object_->active_in_hierarchy()) return;
   if (on)
     on_enable();
   else

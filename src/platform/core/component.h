@@ -1,12 +1,14 @@
 #pragma once
 // The component base: what the engine calls on the game's classes, and the scheduling each
 // component may ask for. Game classes derive from typed_component<their own class>.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/bit_cast.h"
 #include "platform/core/handle.h"
 #include "platform/core/reflection.h"
 #include "platform/core/routine.h"
@@ -43,7 +45,7 @@ class component {
  public:
   component() = default;
   // A copy takes the settings, never the identity of the original.
-  component(const component& o) : enabled_(o.enabled_) {}
+  component(const component& o) { flags_.enabled = o.flags_.enabled; }
   component& operator=(const component&) = delete;
   virtual ~component() = default;
   // From pools by size: a battle makes tens of thousands at once.
@@ -55,8 +57,9 @@ class component {
   // Engine hooks, in the order of the frame described in world.h.
   virtual void awake() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void late_update() {}
+  // Out of line: inline, the frame's passes would test every call against these empty ones.
+  virtual void update();
+  virtual void late_update();
   virtual void on_enable() {}
   virtual void on_disable() {}
   virtual void on_destroy() {}
@@ -65,12 +68,16 @@ class component {
   virtual void on_click() {}
 
   scene_object& object() const { return *object_; }
-  af::world& world() const;
+  inline af::world& world() const;  // defined beside scene_object
   raw_handle handle() const { return handle_; }
-  bool enabled() const { return enabled_; }
+  bool enabled() const { return flags_.enabled; }
   void set_enabled(bool on);
   // Enabled, on an object active in its hierarchy, and not destroyed.
-  bool active_and_enabled() const { return enabled_ && !destroyed_ && object_active_; }
+  bool active_and_enabled() const {
+    return flags_.enabled && !flags_.destroyed && flags_.object_active;
+  }
+  // Started and active_and_enabled: what the frame's passes ask of every component.
+  bool updates() const { return bit_cast<std::uint32_t>(flags_) == updating; }
 
   template <class T>
   T* get_component() const;
@@ -86,13 +93,19 @@ class component {
   friend class world;
   scene_object* object_ = nullptr;
   raw_handle handle_;
-  bool enabled_ = true;
+  // Side by side, so that one load tells the frame's passes whether to call the component.
+  struct frame_flags {
+    bool enabled = true;
+    bool started = false;
+    // The object's active_in_hierarchy, kept by the object: the frame's checks of every
+    // component then need not read the object.
+    bool object_active = false;
+    bool destroyed = false;
+  };
+  // The flags' bytes {true, true, true, false}, read as one little-endian word.
+  static constexpr std::uint32_t updating = 0x00010101;
+  frame_flags flags_;
   bool awoken_ = false;
-  bool started_ = false;
-  bool destroyed_ = false;
-  // The object's active_in_hierarchy, kept by the object: the frame's checks of every
-  // component then need not read the object.
-  bool object_active_ = false;
 };
 
 template <class T>

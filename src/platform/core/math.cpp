@@ -47,13 +47,20 @@ quat quat_angle_axis(float degrees, vec3 axis) {
   return glm::angleAxis(degrees * deg_to_rad, normalized(axis));
 }
 
-quat quat_from_euler(vec3 d) {
-  // Called several times per aircraft per frame: the product qy * qx * qz written out.
-  vec3 h = d * (deg_to_rad * 0.5f);
-  float sx = std::sin(h.x), cx = std::cos(h.x), sy = std::sin(h.y), cy = std::cos(h.y);
-  float sz = std::sin(h.z), cz = std::cos(h.z);
-  float w = cy * cx, x = cy * sx, y = cx * sy, z = -sy * sx;  // qy * qx
-  return quat(w * cz - z * sz, x * cz + y * sz, y * cz - x * sz, w * sz + z * cz);
+// Called several times per aircraft per frame: the product qy * qx * qz written out.
+quat quat_from_euler(vec3 d) { return quat_from_euler(pitch_and_heading_turn(d.x, d.y), d.z); }
+
+quat pitch_and_heading_turn(float x_degrees, float y_degrees) {
+  constexpr float half_turn = deg_to_rad * 0.5f;
+  float hx = x_degrees * half_turn, hy = y_degrees * half_turn;
+  float sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy);
+  return quat(cy * cx, cy * sx, cx * sy, -sy * sx);  // qy * qx
+}
+
+quat quat_from_euler(const quat& q, float z_degrees) {
+  float hz = z_degrees * (deg_to_rad * 0.5f);
+  float sz = std::sin(hz), cz = std::cos(hz);
+  return quat(q.w * cz - q.z * sz, q.x * cz + q.y * sz, q.y * cz - q.x * sz, q.w * sz + q.z * cz);
 }
 
 vec3 euler_from_quat(const quat& q) {

@@ -17,6 +17,11 @@ using mat4 = glm::mat4;
 // Left-handed, y up, z forward, x right. Euler (x, y, z) in degrees turns by z about z, then x
 // about x, then y about y (world axes). Positive x pitches the nose down.
 quat quat_from_euler(vec3 degrees);
+// The same rotation in two parts, bit for bit: the turn by x then y, and the whole rotation
+// from that and the angle about z. An object that keeps its pitch and heading while its bank
+// changes reuses the first part.
+quat pitch_and_heading_turn(float x_degrees, float y_degrees);
+quat quat_from_euler(const quat& pitch_and_heading, float z_degrees);
 // x comes back within -90..90 written as 0..90 or 270..360; y and z in 0..360.
 vec3 euler_from_quat(const quat& q);
 // What euler_from_quat(quat_from_euler(e)) reads back, through the identity

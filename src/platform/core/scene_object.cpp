@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/bit_cast.h"
 #include "platform/core/block_pool.h"
 #include "platform/core/world.h"
 
@@ -40,7 +41,7 @@ void scene_object::refresh_active_in_hierarchy() {
   bool now = active_ && (!parent_ || parent_->active_in_hierarchy_);
   if (now == active_in_hierarchy_) return;  // the subtree already agrees
   active_in_hierarchy_ = now;
-  for (auto& c : components_) c->object_active_ = now;
+  for (auto& c : components_) c->flags_.object_active = now;
   if (now && world_) world_->note_activation();
   for (scene_object* ch : children_) ch->refresh_active_in_hierarchy();
 }
@@ -57,7 +58,7 @@ void scene_object::notify_enable_changes(bool was_active) {
   bool now = active_in_hierarchy();
   if (was_active == now || !world_) return;
   for (auto& c : components_) {
-    if (c->destroyed_ || !c->enabled_ || !c->awoken_) continue;
+    if (c->flags_.destroyed || !c->flags_.enabled || !c->awoken_) continue;
     if (now)
       c->on_enable();
     else
@@ -158,6 +159,19 @@ void scene_object::refresh_world_transform() const {
   if (parent_) parent_->clean_children_ |= child_bit(this);
 }
 
+void scene_object::set_local_euler_angles(vec3 e) {
+  if (bit_cast<std::uint32_t>(e.x) != bit_cast<std::uint32_t>(written_x_) ||
+      bit_cast<std::uint32_t>(e.y) != bit_cast<std::uint32_t>(written_y_)) {
+    pitch_and_heading_ = pitch_and_heading_turn(e.x, e.y);
+    written_x_ = e.x;
+    written_y_ = e.y;
+  }
+  set_local_rotation(quat_from_euler(pitch_and_heading_, e.z));
+  // Aircraft read and write their angles several times a frame: keep the read-back.
+  local_euler_ = euler_bands(e);
+  local_euler_valid_ = true;
+}
+
 void scene_object::set_position(vec3 p) {
   set_local_position(plain_parent() ? p : parent_->inverse_transform_point(p));
 }
@@ -231,7 +245,7 @@ component* scene_object::attach_component(std::unique_ptr<component> c,
   component* p = c.get();
   p->object_ = this;
   p->handle_ = handle_table::acquire(p);
-  p->object_active_ = active_in_hierarchy();
+  p->flags_.object_active = active_in_hierarchy();
   components_.push_back(std::move(c));
   kinds_.add(&type, p);
   return p;

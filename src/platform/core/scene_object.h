@@ -2,6 +2,7 @@
 // A node of the scene graph: name, tag, active flag, parent and children, a transform, and
 // the components attached to it.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,12 +91,7 @@ class alignas(64) scene_object {
     }
     return local_euler_;
   }
-  void set_local_euler_angles(vec3 e) {
-    set_local_rotation(quat_from_euler(e));
-    // Aircraft read and write their angles several times a frame: keep the read-back.
-    local_euler_ = euler_bands(e);
-    local_euler_valid_ = true;
-  }
+  void set_local_euler_angles(vec3 e);
 
   // Inline: read for every aircraft by every pilot; the sums run only after a change.
   vec3 position() const {
@@ -219,11 +215,19 @@ class alignas(64) scene_object {
   std::string name_;
   std::string tag_{untagged};
   component_list components_;
+  // The pitch and heading last written as angles, and their part of the rotation: the bank
+  // alone changes between most writes. Not a number at first, so the first write works it out.
+  float written_x_ = std::numeric_limits<float>::quiet_NaN();
+  float written_y_ = 0;
+  quat pitch_and_heading_{1, 0, 0, 0};
 };
 
 template <class T>
 T* component::get_component() const {
   return object_->get_component<T>();
 }
+
+// Inline: components ask for it many times a frame.
+af::world& component::world() const { return *object_->world(); }
 
 }  // namespace af

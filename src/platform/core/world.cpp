@@ -51,8 +51,8 @@ scene_object* world::make_object(std::string_view name, std::string_view tag,
 
 void world::register_component(component& c, const component_type& type) {
   components_.push_back(&c);
-  if (type.has_update) updaters_.push_back(&c);
-  if (type.has_late_update) late_updaters_.push_back(&c);
+  if (type.has_update) new_updaters_.push_back(&c);
+  if (type.has_late_update) new_late_updaters_.push_back(&c);
   pending_starts_.push_back(&c);
   if (building_ > 0) {
     pending_awakes_.push_back(&c);
@@ -67,7 +67,7 @@ void world::end_build() {
   std::vector<component*> awakes;
   awakes.swap(pending_awakes_);
   for (component* c : awakes) {
-    if (c->destroyed_ || c->awoken_) continue;
+    if (c->flags_.destroyed || c->awoken_) continue;
     c->awoken_ = true;
     c->awake();
   }
@@ -104,8 +104,8 @@ void world::copy_room::add(const copy_plan& plan, std::size_t copies) {
 void world::make_room_for(const copy_room& room) {
   make_room(objects_, room.objects);
   make_room(components_, room.components);
-  make_room(updaters_, room.updaters);
-  make_room(late_updaters_, room.late_updaters);
+  make_room(new_updaters_, room.updaters);
+  make_room(new_late_updaters_, room.late_updaters);
   make_room(pending_starts_, room.components);
   make_room(pending_awakes_, room.components);
   handle_table::make_room(room.objects + room.components);
@@ -231,8 +231,8 @@ void world::mark_destroyed(scene_object& o) {
   for (scene_object* ch : o.children_) mark_destroyed(*ch);
   for (std::size_t i = 0; i < o.components_.size(); ++i) {
     component* c = o.components_[i].get();
-    if (c->destroyed_) continue;
-    c->destroyed_ = true;
+    if (c->flags_.destroyed) continue;
+    c->flags_.destroyed = true;
     o.kinds_.forget(c);
     if (c->awoken_) c->on_destroy();
     handle_table::release(c->handle_);
@@ -258,8 +258,8 @@ void world::destroy(scene_object* o, float delay_seconds) {
 }
 
 void world::destroy_component(component* c) {
-  if (!c || c->destroyed_) return;
-  c->destroyed_ = true;
+  if (!c || c->flags_.destroyed) return;
+  c->flags_.destroyed = true;
   c->object_->kinds_.forget(c);
   component_losses_.push_back(c->object_);
   if (c->awoken_) c->on_destroy();
@@ -280,16 +280,18 @@ void world::run_delayed_destroys() {
 void world::release_destroyed() {
   if (!has_destroyed_) return;
   has_destroyed_ = false;
-  auto gone = [](component* c) { return c->destroyed_; };
+  auto gone = [](component* c) { return c->flags_.destroyed; };
   std::erase_if(components_, gone);
   std::erase_if(updaters_, gone);
   std::erase_if(late_updaters_, gone);
+  std::erase_if(new_updaters_, gone);
+  std::erase_if(new_late_updaters_, gone);
   std::erase_if(pending_starts_, gone);
   std::erase_if(waiting_starts_, gone);
   for (scene_object* o : component_losses_) {
     if (o->destroyed_) continue;
     std::erase_if(o->components_,
-                  [](const std::unique_ptr<component>& c) { return c->destroyed_; });
+                  [](const std::unique_ptr<component>& c) { return c->flags_.destroyed; });
     o->kinds_.sweep();
   }
   component_losses_.clear();
@@ -388,14 +390,14 @@ scene_object* world::find(std::string_view name) const {
 
 component* world::find_component(const component_type& t) const {
   for (component* c : components_)
-    if (!c->destroyed_ && &c->type() == &t && c->object_->active_in_hierarchy()) return c;
+    if (!c->flags_.destroyed && &c->type() == &t && c->object_->active_in_hierarchy()) return c;
   return nullptr;
 }
 
 void world::send_message(scene_object& o, std::string_view method, const message_arg& arg) {
   std::vector<raw_handle> receivers;
   for (auto& c : o.components_)
-    if (!c->destroyed_ && c->type().description.find_method(method))
+    if (!c->flags_.destroyed && c->type().description.find_method(method))
       receivers.push_back(c->handle_);
   for (raw_handle h : receivers) {
     auto* c = static_cast<component*>(handle_table::lookup(h));
@@ -579,12 +581,12 @@ void world::run_starts() {
   due.insert(due.end(), pending_starts_.begin(), pending_starts_.end());
   pending_starts_.clear();
   for (component* c : due) {
-    if (c->destroyed_ || c->started_) continue;
+    if (c->flags_.destroyed || c->flags_.started) continue;
     if (!c->active_and_enabled()) {
       waiting_starts_.push_back(c);
       continue;
     }
-    c->started_ = true;
+    c->flags_.started = true;
     c->start();
   }
   // Components made during these starts wait for the next frame, like any new one.
@@ -593,27 +595,33 @@ void world::run_starts() {
 namespace {
 // Thousands of components lie all over the heap: ask for the next ones' flags early, so the
 // memory works while the current ones update.
-constexpr std::size_t prefetch_ahead = 8;
+constexpr std::ptrdiff_t prefetch_ahead = 8;
 
-void prefetch_after(const std::vector<component*>& list, std::size_t i) {
-  if (i + prefetch_ahead < list.size()) __builtin_prefetch(list[i + prefetch_ahead]);
+void take_in(std::vector<component*>& list, std::vector<component*>& newcomers) {
+  if (newcomers.empty()) return;
+  list.insert(list.end(), newcomers.begin(), newcomers.end());
+  newcomers.clear();
+}
+
+// Components made during the pass join the list at the next one: it stays where it is.
+template <class Hook>
+void run_pass(std::vector<component*>& list, std::vector<component*>& newcomers, Hook hook) {
+  take_in(list, newcomers);
+  component* const* const end = list.data() + list.size();
+  for (component* const* at = list.data(); at != end; ++at) {
+    if (end - at > prefetch_ahead) __builtin_prefetch(at[prefetch_ahead]);
+    component* c = *at;
+    if (c->updates()) hook(*c);
+  }
 }
 }  // namespace
 
 void world::run_updates() {
-  for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
-    prefetch_after(updaters_, i);
-    component* c = updaters_[i];
-    if (c->started_ && c->active_and_enabled()) c->update();
-  }
+  run_pass(updaters_, new_updaters_, [](component& c) { c.update(); });
 }
 
 void world::run_late_updates() {
-  for (std::size_t i = 0, n = late_updaters_.size(); i < n; ++i) {
-    prefetch_after(late_updaters_, i);
-    component* c = late_updaters_[i];
-    if (c->started_ && c->active_and_enabled()) c->late_update();
-  }
+  run_pass(late_updaters_, new_late_updaters_, [](component& c) { c.late_update(); });
 }
 
 void world::schedule(component& c, std::string_view method, double delay, double interval,
@@ -667,7 +675,7 @@ void world::arm(routine_entry& e) {
 }
 
 void world::adopt_routine(component& owner, routine r) {
-  if (r.done() || owner.destroyed_) return;
+  if (r.done() || owner.flags_.destroyed) return;
   routine_entry e{owner.handle_, std::move(r)};
   arm(e);
   routines_.push_back(std::move(e));

@@ -242,6 +242,10 @@ class world {
   std::vector<component*> components_;
   std::vector<component*> updaters_;  // only the types that have an update
   std::vector<component*> late_updaters_;
+  // Made since their list's last pass, joining it before the next: a pass walks its list in
+  // place, and a new component's first update comes after its start anyway.
+  std::vector<component*> new_updaters_;
+  std::vector<component*> new_late_updaters_;
   std::vector<component*> pending_starts_;
   std::vector<component*> waiting_starts_;  // not yet active and enabled
   bool activation_seen_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 // The Bullet side of physics.h, shared by the physics sources only.
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstddef>
@@ -48,6 +49,71 @@ class dynamics_world : public btDiscreteDynamicsWorld {
 
  private:
   bool anything_to_solve() const;
+};
+
+// Remembers the child index of the closest hit, to tell the colliders of a compound apart.
+struct closest_ray : btCollisionWorld::ClosestRayResultCallback {
+  closest_ray(const btVector3& from, const btVector3& to);
+  int child = -1;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override;
+};
+
+// What rays can meet in the world, as it stands between two changes of it: spheres by their
+// centre, and every other shape.
+struct ray_targets {
+  struct sphere {
+    btVector3 centre;
+    btScalar radius;
+    const btCollisionObject* object;
+  };
+  std::vector<sphere> spheres;
+  std::vector<btCollisionObject*> others;
+  bool stale = true;
+};
+
+// Finds the closest solid collider along a ray. Aircraft are spheres, and guns fire thousands
+// of rays: those are met by the sphere equation; every other shape goes through Bullet's own
+// test.
+struct ray_walk : btBroadphaseRayCallback {
+  using node_stack = std::vector<std::pair<btScalar, const btDbvtNode*>>;  // entry, node
+  ray_walk(const btVector3& from, const btVector3& to, closest_ray& found);
+
+  // These two reach the same hit as Bullet's own walk of its broadphase trees, by other ways;
+  // they return false when two colliders tie for the closest hit, which the order of Bullet's
+  // walk decides. Down the trees, nearer boxes first, on `stack`:
+  bool walk_tree(const btDbvtBroadphase& broadphase, node_stack& stack);
+  // Along the list of targets:
+  bool walk_list(const ray_targets& targets);
+  void walk_in_bullets_order(btDbvtBroadphase& broadphase);
+
+  // Bullet's walk hands each leaf it reaches to this.
+  bool process(const btBroadphaseProxy* proxy) override;
+
+  btVector3 from, to, span;
+  btScalar span_length2;
+  btTransform from_transform, to_transform;
+  closest_ray& found;
+
+ private:
+  void walk_tree(const btDbvt& tree, node_stack& stack);
+  // Whether the ray meets a box of the trees, as Bullet tests it, and where it enters.
+  bool meets(const btDbvtVolume& box, btScalar& entry) const;
+  // Whether Bullet's walk would reach the object.
+  bool meets_box(const btCollisionObject& o) const;
+  // How far along the ray a box may start and still hold a closer hit.
+  btScalar reach() const;
+  bool decided() const;
+  // Where along the ray it meets the sphere, if it does; a ray that starts inside does not.
+  bool sphere_fraction(const btVector3& centre, btScalar radius, btScalar& fraction) const;
+  void report_sphere(const btCollisionObject& o, const btVector3& centre, btScalar radius,
+                     btScalar fraction);
+  // What Bullet's walk keeps of what it reaches, whatever the order of visits.
+  void consider(const btBroadphaseProxy& proxy);
+  void consider_sphere(const btCollisionObject& o, const btVector3& centre, btScalar radius,
+                       btScalar fraction);
+  void consider_other(btCollisionObject& o);
+  btScalar tie = -1;  // a fraction two colliders reached
+  bool undecided = false;
 };
 
 // The states come from pools: a battle's start makes one for each aircraft's body and collider.
@@ -139,6 +205,9 @@ struct physics_world::state {
   // Colliders in the world that a new body above would take in: with none, a body need not
   // look below it (a battle's start makes a thousand bodies with only new colliders below).
   std::size_t joinable = 0;
+  ray_targets targets;  // of rays
+  ray_walk::node_stack ray_stack;  // the trees' boxes a ray has yet to open
+  void refresh_targets();
   std::vector<raw_handle> queued_colliders;
   std::vector<raw_handle> queued_bodies;
 

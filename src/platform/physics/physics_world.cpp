@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/scene_object.h"
 #include "platform/physics/bullet_internal.h"
@@ -38,6 +39,10 @@ collider* collider_of(const btCollisionObject* o, int child) {
   if (members.size() == 1) return members.front();
   if (child < 0 || child >= static_cast<int>(members.size())) return nullptr;
   return members[child];
+}
+
+bool same_bits(const btVector3& a, const btVector3& b) {
+  return std::memcmp(&a, &b, 3 * sizeof(btScalar)) == 0;
 }
 
 float largest(vec3 v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
@@ -81,65 +86,6 @@ btTransform loose_transform(const collider& c) {
   return btTransform(to_bt(o.rotation()), to_bt(at));
 }
 
-// Remembers the child index of the closest hit, to tell the colliders of a compound apart.
-struct closest_ray : btCollisionWorld::ClosestRayResultCallback {
-  using ClosestRayResultCallback::ClosestRayResultCallback;
-  int child = -1;
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-    child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
-  }
-};
-
-// Walks the broadphase along a ray. Aircraft are spheres, and guns fire thousands of rays:
-// those are met by the sphere equation; every other shape goes through Bullet's own test.
-struct ray_walk : btBroadphaseRayCallback {
-  ray_walk(const btVector3& from, const btVector3& to, closest_ray& found)
-      : from(from), to(to), found(found) {
-    from_transform.setIdentity();
-    from_transform.setOrigin(from);
-    to_transform.setIdentity();
-    to_transform.setOrigin(to);
-    btVector3 dir = (to - from).normalized();
-    for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0;
-    }
-    m_lambda_max = dir.dot(to - from);
-  }
-
-  bool process(const btBroadphaseProxy* proxy) override {
-    if (found.m_closestHitFraction == 0) return false;
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (!found.needsCollision(o->getBroadphaseHandle())) return true;
-    const btCollisionShape* shape = o->getCollisionShape();
-    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
-      hit_sphere(*o, static_cast<const btSphereShape&>(*shape).getRadius());
-    else
-      btCollisionWorld::rayTestSingle(from_transform, to_transform, o, shape,
-                                      o->getWorldTransform(), found);
-    return true;
-  }
-
-  // A ray that starts inside the sphere does not hit it.
-  void hit_sphere(const btCollisionObject& o, btScalar radius) {
-    btVector3 centre = o.getWorldTransform().getOrigin();
-    btVector3 span = to - from, rel = from - centre;
-    btScalar a = span.length2(), b = rel.dot(span), c = rel.length2() - radius * radius;
-    btScalar disc = b * b - a * c;
-    if (c <= 0 || b >= 0 || disc < 0) return;
-    btScalar fraction = (-b - std::sqrt(disc)) / a;
-    if (fraction > 1 || fraction >= found.m_closestHitFraction) return;
-    btVector3 normal = (rel + span * fraction) / radius;
-    btCollisionWorld::LocalRayResult r(&o, nullptr, normal, fraction);
-    found.addSingleResult(r, true);
-  }
-
-  btVector3 from, to;
-  btTransform from_transform, to_transform;
-  closest_ray& found;
-};
-
 // Bodies, their Bullet side and their objects lie all over the heap: each pass over the bodies
 // asks for those a few places ahead early, a step at a time, so the memory works meanwhile.
 void prefetch_bodies_after(const std::vector<rigid_body*>& bodies, std::size_t i) {
@@ -171,6 +117,201 @@ void for_each_receiver(collider& c, F&& call) {
 
 const std::string& ray_hit::tag() const { return object->tag(); }
 
+// --- rays ----------------------------------------------------------------------------------
+
+closest_ray::closest_ray(const btVector3& from, const btVector3& to)
+    : ClosestRayResultCallback(from, to) {
+  m_collisionFilterGroup = groups::ray;
+  m_collisionFilterMask = groups::ray_mask;
+  // Below its surface the land is solid: a ray from there starts inside it.
+  m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+}
+
+btScalar closest_ray::addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) {
+  child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+  return ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+}
+
+ray_walk::ray_walk(const btVector3& from, const btVector3& to, closest_ray& found)
+    : from(from), to(to), span(to - from), span_length2(span.length2()), found(found) {
+  from_transform.setIdentity();
+  from_transform.setOrigin(from);
+  to_transform.setIdentity();
+  to_transform.setOrigin(to);
+  btVector3 dir = (to - from).normalized();
+  for (int i = 0; i < 3; ++i) {
+    m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+    m_signs[i] = m_rayDirectionInverse[i] < 0;
+  }
+  m_lambda_max = dir.dot(to - from);
+}
+
+void ray_walk::walk_in_bullets_order(btDbvtBroadphase& broadphase) {
+  broadphase.rayTest(from, to, *this);
+}
+
+// The boxes Bullet's walk of its two trees would open, nearer ones first, leaving a box that
+// starts beyond the closest hit so far: nothing in it comes closer. In a battle of thousands a
+// ray meets the first aircraft long before the far end of the formation.
+bool ray_walk::walk_tree(const btDbvtBroadphase& broadphase,
+                         std::vector<std::pair<btScalar, const btDbvtNode*>>& stack) {
+  walk_tree(broadphase.m_sets[0], stack);
+  walk_tree(broadphase.m_sets[1], stack);
+  return decided();
+}
+
+void ray_walk::walk_tree(const btDbvt& tree,
+                         std::vector<std::pair<btScalar, const btDbvtNode*>>& stack) {
+  btScalar entry;
+  if (!tree.m_root || !meets(tree.m_root->volume, entry)) return;
+  stack.clear();
+  stack.push_back({entry, tree.m_root});
+  while (!stack.empty()) {
+    auto [start, node] = stack.back();
+    stack.pop_back();
+    if (!(start < reach())) continue;
+    if (node->isleaf()) {
+      consider(*static_cast<const btDbvtProxy*>(node->data));
+      continue;
+    }
+    btScalar entry0, entry1;
+    const bool met0 = meets(node->childs[0]->volume, entry0);
+    const bool met1 = meets(node->childs[1]->volume, entry1);
+    // The nearer one on top.
+    if (met0 && met1 && entry0 < entry1) {
+      stack.push_back({entry1, node->childs[1]});
+      stack.push_back({entry0, node->childs[0]});
+    } else {
+      if (met0) stack.push_back({entry0, node->childs[0]});
+      if (met1) stack.push_back({entry1, node->childs[1]});
+    }
+  }
+}
+
+// Bullet's test of a box in its trees.
+inline bool ray_walk::meets(const btDbvtVolume& box, btScalar& entry) const {
+  const btVector3 no_extent(0, 0, 0);
+  const btVector3 bounds[2] = {box.Mins() - no_extent, box.Maxs() - no_extent};
+  entry = 1;
+  return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, entry, 0, m_lambda_max);
+}
+
+btScalar ray_walk::reach() const {
+  if (!found.hasHit()) return BT_LARGE_FLOAT;
+  // Well beyond any rounding between a box's entry and a hit's distance.
+  const btScalar margin = m_lambda_max * btScalar(1e-4) + btScalar(1e-3);
+  return found.m_closestHitFraction * m_lambda_max + margin;
+}
+
+bool ray_walk::decided() const {
+  return !undecided && (!found.hasHit() || tie != found.m_closestHitFraction);
+}
+
+void ray_walk::consider(const btBroadphaseProxy& proxy) {
+  auto* o = static_cast<btCollisionObject*>(proxy.m_clientObject);
+  if (!found.needsCollision(o->getBroadphaseHandle())) return;
+  const btCollisionShape* shape = o->getCollisionShape();
+  if (shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+    consider_other(*o);
+    return;
+  }
+  const btVector3& centre = o->getWorldTransform().getOrigin();
+  btScalar radius = static_cast<const btSphereShape&>(*shape).getRadius();
+  btScalar fraction;
+  if (sphere_fraction(centre, radius, fraction) && !(fraction > 1))
+    consider_sphere(*o, centre, radius, fraction);
+}
+
+inline bool ray_walk::sphere_fraction(const btVector3& centre, btScalar radius,
+                                      btScalar& fraction) const {
+  // Most spheres are behind the ray or beside it: those tests first.
+  btVector3 rel = from - centre;
+  btScalar b = rel.dot(span);
+  if (b >= 0) return false;
+  btScalar c = rel.length2() - radius * radius;
+  btScalar disc = b * b - span_length2 * c;
+  if (disc < 0 || c <= 0) return false;
+  fraction = (-b - std::sqrt(disc)) / span_length2;
+  return true;
+}
+
+void ray_walk::report_sphere(const btCollisionObject& o, const btVector3& centre,
+                             btScalar radius, btScalar fraction) {
+  btVector3 rel = from - centre;
+  btVector3 normal = (rel + span * fraction) / radius;
+  btCollisionWorld::LocalRayResult r(&o, nullptr, normal, fraction);
+  found.addSingleResult(r, true);
+}
+
+// The tree's test of a leaf, whose box holds the object's with room to move.
+inline bool ray_walk::meets_box(const btCollisionObject& o) const {
+  btScalar entry;
+  return meets(static_cast<const btDbvtProxy*>(o.getBroadphaseHandle())->leaf->volume, entry);
+}
+
+bool ray_walk::process(const btBroadphaseProxy* proxy) {
+  if (found.m_closestHitFraction == 0) return false;
+  auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+  if (!found.needsCollision(o->getBroadphaseHandle())) return true;
+  const btCollisionShape* shape = o->getCollisionShape();
+  if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    const btVector3& centre = o->getWorldTransform().getOrigin();
+    btScalar radius = static_cast<const btSphereShape&>(*shape).getRadius();
+    btScalar fraction;
+    if (sphere_fraction(centre, radius, fraction) &&
+        !(fraction > 1 || fraction >= found.m_closestHitFraction))
+      report_sphere(*o, centre, radius, fraction);
+  } else {
+    btCollisionWorld::rayTestSingle(from_transform, to_transform, o, shape,
+                                    o->getWorldTransform(), found);
+  }
+  return true;
+}
+
+// Each target meets the tests the tree's walk gives it once it reaches it, and the reach is
+// tested only where it could matter. The tree keeps the first of equally close hits; here a
+// tie is noted.
+bool ray_walk::walk_list(const ray_targets& targets) {
+  for (const ray_targets::sphere& t : targets.spheres) {
+    btScalar fraction;
+    if (sphere_fraction(t.centre, t.radius, fraction) && !(fraction > 1) && meets_box(*t.object))
+      consider_sphere(*t.object, t.centre, t.radius, fraction);
+  }
+  for (btCollisionObject* o : targets.others)
+    if (meets_box(*o)) consider_other(*o);
+  return decided();
+}
+
+// What the tree's walk keeps of a sphere it reaches, in any order of visits: the tree keeps the
+// first of equally close hits, so a tie is noted.
+void ray_walk::consider_sphere(const btCollisionObject& o, const btVector3& centre,
+                               btScalar radius, btScalar fraction) {
+  if (std::isnan(fraction))
+    undecided = true;  // the tree would keep it, and then every later hit
+  else if (fraction < found.m_closestHitFraction)
+    report_sphere(o, centre, radius, fraction);
+  else if (fraction == found.m_closestHitFraction)
+    tie = fraction;
+}
+
+void ray_walk::consider_other(btCollisionObject& o) {
+  // Bullet's test of one shape keeps only hits closer than the callback's: a tie needs this
+  // one's own closest.
+  closest_ray own(from, to);
+  btCollisionWorld::rayTestSingle(from_transform, to_transform, &o, o.getCollisionShape(),
+                                  o.getWorldTransform(), own);
+  if (!own.hasHit()) return;
+  if (own.m_closestHitFraction == found.m_closestHitFraction && found.hasHit()) {
+    tie = own.m_closestHitFraction;
+  } else if (own.m_closestHitFraction < found.m_closestHitFraction) {
+    found.m_closestHitFraction = own.m_closestHitFraction;
+    found.m_collisionObject = own.m_collisionObject;
+    found.m_hitNormalWorld = own.m_hitNormalWorld;
+    found.m_hitPointWorld = own.m_hitPointWorld;
+    found.child = own.child;
+  }
+}
+
 // --- the Bullet world --------------------------------------------------------------------
 
 void dynamics_world::solveConstraints(btContactSolverInfo& info) {
@@ -192,6 +333,9 @@ bool dynamics_world::anything_to_solve() const {
 
 namespace {
 constexpr btScalar broadphase_prediction = 1;
+// Up to this many bodies and colliders a ray visits their list: the tree's boxes around a
+// formation of aircraft all meet a ray that flies through it, and its walk costs more.
+constexpr std::size_t list_walk_limit = 64;
 }  // namespace
 
 physics_world::state::state(physics_world& o) : owner(o) {
@@ -293,6 +437,7 @@ void physics_world::state::add_loose(collider& c) {
     o.setActivationState(ISLAND_SLEEPING);
     bullet.addCollisionObject(&o, groups::fixed, groups::fixed_mask);
   }
+  targets.stale = true;
   s.slot = loose.size();
   loose.push_back(&c);
   joinable -= was_joinable;
@@ -305,6 +450,7 @@ void physics_world::state::remove_loose(collider& c) {
   joinable -= joins_bodies(s);
   bullet.removeCollisionObject(s.object.get());
   joinable += joins_bodies(s);
+  targets.stale = true;
   loose[s.slot] = loose.back();
   loose[s.slot]->impl->slot = s.slot;
   loose.pop_back();
@@ -395,6 +541,7 @@ void physics_world::state::add_body(rigid_body& b) {
   }
   rb.setLinearVelocity(to_bt(s.velocity));
   bullet.addRigidBody(&rb, groups::body, groups::body_mask);
+  targets.stale = true;
   s.synced_position = position;
   s.synced_rotation = rotation;
   s.slot = bodies.size();
@@ -413,9 +560,36 @@ void physics_world::state::remove_body(rigid_body& b) {
   if (!s.in_world()) return;
   s.velocity = from_bt(s.body->getLinearVelocity());
   bullet.removeRigidBody(s.body.get());
+  targets.stale = true;
   bodies[s.slot] = bodies.back();
   bodies[s.slot]->impl->slot = s.slot;
   bodies.pop_back();
+}
+
+namespace {
+// Bullet's own test of a ray's groups against an object's.
+bool seen_by_rays(const btBroadphaseProxy& p) {
+  return (p.m_collisionFilterGroup & groups::ray_mask) != 0 &&
+         (groups::ray & p.m_collisionFilterMask) != 0;
+}
+}  // namespace
+
+void physics_world::state::refresh_targets() {
+  if (!targets.stale) return;
+  targets.stale = false;
+  targets.spheres.clear();
+  targets.others.clear();
+  auto add = [this](btCollisionObject& o) {
+    if (!seen_by_rays(*o.getBroadphaseHandle())) return;
+    const btCollisionShape* shape = o.getCollisionShape();
+    if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+      targets.spheres.push_back({o.getWorldTransform().getOrigin(),
+                                     static_cast<const btSphereShape&>(*shape).getRadius(), &o});
+    else
+      targets.others.push_back(&o);
+  };
+  for (rigid_body* b : bodies) add(*b->impl->body);
+  for (collider* c : loose) add(*c->impl->object);
 }
 
 // --- a step --------------------------------------------------------------------------------
@@ -439,7 +613,9 @@ void physics_world::state::push_code_moves() {
       s.synced_position = position;
       s.synced_rotation = rotation;
     }
-    rb.setGravity(b->use_gravity ? to_bt(owner.gravity) : no_gravity);
+    // Bullet works the body's gravity force out anew at each call: only a change needs one.
+    const btVector3 gravity = b->use_gravity ? to_bt(owner.gravity) : no_gravity;
+    if (!same_bits(rb.getGravity(), gravity)) rb.setGravity(gravity);
     if (s.pending_force != vec3(0)) {
       rb.applyCentralForce(to_bt(s.pending_force));
       s.pending_force = vec3(0);
@@ -565,6 +741,7 @@ void physics_world::fixed_step(world&, float dt) {
   impl->flush();
   impl->push_code_moves();
   impl->bullet.stepSimulation(dt, 0);
+  impl->targets.stale = true;
   ++steps_;
   impl->pull_body_moves(dt);
   impl->move_drifting_bodies(dt);
@@ -580,12 +757,18 @@ std::optional<ray_hit> physics_world::raycast(vec3 origin, vec3 direction,
   btVector3 from = to_bt(origin);
   btVector3 to = to_bt(origin + dir * max_distance);
   closest_ray found(from, to);
-  found.m_collisionFilterGroup = groups::ray;
-  found.m_collisionFilterMask = groups::ray_mask;
-  // Below its surface the land is solid: a ray from there starts inside it.
-  found.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
   ray_walk walk(from, to, found);
-  impl->broadphase.rayTest(from, to, walk);
+  bool decided;
+  if (impl->bodies.size() + impl->loose.size() <= list_walk_limit) {
+    impl->refresh_targets();
+    decided = walk.walk_list(impl->targets);
+  } else {
+    decided = walk.walk_tree(impl->broadphase, impl->ray_stack);
+  }
+  if (!decided) {
+    found = closest_ray(from, to);  // a tie: the order of Bullet's own walk picks
+    walk.walk_in_bullets_order(impl->broadphase);
+  }
   if (!found.hasHit()) return std::nullopt;
   collider* c = collider_of(found.m_collisionObject, found.child);
   if (!c) return std::nullopt;

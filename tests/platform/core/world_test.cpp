@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/bit_cast.h"
 #include "platform/test_components.h"
 #include "test_world.h"
 
@@ -18,6 +23,22 @@ class tally : public typed_component<tally> {
  public:
   static constexpr const char* type_name = "test_tally";
   int id = 0;
+};
+
+// Makes probes from inside the frame's passes.
+class maker : public typed_component<maker> {
+ public:
+  static constexpr const char* type_name = "test_maker";
+  int in_update = 0, in_late_update = 0;
+  void update() override {
+    for (; in_update > 0; --in_update) make("u" + std::to_string(in_update));
+  }
+  void late_update() override {
+    for (; in_late_update > 0; --in_late_update) make("l" + std::to_string(in_late_update));
+  }
+  void make(const std::string& label) {
+    world().create_object(label)->add_component<probe>()->label = label;
+  }
 };
 
 class world_test : public ::testing::Test {
@@ -52,6 +73,28 @@ TEST_F(world_test, component_made_during_update_starts_next_frame_and_skips_this
   EXPECT_THAT(journal(),
               ElementsAre("p:awake", "b:start", "a:update", "b:update", "a:late", "b:late"));
   (void)a;
+}
+
+TEST_F(world_test, components_made_by_the_hundred_during_the_passes_join_in_the_order_made) {
+  auto* m = t.w.create_object("maker")->add_component<maker>();
+  t.w.step(0.02f);
+  m->in_update = 300;  // many more than the lists hold room for
+  m->in_late_update = 2;
+  journal().clear();
+  t.w.step(0.02f);
+  auto updates = [] {
+    std::vector<std::string> seen;
+    for (const std::string& e : journal())
+      if (e.ends_with(":update")) seen.push_back(e);
+    return seen;
+  };
+  EXPECT_THAT(updates(), ::testing::IsEmpty());
+  journal().clear();
+  t.w.step(0.02f);
+  std::vector<std::string> want;
+  for (int i = 300; i > 0; --i) want.push_back("u" + std::to_string(i) + ":update");
+  want.insert(want.end(), {"l2:update", "l1:update"});
+  EXPECT_EQ(updates(), want);
 }
 
 TEST_F(world_test, inactive_object_starts_when_first_activated_and_gets_enable_calls) {
@@ -201,6 +244,37 @@ TEST_F(world_test, transforms_follow_parents_and_detaching_keeps_world_position)
   child->set_parent(parent);
   EXPECT_EQ(&child->root(), parent);
   EXPECT_NEAR(glm::length(child->position() - vec3(15, 0, 0)), 0, 1e-4);
+}
+
+TEST_F(world_test, angles_written_one_after_another_turn_as_each_would_alone_bit_for_bit) {
+  // Each write changes some of the angles; the object must not keep a part of an earlier one.
+  struct write_case {
+    const char* name;
+    vec3 angles;
+  };
+  const write_case writes[] = {
+      {"first write", {10, 20, 30}},
+      {"bank only", {10, 20, 31.5f}},
+      {"bank again", {10, 20, -200}},
+      {"pitch only", {11, 20, -200}},
+      {"heading only", {11, 359, -200}},
+      {"zero pitch after a pitch", {0, 359, 5}},
+      {"negative zero pitch", {-0.0f, 359, 5}},
+      {"negative zero heading", {-0.0f, -0.0f, 5}},
+      {"past straight up", {120, -0.0f, 5}},
+      {"back to the first", {10, 20, 30}},
+  };
+  scene_object* o = t.w.create_object("aircraft");
+  scene_object* other = t.w.create_object("other");
+  for (const write_case& w : writes) {
+    SCOPED_TRACE(w.name);
+    other->set_local_euler_angles(w.angles + vec3(1, 2, 3));  // between two writes of o's
+    o->set_local_euler_angles(w.angles);
+    quat want = glm::normalize(quat_from_euler(w.angles));
+    quat got = o->local_rotation();
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(bit_cast<std::uint32_t>(got[k]), bit_cast<std::uint32_t>(want[k])) << "part " << k;
+  }
 }
 
 TEST_F(world_test, children_of_a_group_at_the_origin_follow_it_once_it_moves_or_turns) {

@@ -5,9 +5,14 @@
 #include <limits>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "platform/core/bit_cast.h"
+#include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
+#include "platform/physics/bullet_internal.h"
 #include "test_world.h"
 
 namespace af {
@@ -385,6 +390,105 @@ TEST_F(physics_test, a_ray_hits_the_heightfield_at_the_terrain_height) {
   }
   // Below its surface the land is solid: a ray from there starts inside it.
   EXPECT_FALSE(ray({93, -100, 41}, {0, 1, 0}, 400));
+}
+
+// Where Bullet's own walk of its broadphase trees would have a ray end.
+struct tree_answer {
+  const btCollisionObject* object = nullptr;
+  float distance = 0;
+  vec3 point{0}, normal{0};
+};
+
+std::optional<tree_answer> ray_in_bullets_order(physics_world& physics, vec3 origin, vec3 dir,
+                                               float length) {
+  physics.impl->flush();
+  btVector3 from = to_bt(origin), to = to_bt(origin + normalized(dir) * length);
+  closest_ray found(from, to);
+  ray_walk walk(from, to, found);
+  walk.walk_in_bullets_order(physics.impl->broadphase);
+  if (!found.hasHit()) return std::nullopt;
+  return tree_answer{found.m_collisionObject, found.m_closestHitFraction * length,
+                     from_bt(found.m_hitPointWorld), normalized(from_bt(found.m_hitNormalWorld))};
+}
+
+const btCollisionObject* bullet_object_of(const collider& c) {
+  return c.impl->member_of ? c.impl->member_of->impl->body.get() : c.impl->object.get();
+}
+
+void expect_same_bits(vec3 got, vec3 want) {
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(bit_cast<std::uint32_t>(got[k]), bit_cast<std::uint32_t>(want[k])) << "axis " << k;
+}
+
+TEST_F(physics_test, rays_end_where_bullets_own_walk_has_them_bit_for_bit_in_small_and_large_worlds) {
+  random_source r(11);
+  auto anywhere = [&] { return vec3(r.range(-30.0f, 30.0f), r.range(0.0f, 30.0f), r.range(-30.0f, 30.0f)); };
+  // Aircraft (bodies), some with a wing, still spheres and boxes, triggers, the land below.
+  for (int i = 0; i < 12; ++i) {
+    scene_object* o = object(anywhere());
+    sphere(o, r.range(0.5f, 3.0f));
+    rigid_body* b = body(o);
+    if (i % 4 == 0) sphere(object(o->position() + vec3(3, 0, 0), o), 1);
+    b->set_velocity(vec3(r.range(-20.0f, 20.0f), 0, r.range(-20.0f, 20.0f)));
+  }
+  for (int i = 0; i < 4; ++i) sphere(object(anywhere()), r.range(0.5f, 3.0f));
+  for (int i = 0; i < 3; ++i) box(object(anywhere()), {4, 1, 2});
+  for (int i = 0; i < 3; ++i) sphere(object(anywhere()), 4, true);
+  // Spheres two by two in the same place, still or on bodies: every ray that meets one meets
+  // the other as close.
+  const vec3 twins[] = {anywhere(), anywhere(), anywhere()};
+  for (int i = 0; i < 2; ++i) {
+    sphere(object(twins[0]), 2);
+    body(object(twins[1]))->object().add_component<collider>()->radius = 2;
+    scene_object* mixed = object(twins[2]);
+    sphere(mixed, 2);
+    if (i == 0) body(mixed);
+  }
+  scene_object* land = object({0, -5, 0});
+  auto* ground = land->add_component<terrain>();
+  ground->columns = ground->rows = 9;
+  ground->cell_size = 10;
+  ground->hills = 3;
+  ground->hill_height = 15;
+  land->add_component<collider>()->shape = collider::shape_kind::heightfield;
+  steps(3);  // the bodies' boxes in the tree stretch ahead of them
+
+  auto cast_rays = [&] {
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+      vec3 from = anywhere() * 1.5f;
+      // Every other ray aims at a pair of twins.
+      vec3 dir = i % 2 == 0 ? twins[i / 2 % 3] + vec3(r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f), 0) - from
+                            : vec3(r.range(-1.0f, 1.0f), r.range(-1.0f, 0.5f), r.range(-1.0f, 1.0f));
+      float length = r.range(5.0f, 120.0f);
+      SCOPED_TRACE(::testing::Message() << "ray " << i);
+      auto got = ray(from, dir, length);
+      auto want = ray_in_bullets_order(*t.w.physics, from, dir, length);
+      EXPECT_EQ(got.has_value(), want.has_value());
+      if (!got || !want) continue;
+      ++hits;
+      EXPECT_EQ(bullet_object_of(*got->hit), want->object);
+      EXPECT_EQ(bit_cast<std::uint32_t>(got->distance), bit_cast<std::uint32_t>(want->distance));
+      expect_same_bits(got->point, want->point);
+      expect_same_bits(got->normal, want->normal);
+    }
+    return hits;
+  };
+  {
+    SCOPED_TRACE("a few dozen colliders");
+    EXPECT_GT(cast_rays(), 800);
+  }
+  // A battle's worth, which rays walk by the trees.
+  for (int i = 0; i < 200; ++i) {
+    rigid_body* b = body(object(anywhere()));
+    sphere(&b->object(), r.range(0.5f, 2.0f));
+    b->set_velocity(vec3(r.range(-20.0f, 20.0f), 0, r.range(-20.0f, 20.0f)));
+  }
+  steps(3);
+  {
+    SCOPED_TRACE("hundreds of colliders");
+    EXPECT_GT(cast_rays(), 1500);
+  }
 }
 
 // An aircraft flown to infinity (or to NaN) asks for the land below it: the answer is a height of
