@@ -1,10 +1,14 @@
 #include "platform/core/content_hash.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/bounded_file.h"
@@ -64,16 +68,61 @@ std::string file_bytes(const fs::path& p) {
   return bounded_file{max_hashed_bytes, "a content file"}.read(p, error).value_or("");
 }
 
-// The JSON files under `dir` (what the game reads), relative to it, in path order.
-std::vector<fs::path> json_files(const fs::path& dir) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
-       it.increment(ec))
-    if (it->is_regular_file(ec) && it->path().extension() == ".json")
-      files.push_back(it->path().lexically_relative(dir));
-  std::sort(files.begin(), files.end());
-  return files;
+bool is_json(std::string_view name) { return name.ends_with(".json"); }
+
+// Every JSON file under the folder open as `dir`, visited with its path relative to the top and
+// its facts; subfolders are entered, links to folders are not (a link to a file counts as the
+// file). Through descriptors and names, not whole paths: a start stamps every content file, and
+// the kernel would walk each path from the root. False when a folder or file cannot be read.
+template <class Visit>
+bool walk_json_files(int dir, const std::string& prefix, Visit& visit) {
+  DIR* listing = ::fdopendir(dir);
+  if (!listing) {
+    ::close(dir);
+    return false;
+  }
+  bool complete = true;
+  std::vector<std::string> subfolders;
+  while (const dirent* e = ::readdir(listing)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (e->d_type == DT_DIR) {
+      subfolders.emplace_back(name);
+      continue;
+    }
+    // Some file systems do not tell the kind of an entry.
+    const bool maybe_folder = e->d_type == DT_UNKNOWN;
+    if (!maybe_folder && !is_json(name)) continue;
+    struct stat st {};
+    if (maybe_folder) {
+      if (::fstatat(::dirfd(listing), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        complete = false;
+        continue;
+      }
+      if (S_ISDIR(st.st_mode)) {
+        subfolders.emplace_back(name);
+        continue;
+      }
+      if (!is_json(name)) continue;
+    }
+    if (::fstatat(::dirfd(listing), e->d_name, &st, 0) != 0) {
+      complete = false;
+      continue;
+    }
+    if (S_ISREG(st.st_mode)) visit(prefix + std::string(name), st);
+  }
+  for (const std::string& sub : subfolders) {
+    const int fd = ::openat(::dirfd(listing), sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    complete = fd >= 0 && walk_json_files(fd, prefix + sub + "/", visit) && complete;
+  }
+  ::closedir(listing);
+  return complete;
+}
+
+template <class Visit>
+bool walk_json_files(const fs::path& dir, Visit visit) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd >= 0 && walk_json_files(fd, "", visit);
 }
 
 std::int64_t nanoseconds(const timespec& t) {
@@ -81,9 +130,13 @@ std::int64_t nanoseconds(const timespec& t) {
 }
 }  // namespace
 
+// In path order (component by component), which recorded hashes were taken in.
 std::string content_hash(const fs::path& dir) {
+  std::vector<fs::path> files;
+  walk_json_files(dir, [&](const std::string& file, const struct stat&) { files.push_back(file); });
+  std::sort(files.begin(), files.end());
   fnv1a h;
-  for (const fs::path& f : json_files(dir)) {
+  for (const fs::path& f : files) {
     h.add_piece(f.generic_string());
     h.add_piece(file_bytes(dir / f));
   }
@@ -95,20 +148,30 @@ std::optional<std::string> content_stamp(const fs::path& dir,
   const std::int64_t settled_before = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                           now.time_since_epoch() - content_stamp_settle)
                                           .count();
-  fnv1a h;
-  for (const fs::path& f : json_files(dir)) {
-    struct stat st {};
-    if (::stat((dir / f).c_str(), &st) != 0) return std::nullopt;
+  struct file_facts {
+    std::string file;
+    std::string facts;
+  };
+  std::vector<file_facts> files;
+  bool settled = true;
+  const bool complete = walk_json_files(dir, [&](const std::string& file, const struct stat& st) {
     const std::int64_t modified = nanoseconds(st.st_mtim);
     const std::int64_t changed = nanoseconds(st.st_ctim);
-    if (modified >= settled_before || changed >= settled_before) return std::nullopt;
+    if (modified >= settled_before || changed >= settled_before) settled = false;
     char facts[128];
     std::snprintf(facts, sizeof facts, "%lld %lld %lld %llu %llu",
                   static_cast<long long>(st.st_size), static_cast<long long>(modified),
                   static_cast<long long>(changed), static_cast<unsigned long long>(st.st_ino),
                   static_cast<unsigned long long>(st.st_dev));
-    h.add_piece(f.generic_string());
-    h.add_piece(facts);
+    files.push_back({file, facts});
+  });
+  if (!complete || !settled) return std::nullopt;
+  std::sort(files.begin(), files.end(),
+            [](const file_facts& a, const file_facts& b) { return a.file < b.file; });
+  fnv1a h;
+  for (const file_facts& f : files) {
+    h.add_piece(f.file);
+    h.add_piece(f.facts);
   }
   return h.hex();
 }

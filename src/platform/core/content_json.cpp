@@ -69,14 +69,16 @@ std::string json_message(const json::exception& e) {
 // happened, in the same terms as the builder's messages ("/HUD/gun#machinegun_sys.damage").
 class parse_position {
  public:
+  // A level left keeps its lists for the next one opened at that depth: a file opens thousands.
   void open(bool is_list) {
-    if (levels_.size() >= max_json_depth)
+    if (depth_ >= max_json_depth)
       throw content_error("nested deeper than " + std::to_string(max_json_depth) + " levels");
-    levels_.push_back({.is_list = is_list, .key = {}, .name = {}, .type = {}, .keys = {}});
+    if (depth_ == levels_.size()) levels_.emplace_back();
+    levels_[depth_++].reset(is_list);
   }
 
   void key(const std::string& k) {
-    level& l = levels_.back();
+    level& l = levels_[depth_ - 1];
     l.key = k;
     // The parser keeps the last of two; the first would be lost without a word.
     if (std::find(l.keys.begin(), l.keys.end(), k) != l.keys.end())
@@ -86,8 +88,8 @@ class parse_position {
 
   // A value that is no object or list; `text` for a string.
   void value(const std::string* text) {
-    if (levels_.empty()) return;  // a document that is a single value
-    level& l = levels_.back();
+    if (depth_ == 0) return;  // a document that is a single value
+    level& l = levels_[depth_ - 1];
     if (l.is_list) {
       ++l.index;
       return;
@@ -98,15 +100,15 @@ class parse_position {
   }
 
   void close() {
-    levels_.pop_back();
-    if (!levels_.empty() && levels_.back().is_list) ++levels_.back().index;
+    --depth_;
+    if (depth_ > 0 && levels_[depth_ - 1].is_list) ++levels_[depth_ - 1].index;
   }
 
   std::string where() const {
     std::string out;
-    for (std::size_t i = 0; i < levels_.size(); ++i) {
+    for (std::size_t i = 0; i < depth_; ++i) {
       const level& l = levels_[i];
-      const level* next = i + 1 < levels_.size() ? &levels_[i + 1] : nullptr;
+      const level* next = i + 1 < depth_ ? &levels_[i + 1] : nullptr;
       if (!l.is_list) {
         bool list_follows = next && next->is_list;
         if (l.key.empty() || (list_follows && holds_descriptions(l.key))) continue;
@@ -127,7 +129,15 @@ class parse_position {
 
  private:
   struct level {
-    bool is_list;
+    void reset(bool list) {
+      is_list = list;
+      key.clear();
+      index = 0;
+      name.clear();
+      type.clear();
+      keys.clear();
+    }
+    bool is_list = false;
     std::string key;
     std::size_t index = 0;
     std::string name;               // of an object description, or its template
@@ -139,7 +149,8 @@ class parse_position {
     return key == "objects" || key == "children" || key == "components";
   }
 
-  std::vector<level> levels_;
+  std::vector<level> levels_;  // the open ones first
+  std::size_t depth_ = 0;
 };
 
 // Builds the document as the library's own parser does, telling the position of each step.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/content_json.h"
@@ -31,6 +32,37 @@ std::string number_text(double x) {
   return buf;
 }
 
+// Where in the file a value sits, as messages name it ("/HUD/gun#machinegun_sys.damage[2]"). The
+// text is put together only for a message: a load checks thousands of values and names none.
+class place {
+ public:
+  explicit place(const std::string& path) : path_(&path) {}
+  // `mark` and `name` are kept by reference: they outlive the place.
+  place then(std::string_view mark, std::string_view name) const {
+    return place(this, mark, name, no_index);
+  }
+  place item(std::size_t index) const { return place(this, {}, {}, index); }
+  place item_of(std::string_view mark, std::size_t index) const {
+    return place(this, mark, {}, index);
+  }
+  std::string text() const {
+    std::string out = outer_ ? outer_->text() : *path_;
+    out += mark_;
+    out += name_;
+    if (index_ != no_index) out += "[" + std::to_string(index_) + "]";
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t no_index = static_cast<std::size_t>(-1);
+  place(const place* outer, std::string_view mark, std::string_view name, std::size_t index)
+      : outer_(outer), mark_(mark), name_(name), index_(index) {}
+  const std::string* path_ = nullptr;
+  const place* outer_ = nullptr;
+  std::string_view mark_, name_;
+  std::size_t index_ = no_index;
+};
+
 struct pending_ref {
   component* holder;
   const field_info* field;
@@ -41,64 +73,77 @@ struct pending_ref {
 class builder {
  public:
   builder(world& w, std::string origin, const content_loader::object_factory& make,
-          const content_loader::object_factory& place)
-      : w_(w), origin_(std::move(origin)), make_(make), place_(place) {}
+          const content_loader::object_factory& copy)
+      : w_(w), origin_(std::move(origin)), make_(make), place_(copy) {}
 
   std::vector<scene_object*> build(const json& doc) {
+    const std::string top;
+    const place file(top);
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
-      fail("", "expected an object with an \"objects\" array");
+      fail(file, "expected an object with an \"objects\" array");
     for (const auto& [key, value] : doc.items())
-      if (key != "objects") fail("", "unknown key " + json_excerpt(key));
+      if (key != "objects") fail(file, "unknown key " + json_excerpt(key));
     const json& objects = doc["objects"];
     for (std::size_t i = 0; i < objects.size(); ++i)
-      tops_.push_back(build_object(objects[i], nullptr, "", i, 1));
+      tops_.push_back(build_object(objects[i], nullptr, top, i, 1));
     for (pending_ref& r : refs_) resolve(r);
     return tops_;
   }
 
  private:
-  [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-    throw content_error(origin_ + ": " + (where.empty() ? "" : printable_place(where) + ": ") +
-                        what);
+  [[noreturn]] void fail(const place& where, const std::string& what) const {
+    const std::string at = where.text();
+    throw content_error(origin_ + ": " + (at.empty() ? "" : printable_place(at) + ": ") + what);
   }
 
   scene_object* build_object(const json& j, scene_object* parent, const std::string& parent_path,
                              std::size_t index, int depth) {
-    std::string at = parent_path + "/[" + std::to_string(index) + "]";
+    const place parent_place(parent_path);
+    const place at = parent_place.item_of("/", index);
     if (!j.is_object()) fail(at, "expected an object description, not " + json_excerpt(j));
     if (depth > max_object_depth)
       fail(at, "children nested deeper than " + std::to_string(max_object_depth) + " levels");
-    std::string tmpl = j.contains("template") ? text(j["template"], at + ".template") : "";
-    std::string name = j.contains("name") ? object_name(j["name"], at + ".name") : tmpl;
+    const json* tmpl_value = member(j, "template");
+    const json* name_value = member(j, "name");
+    std::string tmpl = tmpl_value ? text(*tmpl_value, at.then(".", "template")) : "";
+    std::string name = name_value ? object_name(*name_value, at.then(".", "name")) : tmpl;
     if (name.empty()) name = "object";
-    std::string path = parent_path + "/" + name;
+    const std::string path = parent_path + "/" + name;
+    const place here(path);
     for (const auto& [key, value] : j.items())
       if (std::find(object_keys.begin(), object_keys.end(), key) == object_keys.end())
-        fail(path, "unknown key " + json_excerpt(key));
-    scene_object* o =
-        j.contains("template") ? place(tmpl, name, parent, path) : make_(name, parent);
-    if (j.contains("tag")) o->set_tag(text(j["tag"], path + ".tag"));
-    if (j.contains("position")) o->set_local_position(vector<3>(j["position"], path + ".position"));
-    if (j.contains("rotation"))
-      o->set_local_euler_angles(vector<3>(j["rotation"], path + ".rotation"));
-    if (j.contains("scale")) o->set_local_scale(vector<3>(j["scale"], path + ".scale"));
-    if (j.contains("active") && !boolean(j["active"], path + ".active")) o->set_active(false);
-    if (j.contains("survive_scene_load") &&
-        boolean(j["survive_scene_load"], path + ".survive_scene_load"))
+        fail(here, "unknown key " + json_excerpt(key));
+    scene_object* o = tmpl_value ? place_copy(tmpl, name, parent, here) : make_(name, parent);
+    if (const json* v = member(j, "tag")) o->set_tag(text(*v, here.then(".", "tag")));
+    if (const json* v = member(j, "position"))
+      o->set_local_position(vector<3>(*v, here.then(".", "position")));
+    if (const json* v = member(j, "rotation"))
+      o->set_local_euler_angles(vector<3>(*v, here.then(".", "rotation")));
+    if (const json* v = member(j, "scale")) o->set_local_scale(vector<3>(*v, here.then(".", "scale")));
+    if (const json* v = member(j, "active"); v && !boolean(*v, here.then(".", "active")))
+      o->set_active(false);
+    if (const json* v = member(j, "survive_scene_load");
+        v && boolean(*v, here.then(".", "survive_scene_load")))
       o->keep_across_scene_loads();
-    if (j.contains("components")) {
-      const json& cs = list(j["components"], path + ".components");
+    if (const json* v = member(j, "components")) {
+      const json& cs = list(*v, here.then(".", "components"));
       for (std::size_t i = 0; i < cs.size(); ++i) build_component(*o, cs[i], path, i);
     }
-    if (j.contains("children")) {
-      const json& chs = list(j["children"], path + ".children");
+    if (const json* v = member(j, "children")) {
+      const json& chs = list(*v, here.then(".", "children"));
       for (std::size_t i = 0; i < chs.size(); ++i) build_object(chs[i], o, path, i, depth + 1);
     }
     return o;
   }
 
+  // One search of the object's keys instead of one to ask and one to take.
+  static const json* member(const json& j, const char* key) {
+    const auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+  }
+
   // Names are steps of reference paths, so they cannot hold the path's own marks.
-  std::string object_name(const json& v, const std::string& where) const {
+  std::string object_name(const json& v, const place& where) const {
     std::string name = text(v, where);
     bool plain = !name.empty() && name != "." && name != ".." &&
                  std::none_of(name.begin(), name.end(), [](unsigned char c) {
@@ -112,44 +157,47 @@ class builder {
     return name;
   }
 
-  scene_object* place(const std::string& tmpl, const std::string& name, scene_object* parent,
-                      const std::string& path) {
-    if (!place_) fail(path, "templates cannot hold template copies");
+  scene_object* place_copy(const std::string& tmpl, const std::string& name, scene_object* parent,
+                           const place& here) {
+    if (!place_) fail(here, "templates cannot hold template copies");
     scene_object* o = nullptr;
     try {
       o = place_(tmpl, parent);
     } catch (const content_error& e) {
-      fail(path + ".template", e.what());
+      fail(here.then(".", "template"), e.what());
     }
     o->set_name(name);
     return o;
   }
 
   void build_component(scene_object& o, const json& j, const std::string& path, std::size_t index) {
-    std::string at = path + "#[" + std::to_string(index) + "]";
-    if (!j.is_object()) fail(at, "expected a component description, not " + json_excerpt(j));
-    if (!j.contains("type") || !j["type"].is_string()) fail(path, "component without a \"type\"");
-    std::string kind = j["type"];
+    const place here(path);
+    if (!j.is_object())
+      fail(here.item_of("#", index), "expected a component description, not " + json_excerpt(j));
+    const json* type = member(j, "type");
+    if (!type || !type->is_string()) fail(here, "component without a \"type\"");
+    const std::string& kind = type->get_ref<const std::string&>();
     const component_type* t = component_type::find(kind);
-    if (!t) fail(path, "unknown component type " + json_excerpt(kind));
+    if (!t) fail(here, "unknown component type " + json_excerpt(kind));
+    const place component_place = here.then("#", kind);
     std::unique_ptr<component> made = t->create();
-    if (j.contains("enabled"))
-      made->set_enabled(boolean(j["enabled"], path + "#" + kind + ".enabled"));
+    if (const json* v = member(j, "enabled"))
+      made->set_enabled(boolean(*v, component_place.then(".", "enabled")));
     component* c = made.get();
     for (auto& [key, value] : j.items()) {
       if (key == "type" || key == "enabled") continue;
-      std::string where = path + "#" + kind + "." + key;
+      const place where = component_place.then(".", key);
       const field_info* f = t->description.find_field(key);
       if (!f) fail(where, "no such field");
       if (f->kind == field_kind::object || f->kind == field_kind::component_reference)
-        refs_.push_back({c, f, value, where});
+        refs_.push_back({c, f, value, where.text()});
       else
         assign(f->address(c), *f, value, where);
     }
     o.add_component(std::move(made));
   }
 
-  void assign(void* at, const field_info& f, const json& v, const std::string& where) {
+  void assign(void* at, const field_info& f, const json& v, const place& where) {
     if (f.is_list) {
       list(v, where);
       switch (f.kind) {
@@ -182,7 +230,7 @@ class builder {
     assign_one(at, f, v, where);
   }
 
-  void assign_one(void* at, const field_info& f, const json& v, const std::string& where) {
+  void assign_one(void* at, const field_info& f, const json& v, const place& where) {
     switch (f.kind) {
       case field_kind::boolean:
         *static_cast<bool*>(at) = boolean(v, where);
@@ -211,21 +259,22 @@ class builder {
   }
 
   template <class T>
-  void fill(void* at, const field_info& f, const json& v, const std::string& where) {
+  void fill(void* at, const field_info& f, const json& v, const place& where) {
     std::vector<T> items;
+    items.reserve(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
       T item{};
-      assign_one(&item, f, v[i], where + "[" + std::to_string(i) + "]");
+      assign_one(&item, f, v[i], where.item(i));
       items.push_back(item);
     }
     *static_cast<std::vector<T>*>(at) = std::move(items);
   }
 
-  const json& list(const json& v, const std::string& where) const {
+  const json& list(const json& v, const place& where) const {
     if (!v.is_array()) fail(where, "expected a list, not " + json_excerpt(v));
     return v;
   }
-  bool boolean(const json& v, const std::string& where) const {
+  bool boolean(const json& v, const place& where) const {
     if (!v.is_boolean()) fail(where, "expected true or false, not " + json_excerpt(v));
     return v.get<bool>();
   }
@@ -235,7 +284,7 @@ class builder {
     if (hi == type_max && lo != type_min) return "of at least " + number_text(lo);
     return "from " + number_text(lo) + " to " + number_text(hi);
   }
-  int integer(const json& v, const std::string& where, const field_limits& limits) const {
+  int integer(const json& v, const place& where, const field_limits& limits) const {
     constexpr double type_min = std::numeric_limits<int>::min();
     constexpr double type_max = std::numeric_limits<int>::max();
     if (!v.is_number()) fail(where, "expected an integer, not " + json_excerpt(v));
@@ -247,7 +296,7 @@ class builder {
     if (!v.is_number_integer()) fail(where, "expected an integer, not " + json_excerpt(v));
     return static_cast<int>(v.get<std::int64_t>());
   }
-  float number(const json& v, const std::string& where, const field_limits& limits) const {
+  float number(const json& v, const place& where, const field_limits& limits) const {
     constexpr double type_max = std::numeric_limits<float>::max();
     if (!v.is_number()) fail(where, "expected a number, not " + json_excerpt(v));
     double lo = std::max(limits.min, -type_max), hi = std::min(limits.max, type_max);
@@ -257,11 +306,11 @@ class builder {
                       json_excerpt(v));
     return static_cast<float>(x);
   }
-  std::string text(const json& v, const std::string& where) const {
+  std::string text(const json& v, const place& where) const {
     if (!v.is_string()) fail(where, "expected a string, not " + json_excerpt(v));
     return v.get<std::string>();
   }
-  std::string choice(const json& v, const std::string& where, const field_limits& limits) const {
+  std::string choice(const json& v, const place& where, const field_limits& limits) const {
     std::string s = text(v, where);
     if (limits.choices.empty() ||
         std::find(limits.choices.begin(), limits.choices.end(), s) != limits.choices.end())
@@ -271,40 +320,38 @@ class builder {
     fail(where, "expected one of " + names + ", not " + json_excerpt(v));
   }
   template <int N>
-  glm::vec<N, float> vector(const json& v, const std::string& where,
+  glm::vec<N, float> vector(const json& v, const place& where,
                             const field_limits& limits = {}) const {
     if (!v.is_array() || v.size() != N)
       fail(where, "expected a list of " + std::to_string(N) + " numbers, not " + json_excerpt(v));
     glm::vec<N, float> out;
-    for (int i = 0; i < N; ++i)
-      out[i] = number(v[i], where + "[" + std::to_string(i) + "]", limits);
+    for (int i = 0; i < N; ++i) out[i] = number(v[i], where.item(i), limits);
     return out;
   }
-  vec4 colour(const json& v, const std::string& where, const field_limits& limits) const {
+  vec4 colour(const json& v, const place& where, const field_limits& limits) const {
     if (v.is_array() && v.size() == 3) return vec4(vector<3>(v, where, limits), 1.0f);
     return vector<4>(v, where, limits);
   }
 
   void resolve(pending_ref& r) {
     void* at = r.field->address(r.holder);
+    const place where(r.where);
     if (r.field->is_list) {
-      list(r.value, r.where);
+      list(r.value, where);
       std::vector<object_ref> items;
-      for (std::size_t i = 0; i < r.value.size(); ++i) {
-        std::string where = r.where + "[" + std::to_string(i) + "]";
-        items.push_back(lookup(r.value[i], *r.field, *r.holder, where).first);
-      }
+      for (std::size_t i = 0; i < r.value.size(); ++i)
+        items.push_back(lookup(r.value[i], *r.field, *r.holder, where.item(i)).first);
       *static_cast<std::vector<object_ref>*>(at) = std::move(items);
       return;
     }
-    auto [o, c] = lookup(r.value, *r.field, *r.holder, r.where);
+    auto [o, c] = lookup(r.value, *r.field, *r.holder, where);
     if (r.field->kind == field_kind::object)
       *static_cast<object_ref*>(at) = o;
     else
       static_cast<component_ref_base*>(at)->raw = c ? c->handle() : raw_handle{};
   }
 
-  scene_object* template_object(const std::string& name, const std::string& where) {
+  scene_object* template_object(const std::string& name, const place& where) {
     try {
       return &w_.template_named(name);
     } catch (const content_error& e) {
@@ -312,7 +359,7 @@ class builder {
     }
   }
 
-  scene_object* path_object(const std::string& s, component& holder, const std::string& where) {
+  scene_object* path_object(const std::string& s, component& holder, const place& where) {
     if (s == "@") fail(where, "\"@\" names no object (\"@.\" is the object itself)");
     if (!s.starts_with("@/")) return holder.object().find_child(s.substr(1));
     std::string p = s.substr(2);
@@ -328,7 +375,7 @@ class builder {
   }
 
   std::pair<scene_object*, component*> lookup(const json& v, const field_info& f, component& holder,
-                                              const std::string& where) {
+                                              const place& where) {
     if (v.is_null()) return {nullptr, nullptr};
     if (!v.is_string())
       fail(where,

@@ -105,7 +105,7 @@ struct physics_world::state {
   // Bullet's default pools (4096 contact manifolds and pair algorithms, made and written at
   // once) are megabytes a headless start pays for before anything touches; past a smaller pool
   // Bullet takes more from the heap as pairs appear.
-  static constexpr int contact_pool_size = 256;
+  static constexpr int contact_pool_size = 32;
   static btDefaultCollisionConstructionInfo pool_sizes() {
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = contact_pool_size;

@@ -49,13 +49,16 @@ constexpr int our_format = 1;
 
 // STRICT and the checks keep the file to what the game can read back: one 32-bit integer or one
 // text per key.
-constexpr const char* create_table_sql = R"(
-CREATE TABLE IF NOT EXISTS progress (
+constexpr std::string_view our_table = R"(progress (
   key TEXT PRIMARY KEY NOT NULL,
   int_value INTEGER CHECK (int_value BETWEEN -2147483648 AND 2147483647),
   text_value TEXT,
   CHECK ((int_value IS NULL) <> (text_value IS NULL))
 ) STRICT, WITHOUT ROWID)";
+const std::string create_table_sql = "CREATE TABLE IF NOT EXISTS " + std::string(our_table);
+// The definition as SQLite keeps it in the schema of a file the game made: the statement without
+// its "IF NOT EXISTS".
+const std::string our_table_definition = "CREATE TABLE " + std::string(our_table);
 
 // Why a file cannot serve as the store. A damaged file has to make room for a fresh one; a busy
 // one is tried again; any other trouble (permissions, I/O) leaves the file where it is.
@@ -93,6 +96,13 @@ class statement_use {
  private:
   sqlite3_stmt* statement_;
 };
+
+// Before the first connection of the process: each would otherwise begin by laying out a cache of
+// twenty pages, touching every one of them, for a file of two or three.
+void skip_bulk_page_cache() {
+  [[maybe_unused]] static const int refused_once_in_use =
+      sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
 
 statement_ptr prepare(sqlite3* db, const char* sql, int& rc) {
   sqlite3_stmt* raw = nullptr;
@@ -165,22 +175,6 @@ std::optional<fault> read_schema(sqlite3* db, std::vector<schema_object>& object
   return std::nullopt;
 }
 
-// The table's definition as SQLite keeps it in the schema, taken from a scratch database so that
-// it is compared in exactly the form a file made by the game holds. Empty if that failed.
-const std::string& our_table_definition() {
-  static const std::string definition = [] {
-    sqlite3* raw = nullptr;
-    sqlite3_open(in_memory_name, &raw);
-    const database_ptr db(raw);
-    std::vector<schema_object> objects;
-    if (run(db.get(), create_table_sql, "creating the table") || read_schema(db.get(), objects) ||
-        objects.size() != 1)
-      return std::string();
-    return objects[0].sql;
-  }();
-  return definition;
-}
-
 std::string describe(const std::vector<schema_object>& objects) {
   std::string text;
   for (const auto& o : objects) text += (text.empty() ? "" : ", ") + o.type + " " + o.name;
@@ -207,10 +201,8 @@ std::optional<fault> identify(sqlite3* db, origin& found) {
   if (auto f = read_pragma(db, "PRAGMA application_id", application_id)) return f;
   if (auto f = read_pragma(db, "PRAGMA user_version", format)) return f;
   if (auto f = read_schema(db, objects)) return f;
-  // Without the definition no file would look like ours; that is no reason to move one aside.
-  if (our_table_definition().empty()) return fault{false, false, "the table definition is unknown"};
   const bool our_table = objects.size() == 1 && objects[0].type == "table" &&
-                         objects[0].name == "progress" && objects[0].sql == our_table_definition();
+                         objects[0].name == "progress" && objects[0].sql == our_table_definition;
   if (application_id == our_application_id) {
     if (format != our_format)
       return damage("store format " + std::to_string(format) + ", this game reads format " +
@@ -280,9 +272,13 @@ std::optional<fault> configure(sqlite3* db) {
   // the disk, so that its WAL starts empty and neither this start nor an exit that wrote nothing
   // waits for a sync (eight of them, tens of milliseconds on a busy disk). Power lost before the
   // marking reaches the disk leaves an empty file, or a damaged one that the next start moves
-  // aside.
+  // aside. For the same reason its rollback journal stays in memory: the marking and the switch
+  // to WAL make and remove no journal file. A file that another process has turned to WAL
+  // meanwhile is written through its WAL whatever this says.
   if (found == origin::fresh) {
-    if (auto f = run(db, "PRAGMA synchronous=OFF", "setting synchronous")) return f;
+    if (auto f = run(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY",
+                     "setting synchronous"))
+      return f;
     if (auto f = mark_as_ours(db)) return f;
   }
   if (auto f = run_when_free(db, "PRAGMA journal_mode=WAL", "switching to WAL")) return f;
@@ -406,6 +402,7 @@ std::unique_ptr<progress_store::impl> progress_store::impl::connect_once(const s
                                                                          fault& problem) {
   auto state = std::make_unique<impl>();
   state->name = file;
+  skip_bulk_page_cache();
   sqlite3* raw = nullptr;
   const int rc =
       sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -427,6 +424,7 @@ std::unique_ptr<progress_store::impl> progress_store::impl::connect_read_only(
     auto state = std::make_unique<impl>();
     state->name = file;
     state->read_only = true;
+    skip_bulk_page_cache();
     sqlite3* raw = nullptr;
     const std::string uri = "file:" + uri_path(file) + "?" + mode;
     const int rc =
