@@ -21,9 +21,14 @@ class block_pool {
 #if defined(__SANITIZE_ADDRESS__)
     return ::operator new (block_size_, std::align_val_t{alignment_});
 #endif
-    if (!free_) grow();
-    free_block* b = free_;
-    free_ = b->next;
+    if (free_) {
+      free_block* b = free_;
+      free_ = b->next;
+      return b;
+    }
+    if (fresh_ == fresh_end_) grow();
+    void* b = fresh_;
+    fresh_ += block_size_;
     return b;
   }
 
@@ -43,16 +48,19 @@ class block_pool {
   };
   static constexpr std::size_t blocks_per_chunk = 256;
 
+  // A new chunk's blocks are handed out in address order, once the given back ones are gone:
+  // objects made together lie together, and no block is touched before it is taken.
   void grow() {
-    auto* chunk = static_cast<char*>(
+    fresh_ = static_cast<char*>(
         ::operator new (block_size_* blocks_per_chunk, std::align_val_t{alignment_}));
-    // Handed out in address order: objects made together lie together.
-    for (std::size_t i = blocks_per_chunk; i-- > 0;) give_back(chunk + i * block_size_);
+    fresh_end_ = fresh_ + block_size_ * blocks_per_chunk;
   }
 
   std::size_t block_size_;
   std::size_t alignment_;
   free_block* free_ = nullptr;
+  char* fresh_ = nullptr;
+  char* fresh_end_ = nullptr;
 };
 
 // One pool per size class of 16 bytes up to `largest`; bigger requests go to the heap.

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/core/block_pool.h"
+
 namespace af {
 
 class component;
@@ -68,7 +70,7 @@ class kind_index {
   static constexpr std::size_t near_slots = 4;
   slot& at(std::size_t i) { return i < near_slots ? near_[i] : far_[i - near_slots]; }
   std::array<slot, near_slots> near_{};
-  std::vector<slot> far_;
+  std::vector<slot, pooled_allocator<slot>> far_;  // pooled like the object's other lists
 };
 
 }  // namespace af

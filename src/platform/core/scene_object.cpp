@@ -130,7 +130,7 @@ bool scene_object::is_descendant_of(const scene_object& o) const {
   return false;
 }
 
-void scene_object::mark_transform_dirty() const {
+void scene_object::mark_subtree_dirty() const {
   transform_dirty_ = true;
   if (!clean_children_) return;
   const std::uint32_t visit = clean_children_;
@@ -216,13 +216,24 @@ void scene_object::set_forward(vec3 dir) {
 void scene_object::look_at(vec3 point) { set_forward(point - position()); }
 
 component* scene_object::add_component(std::unique_ptr<component> c) {
+  const component_type& type = c->type();
+  return add_component(std::move(c), type);
+}
+
+component* scene_object::add_component(std::unique_ptr<component> c, const component_type& type) {
+  component* p = attach_component(std::move(c), type);
+  if (world_) world_->register_component(*p, type);
+  return p;
+}
+
+component* scene_object::attach_component(std::unique_ptr<component> c,
+                                          const component_type& type) {
   component* p = c.get();
   p->object_ = this;
   p->handle_ = handle_table::acquire(p);
   p->object_active_ = active_in_hierarchy();
   components_.push_back(std::move(c));
-  kinds_.add(&p->type(), p);
-  if (world_) world_->register_component(*p);
+  kinds_.add(&type, p);
   return p;
 }
 

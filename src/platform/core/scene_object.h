@@ -157,6 +157,10 @@ class alignas(64) scene_object {
   friend class world;
   // A copy's object, named and tagged as it is made.
   scene_object(std::string_view name, std::string_view tag, af::world* w);
+  // For a copy, which knows the component's type already and signs its components up with the
+  // world together.
+  component* add_component(std::unique_ptr<component> c, const component_type& type);
+  component* attach_component(std::unique_ptr<component> c, const component_type& type);
   template <class F>
   void collect(const component_type& t, bool include_inactive, F&& f) const {
     if (!include_inactive && !active_) return;
@@ -169,7 +173,12 @@ class alignas(64) scene_object {
   void detach_from_parent();
   // Cached from the parent chain: everything reads these many times a frame.
   void refresh_active_in_hierarchy();
-  void mark_transform_dirty() const;
+  // A dirty object none of whose children was brought up to date has nothing more to mark.
+  void mark_transform_dirty() const {
+    if (transform_dirty_ && !clean_children_) return;
+    mark_subtree_dirty();
+  }
+  void mark_subtree_dirty() const;
   bool unturned_parent() const;
   bool plain_parent() const;
   void refresh_world_transform() const;

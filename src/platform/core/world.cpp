@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/core/content_loader.h"
 #include "platform/physics/physics.h"
+#include "platform/store/progress_store.h"
 
 namespace af {
 
@@ -47,8 +49,7 @@ scene_object* world::make_object(std::string_view name, std::string_view tag,
   return p;
 }
 
-void world::register_component(component& c) {
-  const component_type& type = c.type();
+void world::register_component(component& c, const component_type& type) {
   components_.push_back(&c);
   if (type.has_update) updaters_.push_back(&c);
   if (type.has_late_update) late_updaters_.push_back(&c);
@@ -151,10 +152,22 @@ scene_object* world::copy_by_plan(const copy_plan& plan) {
     if (!from.active_self()) to->set_active(false);
     to->components_.reserve(from.components().size());
     to->children_.reserve(from.children().size());
-    for (auto& c : from.components())
-      copied_components_.push_back(to->add_component(c->type().clone(*c)));
+    for (auto& c : from.components()) {
+      const component_type& type = c->type();
+      component* made = to->attach_component(type.clone(*c), type);
+      if (type.has_update) updaters_.push_back(made);
+      if (type.has_late_update) late_updaters_.push_back(made);
+      copied_components_.push_back(made);
+    }
     copied_objects_.push_back(to);
   }
+  // Signed up as register_component would, one after another: inside a build, so their awakes
+  // wait for the whole tree.
+  components_.insert(components_.end(), copied_components_.begin(), copied_components_.end());
+  pending_starts_.insert(pending_starts_.end(), copied_components_.begin(),
+                         copied_components_.end());
+  pending_awakes_.insert(pending_awakes_.end(), copied_components_.begin(),
+                         copied_components_.end());
   remap_references(plan);
   return copied_objects_.front();
 }
@@ -526,6 +539,9 @@ double world::step_fraction() const {
 }
 
 void world::step(double real_dt) {
+  // The store's values hold still for the frame: readers by the thousand ask the file once.
+  std::optional<progress_store::held_reads> reads;
+  if (store) reads.emplace(*store);
   ++frame_;
   time.advance(real_dt);
   for (auto& s : systems_) s->before_frame(*this);

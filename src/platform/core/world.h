@@ -159,7 +159,7 @@ class world {
   std::size_t timer_count() const { return timers_.size(); }
 
   // Engine internals for scene_object and the content loader.
-  void register_component(component& c);
+  void register_component(component& c, const component_type& type);
   // Something was switched on: waiting components may start now.
   void note_activation() { activation_seen_ = true; }
   void begin_build() { ++building_; }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/block_pool.h"
 #include "platform/physics/physics.h"
 
 namespace af {
@@ -49,7 +50,10 @@ class dynamics_world : public btDiscreteDynamicsWorld {
   bool anything_to_solve() const;
 };
 
+// The states come from pools: a battle's start makes one for each aircraft's body and collider.
 struct collider::state {
+  static void* operator new(std::size_t size) { return small_list_pools().take(size); }
+  static void operator delete(void* p, std::size_t size) { small_list_pools().give_back(p, size); }
   physics_world::state* physics = nullptr;  // set once registered with a world
   // Colliders with their own Bullet object: triggers, heightfields, those without a body.
   std::unique_ptr<btCollisionShape> shape;
@@ -64,13 +68,18 @@ struct collider::state {
 };
 
 struct rigid_body::state {
+  static void* operator new(std::size_t size) { return small_list_pools().take(size); }
+  static void operator delete(void* p, std::size_t size) { small_list_pools().give_back(p, size); }
   physics_world::state* physics = nullptr;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionShape>,
+              pooled_allocator<std::unique_ptr<btCollisionShape>>>
+      shapes;
   std::unique_ptr<btCompoundShape> compound;  // with no or several colliders
   std::unique_ptr<btRigidBody> body;
-  std::vector<collider*> members;  // in the order of the shape's children
-  std::size_t slot = 0;            // index in physics_world::state::bodies while in the world
-  vec3 velocity{0};                // while out of the world
+  // In the order of the shape's children.
+  std::vector<collider*, pooled_allocator<collider*>> members;
+  std::size_t slot = 0;  // index in physics_world::state::bodies while in the world
+  vec3 velocity{0};      // while out of the world
   vec3 pending_force{0};
   vec3 synced_position{0};
   quat synced_rotation{1, 0, 0, 0};
@@ -95,6 +104,10 @@ struct physics_world::state {
   void remove_loose(collider& c);
   void remove_body(rigid_body& b);
   void add_body(rigid_body& b);
+  void set_member(collider::state& s, rigid_body* b);
+  // Whether a body that comes above it would take the collider in: it stands alone as a solid,
+  // or another body holds it.
+  bool joins_bodies(const collider::state& s) const;
 
   void push_code_moves();
   void pull_body_moves(float dt);
@@ -123,6 +136,9 @@ struct physics_world::state {
   std::vector<rigid_body*> bodies;    // in the Bullet world, in order of entry
   std::vector<rigid_body*> drifting;  // bodies without colliders, in order of entry
   std::vector<collider*> loose;       // colliders with their own Bullet object in the world
+  // Colliders in the world that a new body above would take in: with none, a body need not
+  // look below it (a battle's start makes a thousand bodies with only new colliders below).
+  std::size_t joinable = 0;
   std::vector<raw_handle> queued_colliders;
   std::vector<raw_handle> queued_bodies;
 

@@ -59,9 +59,12 @@ std::unique_ptr<btCollisionShape> heightfield_shape(collider& c, collider::state
     c.world().log.error("heightfield collider on " + c.object().name() + " without a terrain");
     return nullptr;
   }
-  s.heights.resize(static_cast<std::size_t>(t->columns) * t->rows);
-  for (int j = 0; j < t->rows; ++j)
-    for (int i = 0; i < t->columns; ++i) s.heights[j * t->columns + i] = t->height_of(i, j);
+  // The terrain's own grid when it has one, else flat, as height_of reads it.
+  const std::size_t points = static_cast<std::size_t>(t->columns) * t->rows;
+  if (t->heights.size() == points)
+    s.heights = t->heights;
+  else
+    s.heights.assign(points, 0);
   float low = t->min_height(), high = t->max_height();
   s.height_shift = (low + high) * 0.5f;
   auto shape = std::make_unique<btHeightfieldTerrainShape>(t->columns, t->rows, s.heights.data(),
@@ -249,7 +252,7 @@ void physics_world::state::place(collider& c) {
   rigid_body* body = solid_part ? c.attached_body() : nullptr;
   if (s.member_of && s.member_of != body) {
     queue(*s.member_of);
-    s.member_of = nullptr;
+    set_member(s, nullptr);
   }
   if (body) {
     remove_loose(c);
@@ -262,11 +265,12 @@ void physics_world::state::place(collider& c) {
 void physics_world::state::take_out(collider& c) {
   remove_loose(c);
   if (rigid_body* b = c.impl->member_of) rebuild(*b);
-  c.impl->member_of = nullptr;
+  set_member(*c.impl, nullptr);
 }
 
 void physics_world::state::add_loose(collider& c) {
   collider::state& s = *c.impl;
+  const bool was_joinable = joins_bodies(s);
   s.shape =
       c.shape == collider::shape_kind::heightfield ? heightfield_shape(c, s) : convex_shape(c);
   if (!s.shape) return;
@@ -291,15 +295,34 @@ void physics_world::state::add_loose(collider& c) {
   }
   s.slot = loose.size();
   loose.push_back(&c);
+  joinable -= was_joinable;
+  joinable += joins_bodies(s);
 }
 
 void physics_world::state::remove_loose(collider& c) {
   collider::state& s = *c.impl;
   if (!s.object || !s.object->getBroadphaseHandle()) return;
+  joinable -= joins_bodies(s);
   bullet.removeCollisionObject(s.object.get());
+  joinable += joins_bodies(s);
   loose[s.slot] = loose.back();
   loose[s.slot]->impl->slot = s.slot;
   loose.pop_back();
+}
+
+void physics_world::state::set_member(collider::state& s, rigid_body* b) {
+  joinable -= joins_bodies(s);
+  s.member_of = b;
+  joinable += joins_bodies(s);
+}
+
+// Solid colliders alone stand in the world as fixed ones; a heightfield is fixed too, but never
+// part of a body.
+bool physics_world::state::joins_bodies(const collider::state& s) const {
+  if (s.member_of) return true;
+  const btBroadphaseProxy* proxy = s.object ? s.object->getBroadphaseHandle() : nullptr;
+  return proxy && proxy->m_collisionFilterGroup == groups::fixed &&
+         s.shape->getShapeType() != TERRAIN_SHAPE_PROXYTYPE;
 }
 
 void physics_world::state::rebuild(rigid_body& b) {
@@ -307,16 +330,17 @@ void physics_world::state::rebuild(rigid_body& b) {
   if (s.physics != this) return;
   remove_body(b);
   for (collider* c : s.members)
-    if (c->impl->member_of == &b) c->impl->member_of = nullptr;
+    if (c->impl->member_of == &b) set_member(*c->impl, nullptr);
   s.members.clear();
   if (!b.active_and_enabled()) return;
-  for (collider* c : b.object().get_components_in_children<collider>())
+  b.object().visit_components_in_children<collider>(false, [&](collider* c) {
     if (c->impl->physics == this && c->enabled() && !c->is_trigger &&
         c->shape != collider::shape_kind::heightfield && c->attached_body() == &b) {
       remove_loose(*c);
-      c->impl->member_of = &b;
+      set_member(*c->impl, &b);
       s.members.push_back(c);
     }
+  });
   add_body(b);
 }
 

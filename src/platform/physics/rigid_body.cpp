@@ -39,8 +39,8 @@ void rigid_body::awake() {
   if (!object().world() || !world().physics) return;
   impl->physics = world().physics->impl.get();
   impl->physics->queue(*this);
-  // Colliders below that stood alone now belong to this body.
-  impl->physics->queue_subtree_colliders(*this);
+  // Colliders below that stood alone, or another body held, now belong to this body.
+  if (impl->physics->joinable > 0) impl->physics->queue_subtree_colliders(*this);
 }
 
 void rigid_body::on_enable() {

@@ -3,6 +3,7 @@
 // start_width (newest point) to end_width (oldest). Points are recorded while enabled.
 #include <deque>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
@@ -27,10 +28,12 @@ class trail_renderer : public typed_component<trail_renderer> {
   // After the frame's movement, so the newest point is where the object ends the frame.
   void late_update() override;
 
-  const std::deque<trail_point>& points() const { return points_; }
+  // From pools: a battle's start copies a trail for every aircraft.
+  using point_list = std::deque<trail_point, pooled_allocator<trail_point>>;
+  const point_list& points() const { return points_; }
 
  private:
-  std::deque<trail_point> points_;
+  point_list points_;
 };
 
 }  // namespace af

@@ -367,6 +367,9 @@ struct progress_store::impl {
   entries unsaved;
   // Writes of the open transaction, held back until it commits.
   std::optional<entries> batch;
+  // What the file held for each key read while reads are held (none: absent).
+  int holds = 0;
+  std::map<std::string, std::optional<entry>, std::less<>> held;
   // Keys whose odd value has been logged already.
   std::set<std::string, std::less<>> reported;
 
@@ -377,6 +380,7 @@ struct progress_store::impl {
   std::optional<fault> prepare_statements();
 
   std::optional<entry> read(std::string_view key);
+  void forget_held(std::string_view key);
   bool write(const entry& e);
   bool save(const entries& written);
   bool save_all(const entries& all);
@@ -465,15 +469,28 @@ std::optional<progress_store::entry> progress_store::impl::read(std::string_view
   if (batch)
     if (const auto it = batch->find(key); it != batch->end()) return it->second;
   if (const auto it = unsaved.find(key); it != unsaved.end()) return it->second;
+  if (holds > 0)
+    if (const auto it = held.find(key); it != held.end()) return it->second;
   const statement_use use(select_one.get());
   bind_text(use.get(), 1, key);
   const int rc = sqlite3_step(use.get());
-  if (rc == SQLITE_ROW) return read_entry(use.get());
-  if (rc != SQLITE_DONE) report("cannot read " + std::string(key));
-  return std::nullopt;
+  std::optional<entry> found;
+  if (rc == SQLITE_ROW) {
+    found = read_entry(use.get());
+  } else if (rc != SQLITE_DONE) {
+    report("cannot read " + std::string(key));
+    return std::nullopt;
+  }
+  if (holds > 0) held.emplace(std::string(key), found);
+  return found;
+}
+
+void progress_store::impl::forget_held(std::string_view key) {
+  if (const auto it = held.find(key); it != held.end()) held.erase(it);
 }
 
 bool progress_store::impl::write(const entry& e) {
+  forget_held(e.key);
   if (batch) {
     batch->insert_or_assign(e.key, e);
     return true;
@@ -690,6 +707,8 @@ progress_store::transaction::transaction(progress_store& store) : store_(store) 
     return;
   }
   state.batch.emplace();
+  // Under the lock the file holds still: its values are read afresh.
+  state.held.clear();
   if (state.read_only) return;
   state.locked =
       sqlite3_exec(state.db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -715,6 +734,15 @@ bool progress_store::transaction::commit() {
   if (std::exchange(state.locked, false))
     sqlite3_exec(state.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
   return true;
+}
+
+progress_store::held_reads::held_reads(progress_store& store) : store_(store) {
+  ++store_.impl_->holds;
+}
+
+progress_store::held_reads::~held_reads() {
+  impl& state = *store_.impl_;
+  if (--state.holds == 0) state.held.clear();
 }
 
 fs::path default_data_dir() {

@@ -86,6 +86,21 @@ class progress_store {
   // left a large WAL behind: then it waits for them and empties the WAL.
   void checkpoint();
 
+  // While one is held, a key read again comes from memory instead of the file: a frame in which
+  // a thousand pilots read the same setting asks the file once. Writes through this store read
+  // back at once; another process's writes show once the last hold is let go, and a transaction
+  // reads the file afresh under its lock.
+  class held_reads {
+   public:
+    explicit held_reads(progress_store& store);
+    ~held_reads();
+    held_reads(const held_reads&) = delete;
+    held_reads& operator=(const held_reads&) = delete;
+
+   private:
+    progress_store& store_;
+  };
+
   // Writes made while a transaction is open land in the file together when it commits, or not at
   // all: one destroyed uncommitted, or a process killed before the commit, leaves the file as it
   // was. Reads see the transaction's writes at once. It holds the file's write lock from its

@@ -440,6 +440,34 @@ TEST_F(physics_test, inactive_and_destroyed_objects_leave_the_world_at_once) {
   EXPECT_EQ(calls, 1);
 }
 
+// A body that comes to colliders already in the world takes them along: one standing alone,
+// or one another body above held until now (which lets go of it).
+TEST_F(physics_test, a_new_body_takes_the_colliders_below_it_from_where_they_were) {
+  struct case_ {
+    const char* name;
+    bool held_by_a_body_above;
+  };
+  for (const case_ c : {case_{"standing alone", false}, case_{"held by a body above", true}}) {
+    SCOPED_TRACE(c.name);
+    scene_object* carrier = object({0, 0, 0});
+    if (c.held_by_a_body_above) body(carrier);
+    scene_object* part = object({0, 0, 0}, carrier);
+    sphere(part, 1);
+    steps(1);
+    ASSERT_TRUE(ray({0, 10, 0}, {0, -1, 0}));
+    body(part)->set_velocity({100, 0, 0});
+    steps(5);
+    const auto where_it_was = ray({0, 10, 0}, {0, -1, 0});
+    EXPECT_FALSE(where_it_was) << "hit " << where_it_was->object->name();
+    const float now_x = part->position().x;
+    EXPECT_GT(now_x, 5.0f);
+    const auto where_it_is = ray({now_x, 10, 0}, {0, -1, 0});
+    ASSERT_TRUE(where_it_is);
+    EXPECT_EQ(where_it_is->object, part);
+    t.w.destroy(carrier);
+  }
+}
+
 TEST_F(physics_test, templates_make_no_bullet_objects_their_copies_do) {
   scene_object stored("crate", nullptr);
   collider* c = sphere(&stored, 1);

@@ -766,5 +766,70 @@ TEST(progress_store_file, tells_of_each_write_that_reached_the_file) {
   EXPECT_EQ(saved, 2) << "a transaction left uncommitted";
 }
 
+// A frame holds the store's reads: each key asks the file once, and what this store writes
+// meanwhile reads back at once, whatever way it was written.
+TEST(progress_store_file, held_reads_see_every_write_of_their_own_store) {
+  const temp_dir dir;
+  log_service log;
+  const auto store = progress_store::open(dir.file(), log);
+  store->set_int("money", 100);
+  store->set_string("VersionNum", "Vivo");
+  const progress_store::held_reads frame(*store);
+  EXPECT_EQ(store->get_int("money"), 100);
+  EXPECT_EQ(store->get_int("mission"), 0);
+  EXPECT_EQ(store->get_string("VersionNum"), "Vivo");
+  store->set_int("money", 250);
+  store->set_int("mission", 3);
+  store->set_int("VersionNum", 9);
+  EXPECT_EQ(store->get_int("money"), 250) << "a plain write";
+  EXPECT_EQ(store->get_int("mission"), 3) << "a key absent when first read";
+  EXPECT_EQ(store->get_string("VersionNum"), "") << "a key of the other type now";
+  {
+    progress_store::transaction together(*store);
+    store->set_int("money", 650);
+    EXPECT_EQ(store->get_int("money"), 650) << "a write the transaction holds back";
+    EXPECT_TRUE(together.commit());
+  }
+  EXPECT_EQ(store->get_int("money"), 650) << "a committed write";
+  {
+    progress_store::transaction dropped(*store);
+    store->set_int("money", 7);
+  }
+  EXPECT_EQ(store->get_int("money"), 650) << "a transaction left uncommitted";
+}
+
+// Another process's writes show once the frame lets the reads go, and a transaction opened
+// meanwhile reads the file afresh under its lock: coins it adds to are the file's.
+TEST(progress_store_file, held_reads_meet_other_processes_writes) {
+  const temp_dir dir;
+  log_service log;
+  const auto game = progress_store::open(dir.file(), log);
+  const auto command_line = progress_store::open(dir.file(), log);
+  game->set_int("money", 100);
+  {
+    const progress_store::held_reads frame(*game);
+    EXPECT_EQ(game->get_int("money"), 100);
+    command_line->set_int("money", 300);
+    {
+      progress_store::transaction reward(*game);
+      game->set_int("money", game->get_int("money") + 50);
+      EXPECT_TRUE(reward.commit());
+    }
+    EXPECT_EQ(command_line->get_int("money"), 350);
+    command_line->set_int("mission", 4);
+  }
+  EXPECT_EQ(game->get_int("mission"), 4);
+  {
+    const progress_store::held_reads outer(*game);
+    {
+      const progress_store::held_reads inner(*game);
+      EXPECT_EQ(game->get_int("mission"), 4);
+    }
+    command_line->set_int("mission", 5);
+    EXPECT_EQ(game->get_int("mission"), 4) << "the outer hold still holds";
+  }
+  EXPECT_EQ(game->get_int("mission"), 5);
+}
+
 }  // namespace
 }  // namespace af
