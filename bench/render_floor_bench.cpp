@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -180,17 +181,19 @@ class frame_capture {
   frame_capture() {
     active_ = this;
     real_ = {epoxy_glClear, epoxy_glDrawArrays, epoxy_glDrawArraysInstanced,
-             epoxy_glDrawElementsInstanced, epoxy_glBufferData};
+             epoxy_glDrawElementsInstanced, epoxy_glBufferData, epoxy_glBufferSubData};
     resolve(real_.clear, "glClear");
     resolve(real_.draw_arrays, "glDrawArrays");
     resolve(real_.draw_arrays_instanced, "glDrawArraysInstanced");
     resolve(real_.draw_elements_instanced, "glDrawElementsInstanced");
     resolve(real_.buffer_data, "glBufferData");
+    resolve(real_.buffer_sub_data, "glBufferSubData");
     epoxy_glClear = &clear;
     epoxy_glDrawArrays = &draw_arrays;
     epoxy_glDrawArraysInstanced = &draw_arrays_instanced;
     epoxy_glDrawElementsInstanced = &draw_elements_instanced;
     epoxy_glBufferData = &buffer_data;
+    epoxy_glBufferSubData = &buffer_sub_data;
   }
   ~frame_capture() {
     epoxy_glClear = real_.clear;
@@ -198,6 +201,7 @@ class frame_capture {
     epoxy_glDrawArraysInstanced = real_.draw_arrays_instanced;
     epoxy_glDrawElementsInstanced = real_.draw_elements_instanced;
     epoxy_glBufferData = real_.buffer_data;
+    epoxy_glBufferSubData = real_.buffer_sub_data;
     active_ = nullptr;
   }
 
@@ -205,6 +209,7 @@ class frame_capture {
   void begin_frame(bool recorded) {
     recording_ = recorded;
     frame_blobs_.clear();
+    written_.clear();
     if (recorded) frames_.frames.emplace_back();
   }
   battle_frames& frames() { return frames_; }
@@ -216,6 +221,7 @@ class frame_capture {
     decltype(epoxy_glDrawArraysInstanced) draw_arrays_instanced;
     decltype(epoxy_glDrawElementsInstanced) draw_elements_instanced;
     decltype(epoxy_glBufferData) buffer_data;
+    decltype(epoxy_glBufferSubData) buffer_sub_data;
   };
 
   template <class F>
@@ -248,15 +254,30 @@ class frame_capture {
     active_->note(call_kind::elements_instanced, mode, 0, count, instances, indices);
     active_->real_.draw_elements_instanced(mode, count, type, indices, instances);
   }
-  static void GLAPIENTRY buffer_data(GLenum target, GLsizeiptr size, const void* data,
-                                     GLenum usage) {
+  static GLuint bound_buffer(GLenum target) {
     GLint buffer = 0;
     glGetIntegerv(target == GL_ELEMENT_ARRAY_BUFFER ? GL_ELEMENT_ARRAY_BUFFER_BINDING
                                                     : GL_ARRAY_BUFFER_BINDING,
                   &buffer);
-    active_->streamed_.insert(static_cast<GLuint>(buffer));
-    active_->frame_blobs_.erase(static_cast<GLuint>(buffer));
+    return static_cast<GLuint>(buffer);
+  }
+  // A buffer given data during the capture is streamed: its bytes are the frame's, as far as
+  // the frame wrote them (storage made bigger than a frame fills is not the frame's upload).
+  void note_written(GLuint buffer, std::size_t end) {
+    streamed_.insert(buffer);
+    frame_blobs_.erase(buffer);
+    std::size_t& written = written_[buffer];
+    written = std::max(written, end);
+  }
+  static void GLAPIENTRY buffer_data(GLenum target, GLsizeiptr size, const void* data,
+                                     GLenum usage) {
+    active_->note_written(bound_buffer(target), data ? static_cast<std::size_t>(size) : 0);
     active_->real_.buffer_data(target, size, data, usage);
+  }
+  static void GLAPIENTRY buffer_sub_data(GLenum target, GLintptr offset, GLsizeiptr size,
+                                         const void* data) {
+    active_->note_written(bound_buffer(target), static_cast<std::size_t>(offset + size));
+    active_->real_.buffer_sub_data(target, offset, size, data);
   }
 
   void note(call_kind what, GLenum mode, GLint first, GLsizei count, GLsizei instances,
@@ -366,6 +387,8 @@ class frame_capture {
     GLint size = 0;
     glBindBuffer(GL_COPY_READ_BUFFER, buffer);
     glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_SIZE, &size);
+    if (auto w = written_.find(buffer); w != written_.end())
+      size = std::min(size, static_cast<GLint>(w->second));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     glGetBufferSubData(GL_COPY_READ_BUFFER, 0, size, bytes.data());
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
@@ -445,6 +468,7 @@ class frame_capture {
   bool recording_ = false;
   battle_frames frames_;
   std::set<GLuint> streamed_;
+  std::unordered_map<GLuint, std::size_t> written_;  // this frame's, by buffer
   std::unordered_map<GLuint, std::int32_t> static_blobs_, frame_blobs_, textures_, programs_;
 };
 

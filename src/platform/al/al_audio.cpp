@@ -140,13 +140,21 @@ al_audio::al_audio(log_service& log, float master, float effects, ALCdevice* dev
 #ifdef __EMSCRIPTEN__
   clips_to_make_ = synthesised_clip_names();
 #else
-  pending_clips_ = std::async(std::launch::async, synthesise_all, rate_);
+  auto set_thread_context =
+      extension<PFNALCSETTHREADCONTEXTPROC>(nullptr, "alcSetThreadContext");
+  pending_clips_ =
+      std::async(std::launch::async, [set_thread_context, context = context_, rate = rate_] {
+        set_thread_context(context);
+        clip_buffers made = buffers_of(synthesise_all(rate), rate);
+        set_thread_context(nullptr);
+        return made;
+      });
   if (render_samples_) take_clips(pending_clips_.get());
 #endif
 }
 
 al_audio::~al_audio() {
-  if (pending_clips_.valid()) pending_clips_.wait();
+  if (pending_clips_.valid()) take_clips(pending_clips_.get());
   if (!context_) return;
   alcMakeContextCurrent(context_);
   alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
@@ -156,26 +164,21 @@ al_audio::~al_audio() {
   alcCloseDevice(device_);
 }
 
-void al_audio::take_clips(synthesised_set clips) {
-  for (auto& [name, clip] : clips) {
+al_audio::clip_buffers al_audio::buffers_of(const synthesised_set& clips, int rate) {
+  clip_buffers made;
+  for (const auto& [name, clip] : clips) {
     clip_buffer b;
     alGenBuffers(1, &b.buffer);
     alBufferData(b.buffer, AL_FORMAT_MONO16, clip.samples.data(),
-                 static_cast<ALsizei>(clip.samples.size() * sizeof(std::int16_t)), rate_);
-    b.seconds = static_cast<double>(clip.samples.size()) / rate_;
+                 static_cast<ALsizei>(clip.samples.size() * sizeof(std::int16_t)), rate);
+    b.seconds = static_cast<double>(clip.samples.size()) / rate;
     b.kind = clip.kind;
-    clips_.emplace(name, b);
+    made.emplace(name, b);
   }
+  return made;
 }
 
-// One a frame: all of them in the frame they arrive in would copy megabytes of samples into
-// the sound library at once, a frame several times as long as the others.
-void al_audio::take_one_arrived_clip() {
-  if (arrived_clips_.empty()) return;
-  synthesised_set one;
-  one.insert(arrived_clips_.extract(arrived_clips_.begin()));
-  take_clips(std::move(one));
-}
+void al_audio::take_clips(clip_buffers buffers) { clips_.merge(std::move(buffers)); }
 
 // At least one layer of a clip, then as many as fit in the time.
 void al_audio::make_clips_within(double seconds) {
@@ -191,7 +194,7 @@ void al_audio::make_clips_within(double seconds) {
       synthesised_set one;
       one.emplace(making_name_, *making_->take());
       making_.reset();
-      take_clips(std::move(one));
+      take_clips(buffers_of(one, rate_));
     }
     if (std::chrono::steady_clock::now() >= until) return;
   }
@@ -209,8 +212,7 @@ void al_audio::after_frame(world& w) {
   if (alcGetCurrentContext() != context_) alcMakeContextCurrent(context_);
   if (pending_clips_.valid() &&
       pending_clips_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-    arrived_clips_ = pending_clips_.get();
-  take_one_arrived_clip();
+    take_clips(pending_clips_.get());
   make_clips_within(clip_seconds_per_frame);
   paused_ = w.time.time_scale == 0;
   double dt = w.time.unscaled_delta_time();

@@ -77,18 +77,20 @@ class al_audio : public world_system {
     bool seen = false;
   };
   using synthesised_set = std::map<std::string, synthesised_clip, std::less<>>;
+  using clip_buffers = std::unordered_map<std::string, clip_buffer>;
 
   // alcRenderSamplesSOFT's type, which the browser's OpenAL does not declare.
   using render_samples_function = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
 
   al_audio(log_service& log, float master, float effects, ALCdevice* device, ALCcontext* context,
            render_samples_function render_samples);
-  void take_clips(synthesised_set clips);
-  void take_one_arrived_clip();
+  // The clips' samples copied into the sound library's buffers, on whichever thread has its
+  // context current.
+  static clip_buffers buffers_of(const synthesised_set& clips, int rate);
+  void take_clips(clip_buffers buffers);
   // Clips still being made: a voice that waits for one keeps its clock.
   bool making_clips() const {
-    return pending_clips_.valid() || !arrived_clips_.empty() || !clips_to_make_.empty() ||
-           making_;
+    return pending_clips_.valid() || !clips_to_make_.empty() || making_;
   }
   void make_clips_within(double seconds);
   void place_listener(world& w);
@@ -112,13 +114,14 @@ class al_audio : public world_system {
   render_samples_function render_samples_;  // loopback devices only
   int rate_ = 0;
   std::vector<ALuint> sources_;
-  std::future<synthesised_set> pending_clips_;
-  synthesised_set arrived_clips_;  // made, and handed to the sound library one a frame
+  // Made and copied into the sound library away from the frames: copying megabytes of samples
+  // in a frame made it several times as long as the others.
+  std::future<clip_buffers> pending_clips_;
   // Made on the frames' thread, a few layers a frame.
   std::vector<std::string_view> clips_to_make_;
   std::optional<clip_maker> making_;
   std::string making_name_;
-  std::unordered_map<std::string, clip_buffer> clips_;
+  clip_buffers clips_;
   std::set<std::string, std::less<>> unknown_clips_;  // each logged once
   std::set<ALenum> reported_errors_;
   std::vector<ALuint> free_sources_;

@@ -45,10 +45,10 @@ gl_program::gl_program(const char* name, const char* vertex_source, const char* 
 gl_program::~gl_program() { glDeleteProgram(id_); }
 
 GLint gl_program::location(const char* uniform) {
-  auto it = locations_.find(uniform);
-  if (it != locations_.end()) return it->second;
+  for (const auto& [name, at] : locations_)
+    if (name == uniform) return at;
   GLint l = glGetUniformLocation(id_, uniform);
-  locations_.emplace(uniform, l);
+  locations_.emplace_back(uniform, l);
   return l;
 }
 

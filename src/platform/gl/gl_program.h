@@ -1,7 +1,8 @@
 #pragma once
 // One linked GLSL program and its uniforms by name.
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/gl/gl_api.h"
@@ -28,7 +29,8 @@ class gl_program {
   GLint location(const char* uniform);
 
   GLuint id_ = 0;
-  std::unordered_map<std::string, GLint> locations_;
+  // A program has a handful of uniforms: a short list beats hashing the name on every set.
+  std::vector<std::pair<std::string, GLint>> locations_;
 };
 
 }  // namespace af

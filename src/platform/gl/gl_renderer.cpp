@@ -11,6 +11,7 @@
 
 #include "platform/core/scene_object.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/frame_stream.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_program.h"
 #include "platform/gl/gl_shaders.h"
@@ -69,39 +70,47 @@ void attribute(GLuint index, GLint size, GLsizei stride, std::size_t offset, GLu
   glVertexAttribDivisor(index, divisor);
 }
 
-// A stream's buffers, filled in turn, each once per frame: a frame never rewrites a buffer the
-// driver may still be drawing from. (Given the same size, a driver may write the data into the
-// old storage, and a software one then waits for every draw that reads it.)
-struct stream_ring {
-  static constexpr int size = 3;
-  GLuint buffers[size] = {};
-  int at = 0;
-  GLuint current() const { return buffers[at]; }
-};
-
-// Streams a vector into the ring's next buffer and leaves that one bound.
-template <class T>
-void stream(GLenum target, stream_ring& ring, const std::vector<T>& data) {
-  ring.at = (ring.at + 1) % stream_ring::size;
-  glBindBuffer(target, ring.current());
-  glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data(),
-               GL_STREAM_DRAW);
+// Points an input at the frame's stream, `at` bytes in (the stream's buffer is bound).
+void point(GLuint index, GLint size, GLsizei stride, std::size_t at) {
+  glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(at));
 }
 
-// The vertex layouts of the streams a vertex array reads, pointed at the buffer bound now.
-void point_trail_vertices() {
+// The vertex layouts of the streams a vertex array reads, `at` bytes into the frame's stream.
+void point_trail_vertices(std::size_t at) {
   constexpr auto ts = static_cast<GLsizei>(sizeof(trail_vertex));
-  attribute(0, 3, ts, offsetof(trail_vertex, position));
-  attribute(1, 4, ts, offsetof(trail_vertex, colour));
-  attribute(2, 2, ts, offsetof(trail_vertex, uv));
+  point(0, 3, ts, at + offsetof(trail_vertex, position));
+  point(1, 4, ts, at + offsetof(trail_vertex, colour));
+  point(2, 2, ts, at + offsetof(trail_vertex, uv));
 }
 
-void point_overlay_vertices() {
+void point_overlay_vertices(std::size_t at) {
   constexpr auto os = static_cast<GLsizei>(sizeof(overlay_vertex));
-  attribute(0, 3, os, offsetof(overlay_vertex, position));
-  attribute(1, 2, os, offsetof(overlay_vertex, uv));
-  attribute(2, 4, os, offsetof(overlay_vertex, colour));
-  attribute(3, 4, os, offsetof(overlay_vertex, shape));
+  point(0, 3, os, at + offsetof(overlay_vertex, position));
+  point(1, 2, os, at + offsetof(overlay_vertex, uv));
+  point(2, 4, os, at + offsetof(overlay_vertex, colour));
+  point(3, 4, os, at + offsetof(overlay_vertex, shape));
+}
+
+void point_mesh_instances(std::size_t at) {
+  constexpr auto is = static_cast<GLsizei>(sizeof(mesh_instance));
+  for (GLuint c = 0; c < 4; ++c)
+    point(4 + c, 4, is, at + offsetof(mesh_instance, model) + c * sizeof(vec4));
+  point(8, 4, is, at + offsetof(mesh_instance, colour));
+  point(9, 4, is, at + offsetof(mesh_instance, uv));
+}
+
+void point_particles(std::size_t at) {
+  constexpr auto ps = static_cast<GLsizei>(sizeof(particle_instance));
+  point(1, 4, ps, at + offsetof(particle_instance, centre));
+  point(2, 4, ps, at + offsetof(particle_instance, colour));
+  point(3, 3, ps, at + offsetof(particle_instance, stretch));
+}
+
+void enable_inputs(GLuint first, GLuint last, GLuint divisor) {
+  for (GLuint i = first; i <= last; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribDivisor(i, divisor);
+  }
 }
 
 GLuint make_texture(int w, int h, GLenum format, const void* pixels) {
@@ -174,15 +183,10 @@ struct gl_renderer::state {
     std::vector<terrain_tile> tiles;
   };
   std::unordered_map<std::uint64_t, gpu_terrain> terrains;  // by object serial
-  GLuint empty_vao = 0;
-  stream_ring instance_stream;
-  GLuint particle_vao = 0, corner_buffer = 0;
-  stream_ring particle_stream;
-  GLuint trail_vao = 0;
-  stream_ring trail_stream;
-  // World text and the overlay share the vertex array, each with its own stream.
+  GLuint empty_vao = 0, particle_vao = 0, corner_buffer = 0, trail_vao = 0;
+  // World text and the overlay share the vertex array.
   GLuint overlay_vao = 0;
-  stream_ring text_stream, overlay_stream;
+  frame_stream stream;
   GLuint white = 0, glyphs = 0;
   std::map<std::string, GLuint, std::less<>> textures;                 // 0: no such picture
   std::map<std::string, std::uint64_t, std::less<>> runtime_versions;  // of those uploaded
@@ -197,6 +201,40 @@ struct gl_renderer::state {
   std::vector<overlay_vertex> text_vertices, overlay_vertices;
   GLsizei frame_texts_first = 0;
 
+  // The frame as the driver gets it, worked out before its first GL call: names resolved,
+  // uniforms computed, the land's blocks in view found, and where each draw's data lies in the
+  // frame's stream.
+  struct mesh_call {
+    GLuint vao, texture;
+    GLsizei index_count, instances;
+    std::size_t instances_at;
+    mesh_pipeline pipeline;
+  };
+  struct index_range {
+    std::uint32_t first, count;
+  };
+  struct land_call {
+    GLuint vao, texture;
+    vec4 edge;
+    std::size_t instance_at;
+    std::size_t first_range, range_count;  // into land_ranges
+  };
+  struct particle_call {
+    GLuint sprite;
+    bool smoke;
+    std::size_t at;
+    GLsizei count;
+  };
+  struct frame_plan {
+    mat4 sky_from_clip{1}, view_projection{1}, overlay_matrix{1}, frame_text_matrix{1};
+    vec3 camera_right{0}, camera_up{0};
+    std::vector<land_call> lands;
+    std::vector<index_range> land_ranges;
+    std::vector<mesh_call> meshes;
+    std::vector<particle_call> particles;
+    std::size_t trails_at = 0, text_at = 0, overlay_at = 0;
+  } plan;
+
   void init();
   void release();
   gpu_mesh upload(const mesh_data& m);
@@ -204,19 +242,25 @@ struct gl_renderer::state {
   // The generated picture by that name, or 0 (logged once).
   GLuint texture_named(std::string_view name);
   void draw(world& w);
-  void set_scene_uniforms(gl_program& p, const mat4& view_projection);
+  void plan_frame(ivec2 size);
+  void plan_sky();
+  void plan_meshes();
+  void plan_land(const terrain_item& land, std::size_t instance_at);
+  void plan_particles();
+  void submit(ivec2 size);
+  void set_scene_uniforms(gl_program& p);
   void draw_sky();
-  void draw_meshes(const mat4& view_projection);
-  void draw_tiles_in_view(const std::vector<terrain_tile>& tiles, const mat4& clip_from_land);
-  void draw_particles(const mat4& view_projection);
-  void draw_trails(const mat4& view_projection);
+  void draw_meshes();
+  void draw_land(const land_call& land);
+  void draw_particles();
+  void draw_trails();
   void lay_out_texts();
   void lay_out_overlay();
   void lay_out_frame_texts();
-  void draw_world_text(const mat4& view_projection);
+  void draw_world_text();
   void draw_overlay();
   void draw_frame_texts(ivec2 size);
-  void begin_overlay(const mat4& matrix);
+  void begin_overlay(const mat4& matrix, std::size_t at);
   void upload_glyphs();
   void prepare_scene(const world& w, vec2 screen);
   void warm_overlay_pictures();
@@ -225,9 +269,7 @@ struct gl_renderer::state {
 
 void gl_renderer::state::init() {
   glGenVertexArrays(1, &empty_vao);
-  for (stream_ring* r :
-       {&instance_stream, &particle_stream, &trail_stream, &text_stream, &overlay_stream})
-    glGenBuffers(stream_ring::size, r->buffers);
+  stream.make_buffers();
 
   const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
   glGenVertexArrays(1, &particle_vao);
@@ -236,16 +278,15 @@ void gl_renderer::state::init() {
   glBindBuffer(GL_ARRAY_BUFFER, corner_buffer);
   glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
   attribute(0, 2, 2 * sizeof(float), 0);
+  enable_inputs(1, 3, 1);
 
   glGenVertexArrays(1, &trail_vao);
   glBindVertexArray(trail_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, trail_stream.current());
-  point_trail_vertices();
+  enable_inputs(0, 2, 0);
 
   glGenVertexArrays(1, &overlay_vao);
   glBindVertexArray(overlay_vao);
-  glBindBuffer(GL_ARRAY_BUFFER, overlay_stream.current());
-  point_overlay_vertices();
+  enable_inputs(0, 3, 0);
   glBindVertexArray(0);
 
   const std::uint8_t white_pixel[] = {255, 255, 255, 255};
@@ -263,9 +304,7 @@ void gl_renderer::state::release() {
   GLuint vaos[] = {empty_vao, particle_vao, trail_vao, overlay_vao};
   glDeleteVertexArrays(4, vaos);
   glDeleteBuffers(1, &corner_buffer);
-  for (stream_ring* r :
-       {&instance_stream, &particle_stream, &trail_stream, &text_stream, &overlay_stream})
-    glDeleteBuffers(stream_ring::size, r->buffers);
+  stream.free_buffers();
   GLuint own[] = {white, glyphs};
   glDeleteTextures(2, own);
   for (auto& [name, t] : textures)
@@ -285,6 +324,7 @@ gpu_mesh gl_renderer::state::upload(const mesh_data& m) {
   attribute(1, 3, vs, offsetof(mesh_vertex, normal));
   attribute(2, 4, vs, offsetof(mesh_vertex, colour));
   attribute(3, 2, vs, offsetof(mesh_vertex, uv));
+  enable_inputs(4, 9, 1);  // the instances, pointed at the frame's stream when drawn
   glGenBuffers(1, &g.indices);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -338,16 +378,32 @@ GLuint gl_renderer::state::texture_named(std::string_view name) {
   return t;
 }
 
-void gl_renderer::state::set_scene_uniforms(gl_program& p, const mat4& view_projection) {
-  const view_state& v = list.view;
-  p.use();
-  p.set("u_view_projection", view_projection);
-  p.set("u_eye", v.eye);
-  p.set("u_fog_colour", v.fog_colour);
-  p.set("u_fog_density", v.fog_density);
+// Everything the frame's GL calls need, before the first of them: a software driver then works
+// through them in one pass, and our own work never sits between its calls.
+void gl_renderer::state::plan_frame(ivec2 size) {
+  stream.clear();
+  plan.lands.clear();
+  plan.land_ranges.clear();
+  plan.meshes.clear();
+  plan.particles.clear();
+  plan_sky();
+  if (list.view.has_camera) {
+    plan.view_projection = list.view.projection * list.view.view;
+    mat4 pose = glm::inverse(list.view.view);
+    plan.camera_right = vec3(pose[0]);
+    plan.camera_up = vec3(pose[1]);
+    plan_meshes();
+    plan_particles();
+    plan.trails_at = stream.append(list.trails);
+    plan.text_at = stream.append(text_vertices);
+  }
+  plan.overlay_at = stream.append(overlay_vertices);
+  plan.overlay_matrix = glm::ortho(0.0f, list.view.screen.x, 0.0f, list.view.screen.y);
+  plan.frame_text_matrix =
+      glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y));
 }
 
-void gl_renderer::state::draw_sky() {
+void gl_renderer::state::plan_sky() {
   const view_state& v = list.view;
   mat4 rotation = v.has_camera ? mat4(glm::mat3(v.view)) : mat4(1);
   mat4 projection = v.has_camera ? v.projection
@@ -357,8 +413,85 @@ void gl_renderer::state::draw_sky() {
     // Menus look a little up at the sky, the sun off to the right.
     rotation = glm::inverse(glm::mat4_cast(quat_from_euler(vec3(-20, 12, 0))));
   }
+  plan.sky_from_clip = glm::inverse(projection * rotation);
+}
+
+void gl_renderer::state::plan_meshes() {
+  // Terrains and runs share the instances: terrains last, one instance each.
+  std::vector<mesh_instance>& all = list.instances;
+  const std::size_t terrain_base = all.size();
+  for (const terrain_item& t : list.terrains) all.push_back(t.instance);
+  const std::size_t instances_at = stream.append(all);
+  for (std::size_t i = 0; i < list.terrains.size(); ++i)
+    plan_land(list.terrains[i], instances_at + (terrain_base + i) * sizeof(mesh_instance));
+  for (const mesh_run& run : list.runs) {
+    const gpu_mesh* g = mesh_named(run.mesh);
+    if (!g) continue;
+    GLuint t = texture_named(run.texture);
+    plan.meshes.push_back({g->vao, t ? t : white, g->index_count, static_cast<GLsizei>(run.count),
+                           instances_at + run.first * sizeof(mesh_instance), run.pipeline});
+  }
+}
+
+// Blocks in view that follow each other in the index list go in one call.
+void gl_renderer::state::plan_land(const terrain_item& land, std::size_t instance_at) {
+  auto it = terrains.find(land.serial);
+  if (it == terrains.end()) {
+    mesh_data m = terrain_mesh(*land.land);
+    it = terrains.emplace(land.serial, gpu_terrain{upload(m), terrain_tiles(*land.land, m)}).first;
+  }
+  const terrain& grid = *land.land;
+  vec2 half = vec2(grid.columns - 1, grid.rows - 1) * grid.cell_size * 0.5f *
+              vec2(land.instance.model[0][0], land.instance.model[2][2]);
+  GLuint detail = texture_named(land.texture);
+  land_call call{it->second.mesh.vao, detail ? detail : white,
+                 vec4(land.instance.model[3].x, land.instance.model[3].z, half), instance_at,
+                 plan.land_ranges.size(), 0};
+  const mat4 clip_from_land = plan.view_projection * land.instance.model;
+  index_range run{0, 0};
+  auto flush = [&] {
+    if (run.count == 0) return;
+    plan.land_ranges.push_back(run);
+    run.count = 0;
+  };
+  for (const terrain_tile& tile : it->second.tiles) {
+    if (box_out_of_view(clip_from_land, tile.low, tile.high)) {
+      flush();
+      continue;
+    }
+    if (run.count == 0) run.first = tile.first_index;
+    run.count += tile.index_count;
+  }
+  flush();
+  call.range_count = plan.land_ranges.size() - call.first_range;
+  plan.lands.push_back(call);
+}
+
+void gl_renderer::state::plan_particles() {
+  if (list.particles.empty()) return;
+  const std::size_t at = stream.append(list.particles);
+  for (const particle_run& run : list.particle_runs) {
+    bool smoke = run.material == particle_material::smoke;
+    GLuint sprite = texture_named(smoke ? smoke_sprite : glow_sprite);
+    plan.particles.push_back({sprite ? sprite : white, smoke,
+                              at + run.first * sizeof(particle_instance),
+                              static_cast<GLsizei>(run.count)});
+  }
+}
+
+void gl_renderer::state::set_scene_uniforms(gl_program& p) {
+  const view_state& v = list.view;
+  p.use();
+  p.set("u_view_projection", plan.view_projection);
+  p.set("u_eye", v.eye);
+  p.set("u_fog_colour", v.fog_colour);
+  p.set("u_fog_density", v.fog_density);
+}
+
+void gl_renderer::state::draw_sky() {
+  const view_state& v = list.view;
   sky.use();
-  sky.set("u_inverse_view_rotation", glm::inverse(projection * rotation));
+  sky.set("u_inverse_view_rotation", plan.sky_from_clip);
   sky.set("u_fog_colour", v.fog_colour);
   sky.set("u_sky_colour", v.sky_colour);
   sky.set("u_sun_direction", v.sun_direction);
@@ -370,8 +503,8 @@ void gl_renderer::state::draw_sky() {
   ++stats.draw_calls;
 }
 
-void gl_renderer::state::draw_meshes(const mat4& view_projection) {
-  set_scene_uniforms(mesh, view_projection);
+void gl_renderer::state::draw_meshes() {
+  set_scene_uniforms(mesh);
   const view_state& v = list.view;
   mesh.set("u_sun_direction", v.sun_direction);
   mesh.set("u_sun_colour", v.sun_colour);
@@ -385,55 +518,20 @@ void gl_renderer::state::draw_meshes(const mat4& view_projection) {
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
 
-  // Terrains and runs share the instance stream: terrains last, one instance each.
-  std::vector<mesh_instance>& all = list.instances;
-  auto terrain_base = static_cast<std::uint32_t>(all.size());
-  for (const terrain_item& t : list.terrains) all.push_back(t.instance);
-  stream(GL_ARRAY_BUFFER, instance_stream, all);
-
-  auto bind_instances = [&](std::uint32_t first) {
-    glBindBuffer(GL_ARRAY_BUFFER, instance_stream.current());
-    constexpr auto is = static_cast<GLsizei>(sizeof(mesh_instance));
-    std::size_t base = first * sizeof(mesh_instance);
-    for (GLuint c = 0; c < 4; ++c)
-      attribute(4 + c, 4, is, base + offsetof(mesh_instance, model) + c * sizeof(vec4), 1);
-    attribute(8, 4, is, base + offsetof(mesh_instance, colour), 1);
-    attribute(9, 4, is, base + offsetof(mesh_instance, uv), 1);
-  };
-
-  for (std::size_t i = 0; i < list.terrains.size(); ++i) {
-    const terrain_item& land = list.terrains[i];
-    auto it = terrains.find(land.serial);
-    if (it == terrains.end()) {
-      mesh_data m = terrain_mesh(*land.land);
-      it =
-          terrains.emplace(land.serial, gpu_terrain{upload(m), terrain_tiles(*land.land, m)}).first;
-    }
-    const terrain& grid = *land.land;
-    vec2 half = vec2(grid.columns - 1, grid.rows - 1) * grid.cell_size * 0.5f *
-                vec2(land.instance.model[0][0], land.instance.model[2][2]);
-    mesh.set("u_land_edge", vec4(land.instance.model[3].x, land.instance.model[3].z, half));
-    GLuint detail = texture_named(land.texture);
-    glBindTexture(GL_TEXTURE_2D, detail ? detail : white);
-    glBindVertexArray(it->second.mesh.vao);
-    bind_instances(terrain_base + static_cast<std::uint32_t>(i));
-    draw_tiles_in_view(it->second.tiles, view_projection * land.instance.model);
-  }
+  for (const land_call& land : plan.lands) draw_land(land);
 
   mesh.set("u_land_edge", vec4(0));
   glBindTexture(GL_TEXTURE_2D, white);
   mesh_pipeline current = mesh_pipeline::lit;
   GLuint bound = white;
-  for (const mesh_run& run : list.runs) {
-    const gpu_mesh* g = mesh_named(run.mesh);
-    if (!g) continue;
-    if (run.pipeline == mesh_pipeline::blended && current == mesh_pipeline::lit) {
+  for (const mesh_call& call : plan.meshes) {
+    if (call.pipeline == mesh_pipeline::blended && current == mesh_pipeline::lit) {
       current = mesh_pipeline::blended;
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
     }
-    if (run.pipeline == mesh_pipeline::glow && current != mesh_pipeline::glow) {
+    if (call.pipeline == mesh_pipeline::glow && current != mesh_pipeline::glow) {
       current = mesh_pipeline::glow;
       mesh.set("u_glow", 1);
       glEnable(GL_BLEND);
@@ -441,79 +539,58 @@ void gl_renderer::state::draw_meshes(const mat4& view_projection) {
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);
     }
-    GLuint t = texture_named(run.texture);
-    if (!t) t = white;
-    if (t != bound) glBindTexture(GL_TEXTURE_2D, bound = t);
-    glBindVertexArray(g->vao);
-    bind_instances(run.first);
-    glDrawElementsInstanced(GL_TRIANGLES, g->index_count, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(run.count));
+    if (call.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = call.texture);
+    glBindVertexArray(call.vao);
+    point_mesh_instances(call.instances_at);
+    glDrawElementsInstanced(GL_TRIANGLES, call.index_count, GL_UNSIGNED_INT, nullptr,
+                            call.instances);
     ++stats.draw_calls;
   }
   glDisable(GL_CULL_FACE);
 }
 
-// Blocks in view that follow each other in the index list go in one call.
-void gl_renderer::state::draw_tiles_in_view(const std::vector<terrain_tile>& tiles,
-                                            const mat4& clip_from_land) {
-  std::uint32_t first = 0, count = 0;
-  auto flush = [&] {
-    if (count == 0) return;
-    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                            reinterpret_cast<const void*>(std::uintptr_t{first} * sizeof(GLuint)),
+void gl_renderer::state::draw_land(const land_call& land) {
+  mesh.set("u_land_edge", land.edge);
+  glBindTexture(GL_TEXTURE_2D, land.texture);
+  glBindVertexArray(land.vao);
+  point_mesh_instances(land.instance_at);
+  for (std::size_t r = land.first_range; r < land.first_range + land.range_count; ++r) {
+    const index_range& run = plan.land_ranges[r];
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(std::uintptr_t{run.first} * sizeof(GLuint)),
                             1);
     ++stats.draw_calls;
-    count = 0;
-  };
-  for (const terrain_tile& tile : tiles) {
-    if (box_out_of_view(clip_from_land, tile.low, tile.high)) {
-      flush();
-      continue;
-    }
-    if (count == 0) first = tile.first_index;
-    count += tile.index_count;
   }
-  flush();
 }
 
-void gl_renderer::state::draw_particles(const mat4& view_projection) {
-  if (list.particles.empty()) return;
-  set_scene_uniforms(particle, view_projection);
-  mat4 pose = glm::inverse(list.view.view);
-  particle.set("u_camera_right", vec3(pose[0]));
-  particle.set("u_camera_up", vec3(pose[1]));
-  stream(GL_ARRAY_BUFFER, particle_stream, list.particles);
+void gl_renderer::state::draw_particles() {
+  if (plan.particles.empty()) return;
+  set_scene_uniforms(particle);
+  particle.set("u_camera_right", plan.camera_right);
+  particle.set("u_camera_up", plan.camera_up);
   particle.set("u_texture", 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(particle_vao);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
-  for (const particle_run& run : list.particle_runs) {
-    bool smoke = run.material == particle_material::smoke;
-    particle.set("u_smoke", smoke ? 1 : 0);
-    GLuint sprite = texture_named(smoke ? smoke_sprite : glow_sprite);
-    glBindTexture(GL_TEXTURE_2D, sprite ? sprite : white);
-    if (smoke)
+  for (const particle_call& call : plan.particles) {
+    particle.set("u_smoke", call.smoke ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, call.sprite);
+    if (call.smoke)
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     else
       glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindBuffer(GL_ARRAY_BUFFER, particle_stream.current());
-    constexpr auto ps = static_cast<GLsizei>(sizeof(particle_instance));
-    std::size_t base = run.first * sizeof(particle_instance);
-    attribute(1, 4, ps, base + offsetof(particle_instance, centre), 1);
-    attribute(2, 4, ps, base + offsetof(particle_instance, colour), 1);
-    attribute(3, 3, ps, base + offsetof(particle_instance, stretch), 1);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(run.count));
+    point_particles(call.at);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, call.count);
     ++stats.draw_calls;
   }
 }
 
-void gl_renderer::state::draw_trails(const mat4& view_projection) {
+void gl_renderer::state::draw_trails() {
   if (list.trails.empty()) return;
-  set_scene_uniforms(trail, view_projection);
-  stream(GL_ARRAY_BUFFER, trail_stream, list.trails);
+  set_scene_uniforms(trail);
   glBindVertexArray(trail_vao);
-  point_trail_vertices();
+  point_trail_vertices(plan.trails_at);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -538,7 +615,7 @@ void gl_renderer::state::upload_glyphs() {
 
 // Every text of the frame is laid out before the first draw, so the glyphs it adds to the atlas
 // are uploaded while nothing queued reads the atlas (writing a texture a queued draw samples
-// makes a software driver finish those draws first), and the overlay's stream is one upload.
+// makes a software driver finish those draws first).
 void gl_renderer::state::lay_out_texts() {
   text_vertices.clear();
   if (list.view.has_camera && !list.texts.empty()) {
@@ -552,19 +629,18 @@ void gl_renderer::state::lay_out_texts() {
   lay_out_frame_texts();
 }
 
-void gl_renderer::state::draw_world_text(const mat4& view_projection) {
+void gl_renderer::state::draw_world_text() {
   if (text_vertices.empty()) return;
   overlay.use();
-  overlay.set("u_matrix", view_projection);
+  overlay.set("u_matrix", plan.view_projection);
   overlay.set("u_picture", 0);
   overlay.set("u_glyphs", 1);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, glyphs);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, white);
-  stream(GL_ARRAY_BUFFER, text_stream, text_vertices);
   glBindVertexArray(overlay_vao);
-  point_overlay_vertices();
+  point_overlay_vertices(plan.text_at);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(text_vertices.size()));
@@ -621,7 +697,7 @@ void gl_renderer::state::lay_out_frame_texts() {
 
 void gl_renderer::state::draw_overlay() {
   if (frame_texts_first == 0) return;
-  begin_overlay(glm::ortho(0.0f, list.view.screen.x, 0.0f, list.view.screen.y));
+  begin_overlay(plan.overlay_matrix, plan.overlay_at);
   for (const overlay_batch& b : overlay_batches) {
     if (b.count == 0) continue;
     glBindTexture(GL_TEXTURE_2D, b.texture);
@@ -630,8 +706,9 @@ void gl_renderer::state::draw_overlay() {
   }
 }
 
-// The overlay program over the overlay stream as last filled, blended, in front of everything.
-void gl_renderer::state::begin_overlay(const mat4& matrix) {
+// The overlay program over overlay vertices `at` bytes into the stream, blended, in front of
+// everything.
+void gl_renderer::state::begin_overlay(const mat4& matrix, std::size_t at) {
   overlay.use();
   overlay.set("u_matrix", matrix);
   overlay.set("u_picture", 0);
@@ -639,9 +716,8 @@ void gl_renderer::state::begin_overlay(const mat4& matrix) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, glyphs);
   glActiveTexture(GL_TEXTURE0);
-  glBindBuffer(GL_ARRAY_BUFFER, overlay_stream.current());
   glBindVertexArray(overlay_vao);
-  point_overlay_vertices();
+  point_overlay_vertices(at);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -664,9 +740,10 @@ void gl_renderer::state::prepare_scene(const world& w, vec2 screen) {
 }
 
 void gl_renderer::state::warm_overlay_pictures() {
-  overlay_vertices.assign(3, overlay_vertex{});  // one triangle of no area
-  stream(GL_ARRAY_BUFFER, overlay_stream, overlay_vertices);
-  begin_overlay(mat4(1));
+  stream.clear();
+  stream.append(std::vector<overlay_vertex>(3));  // one triangle of no area
+  stream.upload();
+  begin_overlay(mat4(1), 0);
   for (const auto& [name, t] : textures) {
     if (!t) continue;
     glBindTexture(GL_TEXTURE_2D, t);
@@ -685,17 +762,24 @@ void gl_renderer::state::draw(world& w) {
   }
   builder.build(w, motion, drawable, list);
   lay_out_texts();
+  plan_frame(size);
   stats = {};
   stats.build_seconds = seconds_since(started);
 
   auto submitting = clock_type::now();
   double submitting_cpu = thread_cpu_seconds();
+  submit(size);
+  stats.submit_seconds = seconds_since(submitting);
+  stats.submit_cpu_seconds = thread_cpu_seconds() - submitting_cpu;
+}
+
+void gl_renderer::state::submit(ivec2 size) {
 #ifndef __EMSCRIPTEN__
   // Authored colours are display values: no sRGB conversion on write (WebGL never converts).
   glDisable(GL_FRAMEBUFFER_SRGB);
 #endif
   upload_glyphs();
-  if (!overlay_vertices.empty()) stream(GL_ARRAY_BUFFER, overlay_stream, overlay_vertices);
+  stream.upload();
   glDepthMask(GL_TRUE);
   const glm::ivec4 area(list.view.area);
   if (area != glm::ivec4(0, 0, size.x, size.y)) {
@@ -710,25 +794,22 @@ void gl_renderer::state::draw(world& w) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   draw_sky();
   if (list.view.has_camera) {
-    mat4 view_projection = list.view.projection * list.view.view;
-    draw_meshes(view_projection);
-    draw_particles(view_projection);
-    draw_trails(view_projection);
-    draw_world_text(view_projection);
+    draw_meshes();
+    draw_particles();
+    draw_trails();
+    draw_world_text();
   }
   draw_overlay();
   glDisable(GL_SCISSOR_TEST);
   draw_frame_texts(size);
   glDepthMask(GL_TRUE);
-  stats.submit_seconds = seconds_since(submitting);
-  stats.submit_cpu_seconds = thread_cpu_seconds() - submitting_cpu;
 }
 
 void gl_renderer::state::draw_frame_texts(ivec2 size) {
   auto count = static_cast<GLsizei>(overlay_vertices.size()) - frame_texts_first;
   if (count == 0) return;
   glViewport(0, 0, size.x, size.y);
-  begin_overlay(glm::ortho(0.0f, static_cast<float>(size.x), 0.0f, static_cast<float>(size.y)));
+  begin_overlay(plan.frame_text_matrix, plan.overlay_at);
   glBindTexture(GL_TEXTURE_2D, white);
   glDrawArrays(GL_TRIANGLES, frame_texts_first, count);
   ++stats.draw_calls;

@@ -46,6 +46,8 @@ curl_library curl_library::load(const std::vector<const char*>& files, std::stri
   bind(library, "curl_multi_remove_handle", c.multi_remove_handle, missing);
   bind(library, "curl_multi_perform", c.multi_perform, missing);
   bind(library, "curl_multi_info_read", c.multi_info_read, missing);
+  bind(library, "curl_multi_poll", c.multi_poll, missing);
+  bind(library, "curl_multi_wakeup", c.multi_wakeup, missing);
   bind(library, "curl_easy_init", c.easy_init, missing);
   bind(library, "curl_easy_cleanup", c.easy_cleanup, missing);
   bind(library, "curl_easy_setopt", c.easy_setopt, missing);

@@ -1,5 +1,10 @@
-// The desktop's transport: libcurl's multi interface, advanced a little in every frame.
+// The desktop's transport: libcurl's multi interface, run by a thread of its own. A reply's
+// bytes are received, copied and grown into its body there, so a large one arriving costs the
+// frames nothing; a frame only takes the transfers that ended.
 #include <algorithm>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "platform/web/curl_library.h"
 #include "platform/web/web_transport.h"
@@ -11,6 +16,8 @@ constexpr long max_redirects = 3;
 constexpr const char* web_protocols = "http,https";
 // Loopback never goes through a proxy.
 constexpr const char* no_proxy_hosts = "127.0.0.1,localhost";
+// The longest the thread sleeps with nothing to do; a new request or the end wakes it sooner.
+constexpr int idle_wait_ms = 1000;
 
 long milliseconds(double seconds) { return static_cast<long>(seconds * 1000); }
 
@@ -22,8 +29,12 @@ class curl_transport : public web_transport {
  public:
   ~curl_transport() override {
     if (!multi_) return;
+    worker_.request_stop();
+    curl().multi_wakeup(multi_);
+    worker_.join();
     for (auto& t : transfers_) curl().multi_remove_handle(multi_, t->easy);
     transfers_.clear();
+    incoming_.clear();
     curl().multi_cleanup(multi_);
   }
 
@@ -61,8 +72,20 @@ class curl_transport : public web_transport {
   std::string open();
   web_exchange result(transfer& t, CURLcode code);
 
+  // The thread's side.
+  void run(std::stop_token stop);
+  void take_requests();
+  void collect_ended();
+
   CURLM* multi_ = nullptr;
+  // Between the frames and the thread, under the mutex.
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<transfer>> incoming_;  // set up, not yet running
+  std::vector<transfer_id> dropped_;
+  std::vector<std::pair<transfer_id, web_exchange>> ended_;
+  // The thread's own.
   std::vector<std::unique_ptr<transfer>> transfers_;
+  std::jthread worker_;
 };
 
 // With the first request: a run that asks for nothing (headless ones, most tests) skips the
@@ -75,7 +98,9 @@ std::string curl_transport::open() {
   static const bool initialised = curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)initialised;
   multi_ = curl().multi_init();
-  return multi_ ? "" : "libcurl has no memory for its transfers";
+  if (!multi_) return "libcurl has no memory for its transfers";
+  worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
+  return {};
 }
 
 std::string curl_transport::start(transfer_id id, const std::string& url, const std::string* form_body,
@@ -107,25 +132,64 @@ std::string curl_transport::start(transfer_id id, const std::string& url, const 
   curl().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
   curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
   curl().easy_setopt(e, CURLOPT_PRIVATE, t.get());
-  if (CURLMcode added = curl().multi_add_handle(multi_, e); added != CURLM_OK)
-    return "libcurl refused the transfer (multi error " + std::to_string(added) + ")";
-  transfers_.push_back(std::move(t));
+  {
+    std::lock_guard lock(mutex_);
+    incoming_.push_back(std::move(t));
+  }
+  curl().multi_wakeup(multi_);
   return {};
 }
 
 void curl_transport::drop(transfer_id id) {
-  std::erase_if(transfers_, [&](const std::unique_ptr<transfer>& t) {
-    if (t->id != id) return false;
-    curl().multi_remove_handle(multi_, t->easy);
-    return true;
-  });
+  {
+    std::lock_guard lock(mutex_);
+    dropped_.push_back(id);
+  }
+  curl().multi_wakeup(multi_);
 }
 
 std::vector<std::pair<web_transport::transfer_id, web_exchange>> curl_transport::pump() {
-  std::vector<std::pair<transfer_id, web_exchange>> ended;
-  if (transfers_.empty()) return ended;
-  int running = 0;
-  curl().multi_perform(multi_, &running);
+  std::lock_guard lock(mutex_);
+  return std::exchange(ended_, {});
+}
+
+void curl_transport::run(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    take_requests();
+    int running = 0;
+    curl().multi_perform(multi_, &running);
+    collect_ended();
+    curl().multi_poll(multi_, nullptr, 0, idle_wait_ms, nullptr);
+  }
+}
+
+void curl_transport::take_requests() {
+  std::vector<std::unique_ptr<transfer>> fresh;
+  std::vector<transfer_id> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    fresh.swap(incoming_);
+    dropped.swap(dropped_);
+  }
+  for (auto& t : fresh) {
+    if (CURLMcode added = curl().multi_add_handle(multi_, t->easy); added != CURLM_OK) {
+      web_exchange x;
+      x.error = "libcurl refused the transfer (multi error " + std::to_string(added) + ")";
+      std::lock_guard lock(mutex_);
+      ended_.emplace_back(t->id, std::move(x));
+      continue;
+    }
+    transfers_.push_back(std::move(t));
+  }
+  for (transfer_id id : dropped)
+    std::erase_if(transfers_, [&](const std::unique_ptr<transfer>& t) {
+      if (t->id != id) return false;
+      curl().multi_remove_handle(multi_, t->easy);
+      return true;
+    });
+}
+
+void curl_transport::collect_ended() {
   int left = 0;
   while (CURLMsg* m = curl().multi_info_read(multi_, &left)) {
     if (m->msg != CURLMSG_DONE) continue;
@@ -133,10 +197,13 @@ std::vector<std::pair<web_transport::transfer_id, web_exchange>> curl_transport:
     curl().easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
     const CURLcode code = m->data.result;
     curl().multi_remove_handle(multi_, m->easy_handle);
-    ended.emplace_back(t->id, result(*t, code));
+    web_exchange x = result(*t, code);
+    {
+      std::lock_guard lock(mutex_);
+      ended_.emplace_back(t->id, std::move(x));
+    }
     std::erase_if(transfers_, [t](const std::unique_ptr<transfer>& p) { return p.get() == t; });
   }
-  return ended;
 }
 
 web_exchange curl_transport::result(transfer& t, CURLcode code) {

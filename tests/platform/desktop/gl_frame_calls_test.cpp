@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -67,6 +68,7 @@ using draw_arrays_instanced = gl_counter<&epoxy_glDrawArraysInstanced>;
 using draw_elements_instanced = gl_counter<&epoxy_glDrawElementsInstanced>;
 using bind_buffer = gl_counter<&epoxy_glBindBuffer>;
 using buffer_data = gl_counter<&epoxy_glBufferData>;
+using buffer_sub_data = gl_counter<&epoxy_glBufferSubData>;
 // What makes a driver finish the frame's queued work, or asks it for an answer.
 using get_integer = gl_counter<&epoxy_glGetIntegerv>;
 using get_float = gl_counter<&epoxy_glGetFloatv>;
@@ -84,7 +86,7 @@ struct counters {
   static void remove() { (C::remove(), ...); }
 };
 using picture_calls = counters<generate_mipmap, tex_image>;
-using stream_calls = counters<bind_buffer, buffer_data>;
+using stream_calls = counters<bind_buffer, buffer_data, buffer_sub_data>;
 using draw_calls =
     counters<tex_image, tex_sub_image, draw_arrays, draw_arrays_instanced, draw_elements_instanced>;
 using waiting_calls = counters<get_integer, get_float, get_boolean, get_error, get_uniform_location,
@@ -149,7 +151,7 @@ TEST_F(gl_frame_calls_test,
   EXPECT_GT(tex_image::calls, 2) << "a picture's levels are each uploaded";
 }
 
-TEST_F(gl_frame_calls_test, a_frame_asks_the_driver_nothing_and_fills_each_stream_once) {
+TEST_F(gl_frame_calls_test, a_frame_asks_the_driver_nothing_and_streams_its_data_in_one_upload) {
   if (!open_window()) GTEST_SKIP() << "no OpenGL context";
   // The first frame makes the scene's pictures, meshes and programs' uniform places.
   w().step(0.02);
@@ -160,16 +162,23 @@ TEST_F(gl_frame_calls_test, a_frame_asks_the_driver_nothing_and_fills_each_strea
   bind_buffer::also = [&](GLenum target, GLuint b) {
     if (target == GL_ARRAY_BUFFER) bound = b;
   };
-  buffer_data::also = [&](GLenum target, GLsizeiptr, const void*, GLenum) {
+  // Data given to a buffer: its storage made with contents, or written into.
+  buffer_data::also = [&](GLenum target, GLsizeiptr, const void* data, GLenum) {
+    if (target == GL_ARRAY_BUFFER && data) ++fills[bound];
+  };
+  buffer_sub_data::also = [&](GLenum target, GLintptr, GLsizeiptr, const void*) {
     if (target == GL_ARRAY_BUFFER) ++fills[bound];
   };
+  std::set<GLuint> used;
   for (int frame = 1; frame <= 5; ++frame) {
     fills.clear();
     w().step(0.02);
-    for (auto [buffer, times] : fills)
-      EXPECT_EQ(times, 1) << "buffer " << buffer << " filled again in frame " << frame;
-    EXPECT_GE(fills.size(), 3u) << "instances, particles and the overlay stream each frame";
+    // Instances, particles and the overlay: one upload.
+    ASSERT_EQ(fills.size(), 1u) << "frame " << frame;
+    EXPECT_EQ(fills.begin()->second, 1) << "filled again in frame " << frame;
+    used.insert(fills.begin()->first);
   }
+  EXPECT_GE(used.size(), 2u) << "a frame writes the buffer the frame before may still draw from";
   EXPECT_EQ(get_integer::calls + get_float::calls + get_boolean::calls, 0);
   EXPECT_EQ(get_error::calls, 0);
   EXPECT_EQ(get_uniform_location::calls, 0);

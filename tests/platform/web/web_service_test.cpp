@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -245,6 +247,31 @@ TEST_F(web_test, a_reply_reader_runs_away_from_the_frame_and_its_verdict_comes_w
   EXPECT_EQ(r.reply().error, "");
   EXPECT_EQ(r.reply().read_error, "too few adverts");
   EXPECT_EQ(r.reply().text, "[1, 2, 3]");
+  EXPECT_EQ(web->transfers(), 0u);
+}
+
+TEST_F(web_test, a_request_goes_out_and_its_reply_comes_in_while_no_frame_runs) {
+  const std::string sent(std::size_t{4} << 20, 'q');
+  std::atomic<bool> all_sent{false};
+  server.server.Post("/big", [&](const httplib::Request&, httplib::Response& a) {
+    a.set_content_provider(
+        sent.size(), "text/plain",
+        [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return sink.write(sent.data() + offset, std::min<std::size_t>(length, 64 << 10));
+        },
+        [&](bool done) { all_sent = done; });
+  });
+  server.start();
+  web_request r = web->post_form(server.url("/big"), {}, std::size_t{8} << 20);
+  // The frames' own pump never runs until the server has handed out the whole reply.
+  for (int i = 0; i < 5000 && !all_sent; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(all_sent) << "nothing moved the transfer between frames";
+  run_until_done(r);
+  ASSERT_TRUE(r.reply().done);
+  EXPECT_EQ(r.reply().error, "");
+  EXPECT_EQ(r.reply().text.size(), sent.size());
+  EXPECT_EQ(r.reply().text, sent);
   EXPECT_EQ(web->transfers(), 0u);
 }
 
