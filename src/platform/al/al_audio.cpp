@@ -142,6 +142,10 @@ al_audio::al_audio(log_service& log, float master, float effects, ALCdevice* dev
 #else
   auto set_thread_context =
       extension<PFNALCSETTHREADCONTEXTPROC>(nullptr, "alcSetThreadContext");
+  if (!set_thread_context) {  // a library that cannot lend its context to another thread
+    take_clips(buffers_of(synthesise_all(rate_), rate_));
+    return;
+  }
   pending_clips_ =
       std::async(std::launch::async, [set_thread_context, context = context_, rate = rate_] {
         set_thread_context(context);
