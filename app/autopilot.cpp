@@ -83,6 +83,9 @@ constexpr float look_ahead_seconds = 4;
 constexpr float look_ahead_step = 0.5f;
 constexpr float probe_top = 1000;
 
+// Its length known: compared with the held camera's tag every frame.
+constexpr std::string_view main_tag = camera::main_tag;
+
 float heading_of(vec3 d) { return std::atan2(d.x, d.z) * degrees_per_radian; }
 
 float climb_of(vec3 d) {
@@ -98,31 +101,6 @@ vec3 direction_of(float heading, float climb) {
 float wrap_degrees(float a) {
   a = std::fmod(a + 180, 360.0f);
   return (a < 0 ? a + 360 : a) - 180;
-}
-
-// Where an enemy sits against the own nose line: distance along it and off it.
-struct sight {
-  float along;
-  float off;
-};
-
-sight sight_of(const autopilot::view& v, const autopilot::enemy_view& e) {
-  vec3 rel = e.position - v.position;
-  float along = glm::dot(rel, v.forward);
-  return {along, magnitude(rel - v.forward * along)};
-}
-
-bool in_line(const autopilot::view& v, float range, float min_range, float tolerance_scale,
-             float tolerance_margin) {
-  return std::any_of(v.enemies.begin(), v.enemies.end(), [&](const autopilot::enemy_view& e) {
-    sight s = sight_of(v, e);
-    return s.along > min_range && s.along <= range &&
-           s.off <= e.radius * tolerance_scale + tolerance_margin;
-  });
-}
-
-float cosine_off_nose(const autopilot::view& v, vec3 point) {
-  return glm::dot(normalized(point - v.position), v.forward);
 }
 
 bool outside_area(vec3 p) { return std::abs(p.x) > area_limit || std::abs(p.z) > area_limit; }
@@ -145,6 +123,7 @@ void tap(input_service& in, const char* key) {
 
 autopilot::command autopilot::pilot::decide(const view& v) {
   command c;
+  sight_enemies(v);
   const enemy_view* target = choose_target(v);
   c.stick = steer(v, wanted_direction(v, target));
   choose_weapons(v, c);
@@ -152,15 +131,35 @@ autopilot::command autopilot::pilot::decide(const view& v) {
   return c;
 }
 
+void autopilot::pilot::sight_enemies(const view& v) {
+  sights_.clear();
+  for (const enemy_view& e : v.enemies) {
+    const vec3 rel = e.position - v.position;
+    const float length = magnitude(rel);
+    const float along = glm::dot(rel, v.forward);
+    sights_.push_back({length, glm::dot(normalized(rel, length), v.forward), along,
+                       magnitude(rel - v.forward * along)});
+  }
+}
+
+bool autopilot::pilot::in_line(const view& v, float range, float min_range, float tolerance_scale,
+                               float tolerance_margin) const {
+  for (std::size_t i = 0; i < v.enemies.size(); ++i) {
+    const sighting& s = sights_[i];
+    if (s.along > min_range && s.along <= range &&
+        s.off <= v.enemies[i].radius * tolerance_scale + tolerance_margin)
+      return true;
+  }
+  return false;
+}
+
 const autopilot::enemy_view* autopilot::pilot::choose_target(const view& v) {
-  auto cost = [&](const enemy_view& e) {
-    return distance(e.position, v.position) + (1 - cosine_off_nose(v, e.position)) * turn_cost;
-  };
   const enemy_view* best = nullptr;
   const enemy_view* current = nullptr;
   float best_cost = 0, current_cost = 0;
-  for (const enemy_view& e : v.enemies) {
-    const float c = cost(e);
+  for (std::size_t i = 0; i < v.enemies.size(); ++i) {
+    const enemy_view& e = v.enemies[i];
+    const float c = sights_[i].distance + (1 - sights_[i].cosine) * turn_cost;
     if (!best || c < best_cost) {
       best = &e;
       best_cost = c;
@@ -226,17 +225,17 @@ void autopilot::pilot::choose_weapons(const view& v, command& c) {
   c.shotgun = !c.sniper_shot && v.shotgun_range > 0 && v.shotgun_ready &&
               in_line(v, std::min(v.shotgun_range, shotgun_reach), 0, 1, 0);
   c.missile = v.has_missiles && v.missiles_ready &&
-              std::any_of(v.enemies.begin(), v.enemies.end(), [&](const enemy_view& e) {
-                return distance(e.position, v.position) <= missile_reach &&
-                       cosine_off_nose(v, e.position) >= missile_cone;
+              std::any_of(sights_.begin(), sights_.end(), [](const sighting& s) {
+                return s.distance <= missile_reach && s.cosine >= missile_cone;
               });
 }
 
 void autopilot::pilot::choose_manoeuvres(const view& v, const enemy_view* target, command& c) {
   bool energy = !v.energy_locked && v.body_at_rest;
   if (target && energy) {
-    float d = distance(target->position, v.position);
-    float cone = cosine_off_nose(v, target->position);
+    const sighting& s = sights_[static_cast<std::size_t>(target - v.enemies.data())];
+    float d = s.distance;
+    float cone = s.cosine;
     if (boosting_)
       boosting_ =
           d > boost_keep_distance && cone >= boost_keep_cone && v.energy_left > boost_keep_energy;
@@ -247,11 +246,12 @@ void autopilot::pilot::choose_manoeuvres(const view& v, const enemy_view* target
     boosting_ = false;
   }
 
-  bool pursued = std::any_of(v.enemies.begin(), v.enemies.end(), [&](const enemy_view& e) {
-    vec3 to_us = v.position - e.position;
-    return magnitude(to_us) < pursuer_distance && cosine_off_nose(v, e.position) < pursuer_behind &&
-           glm::dot(normalized(to_us), e.forward) > pursuer_aim;
-  });
+  bool pursued = false;
+  for (std::size_t i = 0; i < v.enemies.size() && !pursued; ++i) {
+    const enemy_view& e = v.enemies[i];
+    pursued = sights_[i].distance < pursuer_distance && sights_[i].cosine < pursuer_behind &&
+              glm::dot(normalized(v.position - e.position), e.forward) > pursuer_aim;
+  }
   c.cobra = pursued && energy && v.energy_left >= cobra_energy &&
             v.time - last_cobra_ >= cobra_interval &&
             v.position.y - v.ground_below > cobra_min_height && v.up.y > cobra_min_upright;
@@ -400,9 +400,9 @@ void read_enemies(const world& w, scene_object& me, autopilot::view& v) {
 
 // The aircraft the main camera's controls steer, while they steer it. The view is filled anew
 // in place: its list of enemies keeps its room from frame to frame.
-bool read_view(const world& w, autopilot::land_top& tops, autopilot::view& v) {
-  scene_object* eye = w.find_with_tag(camera::main_tag);
-  const cam_sys* controls = eye ? eye->get_component<cam_sys>() : nullptr;
+bool read_view(const world& w, autopilot::land_top& tops, autopilot::main_controls& eye,
+               autopilot::view& v) {
+  const cam_sys* controls = eye.of(w);
   if (!controls || !controls->player || !controls->plane_sys) return false;
   const plane_sys& flight = *controls->plane_sys;
   if (flight.crash || (controls->ai_sys && controls->ai_sys->enabled())) return false;
@@ -446,6 +446,15 @@ float autopilot::land_top::of(terrain& land) {
   return land.object().position().y + std::max(low_ * scale, high_ * scale) + rounding_cover;
 }
 
+const cam_sys* autopilot::main_controls::of(const world& w) {
+  if (const cam_sys* held = controls_.get();
+      held && held->object().active_in_hierarchy() && held->object().tag() == main_tag)
+    return held;
+  scene_object* eye = w.find_with_tag(main_tag);
+  controls_ = eye ? eye->get_component<cam_sys>() : nullptr;
+  return controls_.get();
+}
+
 autopilot& autopilot::attach(world& w) {
   auto pilot = std::make_unique<autopilot>();
   autopilot& attached = *pilot;
@@ -454,7 +463,7 @@ autopilot& autopilot::attach(world& w) {
 }
 
 void autopilot::before_frame(world& w) {
-  if (!read_view(w, land_top_, view_)) {
+  if (!read_view(w, land_top_, main_controls_, view_)) {
     keyboard_.release(w.input);
     return;
   }

@@ -18,6 +18,7 @@
 
 namespace af {
 
+class cam_sys;
 class terrain;
 
 class autopilot : public world_system {
@@ -76,12 +77,24 @@ class autopilot : public world_system {
     command decide(const view& v);
 
    private:
+    // Where one enemy sits from the own aircraft: the sums several decisions read.
+    struct sighting {
+      float distance;
+      float cosine;  // of the angle off the nose
+      float along;   // distance along the nose line
+      float off;     // and off it
+    };
+
+    void sight_enemies(const view& v);
+    bool in_line(const view& v, float range, float min_range, float tolerance_scale,
+                 float tolerance_margin) const;
     const enemy_view* choose_target(const view& v);
     vec3 wanted_direction(const view& v, const enemy_view* target) const;
     vec2 steer(const view& v, vec3 direction) const;
     void choose_weapons(const view& v, command& c);
     void choose_manoeuvres(const view& v, const enemy_view* target, command& c);
 
+    std::vector<sighting> sights_;  // this frame's, one per enemy in the view's order
     std::uint64_t target_id_ = 0;
     bool gun_cooling_ = false;
     bool boosting_ = false;
@@ -123,9 +136,20 @@ class autopilot : public world_system {
     float low_ = 0, high_ = 0;
   };
 
+  // The controls on the main camera, searched for by tag only once that camera is gone,
+  // switched off or no longer the main one.
+  class main_controls {
+   public:
+    const cam_sys* of(const world& w);
+
+   private:
+    ref<cam_sys> controls_;
+  };
+
  private:
   pilot pilot_;
   land_top land_top_;
+  main_controls main_controls_;
   keyboard keyboard_;
   view view_;  // this frame's, kept for its room
 };

@@ -22,7 +22,10 @@ void bianjie::start() {
 
 void bianjie::update() {
   const float target = warning ? 1.0f : 0.0f;
-  set_material_alpha(object(), lerp(material_alpha(object()), target, world().time.delta_time()));
+  const float alpha = material_alpha(object());
+  const float next = lerp(alpha, target, world().time.delta_time());
+  // Nearly always hidden and staying so: no second round of lookups for the same value.
+  if (next != alpha) set_material_alpha(object(), next);
   if (!player) return;
   warning = outside(player->position());
 }

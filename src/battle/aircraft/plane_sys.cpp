@@ -202,10 +202,14 @@ void plane_sys::boost(float dt) {
 }
 
 void plane_sys::engine_sound() {
-  if (!plane_body) return;
-  if (!engine_sound_) engine_sound_ = plane_body->get_component<audio_source>();
-  if (audio_source* sound = engine_sound_.get())
-    sound->volume = clamp(plane_addspeed * engine_volume_per_speed, 0.0f, 1.0f);
+  audio_source* sound = engine_sound_.get();
+  if (!sound) {
+    const scene_object* body = plane_body.get();
+    if (!body) return;
+    engine_sound_ = body->get_component<audio_source>();
+    sound = engine_sound_.get();
+  }
+  if (sound) sound->volume = clamp(plane_addspeed * engine_volume_per_speed, 0.0f, 1.0f);
 }
 
 void plane_sys::body_pitch_and_lift(float dt) {
@@ -236,8 +240,10 @@ void plane_sys::energy(float dt) {
 }
 
 void plane_sys::feed_machinegun(float dt) {
-  if (machinegun_firetime <= 0 || !body_at_rest() || !machinegun_sys) return;
-  machinegun_sys->fire_time = machinegun_firetime;
+  if (machinegun_firetime <= 0 || !body_at_rest()) return;
+  af::machinegun_sys* gun = machinegun_sys.get();
+  if (!gun) return;
+  gun->fire_time = machinegun_firetime;
   machinegun_firetime -= dt;
 }
 
@@ -252,8 +258,12 @@ void plane_sys::late_update() {
 }
 
 void plane_sys::plane_move(vec3 velocity) {
-  if (!body_) body_ = get_component<rigid_body>();
-  if (body_) body_->set_velocity(stop ? vec3(0) : velocity);
+  rigid_body* body = body_.get();
+  if (!body) {
+    body_ = get_component<rigid_body>();
+    body = body_.get();
+  }
+  if (body) body->set_velocity(stop ? vec3(0) : velocity);
 }
 
 void plane_sys::do_yanjingshe(float time_in) {
@@ -297,7 +307,9 @@ void plane_sys::shootgun_RPC() {
 }
 
 float plane_sys::body_pitch() const {
-  return plane_body ? plane_body->local_euler_angles().x : body_rest_pitch;
+  // One handle lookup: asked several times a frame per aircraft.
+  const scene_object* body = plane_body.get();
+  return body ? body->local_euler_angles().x : body_rest_pitch;
 }
 
 bool plane_sys::body_at_rest() const {
@@ -305,10 +317,11 @@ bool plane_sys::body_at_rest() const {
 }
 
 void plane_sys::set_body_pitch(float pitch) {
-  if (!plane_body) return;
-  vec3 e = plane_body->local_euler_angles();
+  scene_object* body = plane_body.get();
+  if (!body) return;
+  vec3 e = body->local_euler_angles();
   e.x = pitch;
-  plane_body->set_local_euler_angles(e);
+  body->set_local_euler_angles(e);
 }
 
 }  // namespace af

@@ -36,7 +36,7 @@ void shootgun_sys::start() {
 
 void shootgun_sys::update() {
   float dt = world().time.delta_time();
-  if (shootgun_spark) shrink_flash(*shootgun_spark, dt);
+  if (scene_object* spark = shootgun_spark.get()) shrink_flash(*spark, dt);
   if (shootgun_reload > 0) shootgun_reload -= dt;
 }
 

@@ -55,7 +55,7 @@ void sniper_sys::fly_shell(float dt) {
 }
 
 void sniper_sys::update_cannon(float dt) {
-  if (sniper_fire_spark) shrink_flash(*sniper_fire_spark, dt);
+  if (scene_object* spark = sniper_fire_spark.get()) shrink_flash(*spark, dt);
   if (sniper_reload > 0) sniper_reload -= dt;
 }
 

@@ -40,8 +40,10 @@ constexpr float row_seconds = 0.3f;
 constexpr float reward_shown_seconds = 2.5f;
 constexpr float closed_seconds = 2;
 
+// Each reference read once: the gauges run every frame.
 void show(const object_ref& o, bool on) {
-  if (o && o->active_self() != on) o->set_active(on);
+  scene_object* shown = o.get();
+  if (shown && shown->active_self() != on) shown->set_active(on);
 }
 
 void set_text(const ref<ui_label>& label, std::string text) {
@@ -49,24 +51,26 @@ void set_text(const ref<ui_label>& label, std::string text) {
 }
 
 void set_fill(const object_ref& bar, float fraction) {
-  if (!bar) return;
-  vec3 s = bar->local_scale();
+  scene_object* filled = bar.get();
+  if (!filled) return;
+  vec3 s = filled->local_scale();
   // Most gauges stay full for seconds: no new transform for an unchanged bar.
   if (s.x == fraction) return;
   s.x = fraction;
-  bar->set_local_scale(s);
+  filled->set_local_scale(s);
 }
 
 // A reload gauge: full when ready; without the weapon empty and marked as not ready.
 template <class W>
 void reload_gauge(const ref<W>& weapon, float W::*reload_max, float W::*reload,
                   const object_ref& bar, const object_ref& marker) {
-  if (!weapon) {
+  const W* fitted = weapon.get();
+  if (!fitted) {
     set_fill(bar, 0);
     show(marker, true);
     return;
   }
-  const W& w = *weapon;
+  const W& w = *fitted;
   set_fill(bar, (w.*reload_max - w.*reload) / (w.*reload_max));
   show(marker, w.*reload > 0);
 }
@@ -204,13 +208,12 @@ void ingame_ui::wave_and_end_rules() {
 
 void ingame_ui::gauges() {
   const plane_sys& plane = *cam_sys->plane_sys;
-  if (plane.machinegun_sys) {
-    const machinegun_sys& gun = *plane.machinegun_sys;
-    set_fill(machinegun_bar, (gun.machinegun_overheat_max - gun.machinegun_overheat_count) /
-                                 gun.machinegun_overheat_max);
-  }
+  const machinegun_sys* gun = plane.machinegun_sys.get();
+  if (gun)
+    set_fill(machinegun_bar, (gun->machinegun_overheat_max - gun->machinegun_overheat_count) /
+                                 gun->machinegun_overheat_max);
   set_fill(energy_bar, (plane.plane_enegy_max - plane.plane_enegy) / plane.plane_enegy_max);
-  if (plane.machinegun_sys) show(machinegun_no, plane.machinegun_sys->machinegun_overheat);
+  if (gun) show(machinegun_no, gun->machinegun_overheat);
   reload_gauge(plane.sniper_sys, &sniper_sys::sniper_reload_max, &sniper_sys::sniper_reload,
                sniper_bar, sniper_no);
   reload_gauge(plane.shootgun_sys, &shootgun_sys::shootgun_reload_max,
