@@ -155,8 +155,8 @@ scene_object* world::copy_by_plan(const copy_plan& plan) {
     for (auto& c : from.components()) {
       const component_type& type = c->type();
       component* made = to->attach_component(type.clone(*c), type);
-      if (type.has_update) updaters_.push_back(made);
-      if (type.has_late_update) late_updaters_.push_back(made);
+      if (type.has_update) new_updaters_.push_back(made);
+      if (type.has_late_update) new_late_updaters_.push_back(made);
       copied_components_.push_back(made);
     }
     copied_objects_.push_back(to);

@@ -30,8 +30,13 @@ class maker : public typed_component<maker> {
  public:
   static constexpr const char* type_name = "test_maker";
   int in_update = 0, in_late_update = 0;
+  const scene_object* original = nullptr;  // when set, the second of three made is its copy
   void update() override {
-    for (; in_update > 0; --in_update) make("u" + std::to_string(in_update));
+    for (; in_update > 0; --in_update)
+      if (original && in_update == 2)
+        world().instantiate(*original);
+      else
+        make("u" + std::to_string(in_update));
   }
   void late_update() override {
     for (; in_late_update > 0; --in_late_update) make("l" + std::to_string(in_late_update));
@@ -95,6 +100,21 @@ TEST_F(world_test, components_made_by_the_hundred_during_the_passes_join_in_the_
   for (int i = 300; i > 0; --i) want.push_back("u" + std::to_string(i) + ":update");
   want.insert(want.end(), {"l2:update", "l1:update"});
   EXPECT_EQ(updates(), want);
+}
+
+// Copies of a tree and components made one by one join the update list in the order made.
+TEST_F(world_test, copies_made_during_the_update_pass_join_the_next_frame_in_the_order_made) {
+  probe* original = make_probe("copy");
+  auto* m = t.w.create_object("maker")->add_component<maker>();
+  m->original = &original->object();
+  m->in_update = 3;  // a probe, a copy, a probe
+  t.w.step(0.02f);
+  journal().clear();
+  t.w.step(0.02f);
+  std::vector<std::string> updates;
+  for (const std::string& e : journal())
+    if (e.ends_with(":update")) updates.push_back(e);
+  EXPECT_THAT(updates, ElementsAre("copy:update", "u3:update", "copy:update", "u1:update"));
 }
 
 TEST_F(world_test, inactive_object_starts_when_first_activated_and_gets_enable_calls) {
