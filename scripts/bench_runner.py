@@ -228,16 +228,23 @@ def run_startup(args):
     runs = 2 if args.quick else STARTUP_RUNS
     log(f"== headless start-up, {runs} runs")
     found = {"startup_ms": [], "peak_rss_mb": [], "load": []}
+    command = [GAME, "--headless", "--seconds", "0", "--data-dir"]
     for _ in range(runs):
+        found["load"].append(os.getloadavg()[0])
+        # Timed on its own: through time(1) the figure would hold time(1)'s own start too.
         with tempfile.TemporaryDirectory(prefix="airfight-bench-") as data_dir:
-            found["load"].append(os.getloadavg()[0])
-            # Through time(1): a child forked from this script would count the script's own
-            # pages in its peak until it runs the game.
             started = time.perf_counter()
-            done = subprocess.run(["/usr/bin/time", "-f", "peak_kb %M", GAME, "--headless",
-                                   "--seconds", "0", "--data-dir", data_dir],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            done = subprocess.run(command + [data_dir], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE, text=True)
             wall = time.perf_counter() - started
+        if done.returncode != 0:
+            fail(f"airfight --headless --seconds 0 exited with {done.returncode}:\n"
+                 f"{done.stderr[-2000:]}")
+        # The peak through time(1): a child forked from this script would count the script's own
+        # pages in its peak until it runs the game.
+        with tempfile.TemporaryDirectory(prefix="airfight-bench-") as data_dir:
+            done = subprocess.run(["/usr/bin/time", "-f", "peak_kb %M"] + command + [data_dir],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         peak = re.search(r"peak_kb (\d+)", done.stderr)
         if done.returncode != 0 or not peak:
             fail(f"airfight --headless --seconds 0 exited with {done.returncode}:\n"
