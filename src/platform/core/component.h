@@ -1,6 +1,7 @@
 #pragma once
 // The component base: what the engine calls on the game's classes, and the scheduling each
 // component may ask for. Game classes derive from typed_component<their own class>.
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -103,6 +104,7 @@ class component {
     bool destroyed = false;
   };
   // The flags' bytes {true, true, true, false}, read as one little-endian word.
+  static_assert(std::endian::native == std::endian::little && sizeof(frame_flags) == 4);
   static constexpr std::uint32_t updating = 0x00010101;
   frame_flags flags_;
   bool awoken_ = false;

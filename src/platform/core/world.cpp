@@ -51,8 +51,7 @@ scene_object* world::make_object(std::string_view name, std::string_view tag,
 
 void world::register_component(component& c, const component_type& type) {
   components_.push_back(&c);
-  if (type.has_update) new_updaters_.push_back(&c);
-  if (type.has_late_update) new_late_updaters_.push_back(&c);
+  join_passes(c, type);
   pending_starts_.push_back(&c);
   if (building_ > 0) {
     pending_awakes_.push_back(&c);
@@ -60,6 +59,11 @@ void world::register_component(component& c, const component_type& type) {
     c.awoken_ = true;
     c.awake();
   }
+}
+
+void world::join_passes(component& c, const component_type& type) {
+  if (type.has_update) new_updaters_.push_back(&c);
+  if (type.has_late_update) new_late_updaters_.push_back(&c);
 }
 
 void world::end_build() {
@@ -155,8 +159,7 @@ scene_object* world::copy_by_plan(const copy_plan& plan) {
     for (auto& c : from.components()) {
       const component_type& type = c->type();
       component* made = to->attach_component(type.clone(*c), type);
-      if (type.has_update) new_updaters_.push_back(made);
-      if (type.has_late_update) new_late_updaters_.push_back(made);
+      join_passes(*made, type);
       copied_components_.push_back(made);
     }
     copied_objects_.push_back(to);

@@ -160,6 +160,8 @@ class world {
 
   // Engine internals for scene_object and the content loader.
   void register_component(component& c, const component_type& type);
+  // Into the frame's update passes, through the lists that join them before the next pass.
+  void join_passes(component& c, const component_type& type);
   // Something was switched on: waiting components may start now.
   void note_activation() { activation_seen_ = true; }
   void begin_build() { ++building_; }
