@@ -190,8 +190,7 @@ void ray_walk::walk_tree(const btDbvt& tree,
 
 // Bullet's test of a box in its trees.
 inline bool ray_walk::meets(const btDbvtVolume& box, btScalar& entry) const {
-  const btVector3 no_extent(0, 0, 0);
-  const btVector3 bounds[2] = {box.Mins() - no_extent, box.Maxs() - no_extent};
+  const btVector3 bounds[2] = {box.Mins(), box.Maxs()};
   entry = 1;
   return btRayAabb2(from, m_rayDirectionInverse, m_signs, bounds, entry, 0, m_lambda_max);
 }
