@@ -71,9 +71,16 @@ std::int64_t json_node::integer() const {
                                   : at_->signed_value;
 }
 
+namespace {
+// Keys of one object seldom share their first letter: most comparisons end there, before a call.
+bool same_key(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+}  // namespace
+
 std::optional<json_node> json_node::find(std::string_view key) const {
   for (json_node member : *this)
-    if (member.key() == key) return member;
+    if (same_key(member.key(), key)) return member;
   return std::nullopt;
 }
 
@@ -217,7 +224,7 @@ class json_reader {
   bool has_member(std::size_t r, std::string_view key) const {
     const record* member = &records_[r] + 1;
     for (std::uint32_t i = 0; i < records_[r].size; ++i, member += member->span)
-      if (member->key == key) return true;
+      if (same_key(member->key, key)) return true;
     return false;
   }
 

@@ -195,7 +195,7 @@ class builder {
     std::sort(fields_.begin(), fields_.end(),
               [](json_node a, json_node b) { return a.key() < b.key(); });
     for (json_node value : fields_) {
-      const std::string key(value.key());
+      const std::string_view key = value.key();
       if (key == "type" || key == "enabled") continue;
       const place where = component_place.then(".", key);
       const field_info* f = t->description.find_field(key);
