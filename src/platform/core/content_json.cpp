@@ -1,6 +1,7 @@
 #include "platform/core/content_json.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -234,8 +235,9 @@ class json_reader {
     return true;
   }
 
+  // Pretty-printed files are nearly half indentation: one look-up a byte.
   void skip_space() {
-    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    while (at_ != end_ && byte_kinds[static_cast<unsigned char>(*at_)] == byte_kind::space) ++at_;
   }
 
   void literal(std::string_view word) {
@@ -315,9 +317,18 @@ class json_reader {
   }
 
   static bool plain_ascii(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+    return byte_kinds[static_cast<unsigned char>(c)] == byte_kind::plain;
   }
+
+  // What a byte is to the scans above: JSON's four spaces, or ASCII that a string holds as it is.
+  enum class byte_kind : std::uint8_t { other, space, plain };
+  static constexpr std::array<byte_kind, 256> byte_kinds = [] {
+    std::array<byte_kind, 256> kinds{};
+    for (int c = 0x20; c < 0x80; ++c)
+      if (c != '"' && c != '\\') kinds[c] = byte_kind::plain;
+    for (char c : {' ', '\n', '\r', '\t'}) kinds[static_cast<unsigned char>(c)] = byte_kind::space;
+    return kinds;
+  }();
 
   std::string_view unescaped(const char* start) {
     std::string& out = unescaped_.emplace_back(start, at_ - start);
@@ -465,7 +476,9 @@ class json_reader {
         continue;
       }
       const std::string_view parent_key = i > 0 ? levels_[i - 1].key : std::string_view();
-      const std::string at = "[" + std::to_string(l.index) + "]";
+      std::string at = "[";
+      at += std::to_string(l.index);
+      at += ']';
       const std::string_view mark = parent_key == "objects" || parent_key == "children" ? "/"
                                     : parent_key == "components"                         ? "#"
                                                                                          : "";
