@@ -118,8 +118,12 @@ nlohmann::json json_node::to_library() const {
 class json_reader {
  public:
   json_reader(std::string_view text, json_tree& tree, const std::string& origin)
-      : at_(text.data()), begin_(text.data()), end_(text.data() + text.size()),
-        records_(tree.records_), unescaped_(tree.unescaped_), origin_(origin) {}
+      : at_(text.data()),
+        begin_(text.data()),
+        end_(text.data() + text.size()),
+        records_(tree.records_),
+        unescaped_(tree.unescaped_),
+        origin_(origin) {}
 
   void read() {
     constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -480,8 +484,8 @@ class json_reader {
       at += std::to_string(l.index);
       at += ']';
       const std::string_view mark = parent_key == "objects" || parent_key == "children" ? "/"
-                                    : parent_key == "components"                         ? "#"
-                                                                                         : "";
+                                    : parent_key == "components"                        ? "#"
+                                                                                        : "";
       std::string_view named;
       if (!mark.empty() && next && !next->is_list)
         named = member_text(next->record, mark == "#" ? "type" : "name");

@@ -15,13 +15,14 @@
 namespace af {
 
 namespace {
+using namespace std::string_view_literals;
 
 // The engine walks object trees recursively; hand-made trees are a few levels deep.
 constexpr int max_object_depth = 64;
 
-constexpr std::array object_keys = {"name",       "template", "tag",   "active",
-                                    "position",   "rotation", "scale", "survive_scene_load",
-                                    "components", "children"};
+constexpr std::array object_keys = {"name"sv,       "template"sv, "tag"sv,   "active"sv,
+                                    "position"sv,   "rotation"sv, "scale"sv, "survive_scene_load"sv,
+                                    "components"sv, "children"sv};
 
 std::string number_text(double x) {
   constexpr double exact_whole = 1e15;  // whole numbers below this print digit for digit
@@ -193,10 +194,10 @@ class builder {
     fields_.clear();
     for (json_node field : j) fields_.push_back(field);
     std::sort(fields_.begin(), fields_.end(),
-              [](json_node a, json_node b) { return a.key() < b.key(); });
+              [](json_node a, json_node b) { return key_before(a.key(), b.key()); });
     for (json_node value : fields_) {
       const std::string_view key = value.key();
-      if (key == "type" || key == "enabled") continue;
+      if (key == "type"sv || key == "enabled"sv) continue;
       const place where = component_place.then(".", key);
       const field_info* f = t->description.find_field(key);
       if (!f) fail(where, "no such field");
@@ -206,6 +207,13 @@ class builder {
         assign(f->address(c), *f, value, where);
     }
     o.add_component(std::move(made));
+  }
+
+  // The keys' order, mostly told by their first bytes, without a call.
+  static bool key_before(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+      return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
   }
 
   void assign(void* at, const field_info& f, json_node v, const place& where) {

@@ -110,12 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"a_cut_sequence", "[\"\xE4\xB8\"]", "ill-formed UTF-8"},
         refused_case{"a_lone_continuation_byte", "[\"\x80\"]", "ill-formed UTF-8"},
         refused_case{"the_line_and_column", "{\n  \"a\": [1,\n    2 3]}", "line 3, column 7"},
-        refused_case{"a_number_beyond_a_double",
-                     R"({"objects": [{"name": "A", "components": [{"type": "camera", "far": -1e999}]}]})",
-                     "f.json: not valid JSON at /A#camera.far: number overflow parsing '-1e999'"},
-        refused_case{"a_copy_named_by_its_template",
-                     R"({"objects": [{"template": "explo", "children": [{"name": "x", "a": nul}]}]})",
-                     "at /explo/x.a: line 1"}),
+        refused_case{
+            "a_number_beyond_a_double",
+            R"({"objects": [{"name": "A", "components": [{"type": "camera", "far": -1e999}]}]})",
+            "f.json: not valid JSON at /A#camera.far: number overflow parsing '-1e999'"},
+        refused_case{
+            "a_copy_named_by_its_template",
+            R"({"objects": [{"template": "explo", "children": [{"name": "x", "a": nul}]}]})",
+            "at /explo/x.a: line 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Lists and objects nest as deep as the depth limit and no deeper; the message then names the
