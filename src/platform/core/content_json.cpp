@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/content_loader.h"
@@ -180,11 +181,12 @@ class json_reader {
     ++at_;
     skip_space();
     if (next_is('}')) return close(r);
+    std::unordered_set<std::string_view> keys;  // filled only for an object of many keys
     for (;;) {
       if (at_ == end_ || *at_ != '"') syntax_error("expected a key in quotes");
       const std::string_view key = string_text();
       levels_.back().key = key;
-      if (has_member(r, key)) fail("the key is given twice");
+      if (!first_time(r, key, keys)) fail("the key is given twice");
       skip_space();
       if (!next_is(':')) syntax_error("expected ':' after a key");
       skip_space();
@@ -225,7 +227,20 @@ class json_reader {
     levels_.pop_back();
   }
 
-  // Objects hold a few keys each: a scan of those read is the quickest.
+  // Objects hold a few keys each: a scan of those read is the quickest. A file with thousands of
+  // keys in one object would make the scans quadratic, so past a few the keys go into a set.
+  bool first_time(std::size_t r, std::string_view key,
+                  std::unordered_set<std::string_view>& keys) const {
+    constexpr std::uint32_t most_keys_scanned = 32;
+    const std::uint32_t read = records_[r].size;
+    if (read < most_keys_scanned) return !has_member(r, key);
+    if (keys.empty()) {
+      const record* member = &records_[r] + 1;
+      for (std::uint32_t i = 0; i < read; ++i, member += member->span) keys.insert(member->key);
+    }
+    return keys.insert(key).second;
+  }
+
   bool has_member(std::size_t r, std::string_view key) const {
     const record* member = &records_[r] + 1;
     for (std::uint32_t i = 0; i < records_[r].size; ++i, member += member->span)

@@ -129,6 +129,28 @@ TEST(content_json, nesting_stops_at_256_levels) {
   EXPECT_THAT(error_of(nested_lists(257)), HasSubstr("[0][0]: nested deeper"));
 }
 
+std::string object_of_keys(int n, int repeated_at) {
+  std::string text = "{";
+  for (int i = 0; i < n; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  text += "\"k" + std::to_string(repeated_at) + "\": 0}";
+  return text;
+}
+
+// A key given twice is refused however many keys the object holds, and however far apart the two
+// are; an object of many distinct keys reads whole.
+TEST(content_json, a_key_given_twice_is_found_among_few_and_many) {
+  for (const auto& [keys, repeated_at] : {std::pair{3, 1}, {31, 0}, {32, 31}, {5000, 0},
+                                          {5000, 4999}}) {
+    SCOPED_TRACE(std::to_string(keys) + " keys, repeating k" + std::to_string(repeated_at));
+    EXPECT_THAT(error_of(object_of_keys(keys, repeated_at)), HasSubstr("the key is given twice"));
+  }
+  std::string distinct = object_of_keys(5000, 0);
+  distinct.replace(distinct.rfind("\"k0\""), 4, "\"kx\"");
+  json_tree tree(distinct, "f.json");
+  EXPECT_EQ(tree.root().size(), 5001u);
+  EXPECT_EQ(tree.root().find("k4999")->integer(), 4999);
+}
+
 // Members keep the file's order and each subtree is stepped over whole.
 TEST(content_json, walks_members_in_file_order_past_nested_values) {
   const std::string text =
