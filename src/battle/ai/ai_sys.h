@@ -10,6 +10,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/core/random_source.h"
 #include "platform/core/routine.h"
 
 namespace af {
@@ -54,11 +55,6 @@ class ai_sys : public typed_component<ai_sys> {
   void update() override;
 
   bool check_aim(float acc, const object_ref& enemy_in);
-  // The same test from an already known position and heading.
-  bool check_aim_from(float acc, vec3 here, vec3 ahead, vec3 there);
-  // Its second half, for several cones against one target: given the cosine between the
-  // heading and the target's direction, the cone and its near-miss reaction.
-  bool aimed_within(float acc, float cosine, vec3 here);
   // Searches the objects as they are at this moment.
   void find_near_enemy();
   void ai();
@@ -75,6 +71,10 @@ class ai_sys : public typed_component<ai_sys> {
   // The repeat's search, over the board its pass shares with every pilot.
   void find_near_enemy_repeat();
   void search(const target_board::entry_list& list);
+  const target_board::packed_enemies& targets_on(const target_board::entry_list& board);
+  void fire_at(const std::vector<float>& cosines, vec3 here);
+  // A cosine above 0.85 outside the sight tested: a faster turn, pursuit when low enough.
+  void near_miss(random_source& random, vec3 here);
   void steer_towards_enemy(float dt);
 };
 

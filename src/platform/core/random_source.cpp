@@ -19,6 +19,19 @@ void random_source::reseed(std::uint64_t seed) {
   s_[3] = static_cast<std::uint32_t>(b >> 32);
 }
 
+std::uint64_t random_source::least_bits_above(float p) {
+  // value_of never falls as the bits grow: the first of its 2^24 steps above p, halving.
+  std::uint64_t low = 0, high = std::uint64_t{1} << 24;
+  while (low < high) {
+    const std::uint64_t mid = (low + high) / 2;
+    if (value_of(static_cast<std::uint32_t>(mid << 8)) > p)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return low << 8;
+}
+
 int random_source::range(int a, int b) {
   if (b <= a) return a;
   std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(b) - a);
