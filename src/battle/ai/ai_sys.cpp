@@ -4,10 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "battle/ai/target_board.h"
 #include "battle/aircraft/plane_sys.h"
+#include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
@@ -95,6 +97,73 @@ measures& measured(const target_board::packed_enemies& e, vec3 here, vec3 ahead)
   return m;
 }
 
+// The first of the nearest entries inside the search cone and outside it (strict comparisons in
+// list order: of equal distances the first listed wins), and the near misses, which only a cosine
+// that is no number makes there. The nearest distances come four at a time; then the first entry
+// at each is looked for from the front.
+struct nearest_pair {
+  float inside, outside;
+  std::size_t inside_at, outside_at;  // the count of entries when none
+  int near_misses;
+};
+
+using floats4 = float __attribute__((vector_size(16)));
+using ints4 = std::int32_t __attribute__((vector_size(16)));
+
+floats4 smaller_where(ints4 mask, floats4 d, floats4 best) {
+  const ints4 take = mask & (d < best);
+  return reinterpret_cast<floats4>((reinterpret_cast<ints4>(d) & take) |
+                                   (reinterpret_cast<ints4>(best) & ~take));
+}
+
+nearest_pair nearest(const measures& m) {
+  const std::size_t n = m.distance.size();
+  const float* distance = m.distance.data();
+  const float* cosine = m.cosine.data();
+  nearest_pair r{no_target_distance, no_target_distance, n, n, 0};
+  constexpr floats4 cone = {search_cone, search_cone, search_cone, search_cone};
+  constexpr floats4 none = {no_target_distance, no_target_distance, no_target_distance,
+                            no_target_distance};
+  floats4 inside = none, outside = none;
+  ints4 odd = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    floats4 d, c;
+    std::memcpy(&d, distance + i, sizeof d);
+    std::memcpy(&c, cosine + i, sizeof c);
+    const ints4 in_cone = c > cone;
+    inside = smaller_where(in_cone, d, inside);
+    outside = smaller_where(~in_cone, d, outside);
+    odd -= c != c;
+  }
+  for (int k = 0; k < 4; ++k) {
+    r.inside = std::min(r.inside, inside[k]);
+    r.outside = std::min(r.outside, outside[k]);
+    r.near_misses += odd[k];
+  }
+  for (; i < n; ++i) {
+    if (cosine[i] > search_cone) {
+      r.inside = std::min(r.inside, distance[i]);
+    } else {
+      r.near_misses += !(cosine[i] <= near_miss_cone);
+      r.outside = std::min(r.outside, distance[i]);
+    }
+  }
+  bool want_inside = r.inside < no_target_distance;
+  bool want_outside = r.outside < no_target_distance;
+  for (std::size_t j = 0; j < n && (want_inside || want_outside); ++j) {
+    const bool in_cone = cosine[j] > search_cone;
+    if (want_inside && in_cone && distance[j] == r.inside) {
+      r.inside_at = j;
+      want_inside = false;
+    } else if (want_outside && !in_cone && distance[j] == r.outside) {
+      r.outside_at = j;
+      want_outside = false;
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 void ai_sys::describe(describer<ai_sys>& d) {
@@ -150,12 +219,12 @@ bool ai_sys::check_aim(float acc, const object_ref& enemy_in) {
   const float c = glm::dot(object().forward(), normalized(enemy_in->position() - here));
   if (c > acc) return true;
   if (c <= near_miss_cone) return false;
-  near_miss(world().random, here);
+  react_to_near_miss(world().random.value(), here);
   return false;
 }
 
-void ai_sys::near_miss(random_source& random, vec3 here) {
-  trackspeed = 4 + random.value();
+void ai_sys::react_to_near_miss(float r, vec3 here) {
+  trackspeed = 4 + r;
   if (here.y < near_miss_pursuit_height) action = pursuit;
 }
 
@@ -181,33 +250,14 @@ void ai_sys::search(const target_board::entry_list& list) {
   const std::size_t n = enemies.size();
   const vec3 here = object().position();
   const measures& m = measured(enemies, here, object().forward());
-  // Strict comparisons: of equal distances the first listed wins.
-  std::size_t found = n, found_bad = n;
-  float best = enemy_dis, best_bad = enemy_bad_dis;
-  int near_misses = 0;  // only a cosine that is no number fails both sides of the aim test
-  for (std::size_t i = 0; i < n; ++i) {
-    const float d = m.distance[i];
-    const float c = m.cosine[i];
-    if (c > search_cone) {
-      if (d < best) {
-        best = d;
-        found = i;
-      }
-    } else {
-      near_misses += !(c <= near_miss_cone);
-      if (d < best_bad) {
-        best_bad = d;
-        found_bad = i;
-      }
-    }
-  }
+  const nearest_pair near = nearest(m);
   // The search draws nothing else, so its near misses may react after the scan, in order.
-  for (int i = 0; i < near_misses; ++i) near_miss(world().random, here);
+  for (int i = 0; i < near.near_misses; ++i) react_to_near_miss(world().random.value(), here);
   if (n > 0) now_dis = m.distance[n - 1];
-  enemy_dis = best;
-  enemy_bad_dis = best_bad;
-  if (found < n) enemy = list.objects[enemies.entry[found]];
-  if (found_bad < n) enemy_bad = list.objects[enemies.entry[found_bad]];
+  enemy_dis = near.inside;
+  enemy_bad_dis = near.outside;
+  if (near.inside_at < n) enemy = list.objects[enemies.entry[near.inside_at]];
+  if (near.outside_at < n) enemy_bad = list.objects[enemies.entry[near.outside_at]];
   if (!enemy) {
     enemy = enemy_bad;
     enemy_dis = enemy_bad_dis;
@@ -278,6 +328,7 @@ const target_board::packed_enemies& ai_sys::targets_on(const target_board::entry
 
 // Every aim test of the pass, in list order, from each target's cosine. The draws come from a
 // copy of the random source kept in registers, handed back around every shot (the guns draw too).
+// Of the near misses only the last one's draw shows (in trackspeed), so it alone is kept.
 void ai_sys::fire_at(const std::vector<float>& cosines, vec3 here) {
   // Firing destroys nothing at once (hits land later), so these hold for the whole pass.
   af::plane_sys& flight = *plane_sys;
@@ -286,6 +337,8 @@ void ai_sys::fire_at(const std::vector<float>& cosines, vec3 here) {
   const std::uint64_t sniper_bits = random_source::least_bits_above(0.99f - ai_level / 15.4f);
   random_source& shared = world().random;
   random_source random = shared;
+  bool near_missed = false;
+  std::uint32_t last_near_miss = 0;
   for (const float c : cosines) {
     // A cosine that is no number is a near miss in both sights, as the aim test has it.
     if (c <= near_miss_cone) continue;
@@ -298,9 +351,10 @@ void ai_sys::fire_at(const std::vector<float>& cosines, vec3 here) {
         continue;
       }
     } else {
-      near_miss(random, here);
+      near_missed = true;
+      last_near_miss = random.next_bits();
       if (!(c > gun_cone)) {
-        near_miss(random, here);
+        last_near_miss = random.next_bits();
         continue;
       }
     }
@@ -312,6 +366,7 @@ void ai_sys::fire_at(const std::vector<float>& cosines, vec3 here) {
     flight.machinegun_firetime = machinegun_burst;
   }
   shared = random;
+  if (near_missed) react_to_near_miss(random_source::value_of(last_near_miss), here);
 }
 
 void ai_sys::rot() {

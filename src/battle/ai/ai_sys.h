@@ -10,7 +10,6 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
-#include "platform/core/random_source.h"
 #include "platform/core/routine.h"
 
 namespace af {
@@ -73,8 +72,9 @@ class ai_sys : public typed_component<ai_sys> {
   void search(const target_board::entry_list& list);
   const target_board::packed_enemies& targets_on(const target_board::entry_list& board);
   void fire_at(const std::vector<float>& cosines, vec3 here);
-  // A cosine above 0.85 outside the sight tested: a faster turn, pursuit when low enough.
-  void near_miss(random_source& random, vec3 here);
+  // A cosine above 0.85 outside the sight tested, with its draw r: a faster turn, pursuit when
+  // low enough.
+  void react_to_near_miss(float r, vec3 here);
   void steer_towards_enemy(float dt);
 };
 

@@ -24,6 +24,8 @@ class random_source {
   // Uniform in [0, 1], both ends included: 24 bits onto 0..2^24-1, divided by 2^24-1 so that 1
   // is reachable.
   float value() { return value_of(next_bits()); }
+  // The value() of a draw's bits.
+  static float value_of(std::uint32_t bits) { return static_cast<float>(bits >> 8) / 16777215.0f; }
   // value() > p exactly when its bits (next_bits()) are at least this; 2^32 when never. One
   // comparison of bits in place of the conversion and division, for draws tested many times.
   static std::uint64_t least_bits_above(float p);
@@ -31,7 +33,6 @@ class random_source {
   int range(int a, int b);  // [a, b): b excluded; a when the range is empty
 
  private:
-  static float value_of(std::uint32_t bits) { return static_cast<float>(bits >> 8) / 16777215.0f; }
   static std::uint32_t rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
   std::uint32_t s_[4];
 };
