@@ -193,10 +193,18 @@ void ai_sys::describe(describer<ai_sys>& d) {
 }
 
 void ai_sys::awake() {
+  board_ = nullptr;  // a copy's is its template's
   auto& random = world().random;
   invoke_repeating(find_near_enemy_method, 1, random.value() + 0.3f);
   invoke_repeating(ai_method, 1, 0.8f * random.value() + 0.5f);
   invoke_repeating(attack_method, 5, 0.3f * random.value() + 0.2f);
+}
+
+// Looked up once: the world finds its systems one by one, and the pilots ask several times a
+// second. The board lives as long as the world, which outlives its components.
+target_board& ai_sys::board() {
+  if (!board_) board_ = &target_board::of(world());
+  return *board_;
 }
 
 void ai_sys::start() { start_routine(creation()); }
@@ -204,7 +212,7 @@ void ai_sys::start() { start_routine(creation()); }
 routine ai_sys::creation() {
   plane_sys = get_component<af::plane_sys>();
   enemytag = target_tag;
-  search(target_board::of(world()).current(world(), enemytag, target_board::pass::starts));
+  search(board().current(world(), enemytag, target_board::pass::starts));
   ai();
   next_runaway = 0;
   const float mission = static_cast<float>(world().store->get_int(store_key::mission));
@@ -235,7 +243,7 @@ void ai_sys::find_near_enemy() {
 }
 
 void ai_sys::find_near_enemy_repeat() {
-  search(target_board::of(world()).current(world(), enemytag, target_board::pass::repeats));
+  search(board().current(world(), enemytag, target_board::pass::repeats));
 }
 
 void ai_sys::search(const target_board::entry_list& list) {
@@ -294,10 +302,10 @@ void ai_sys::ai() {
 void ai_sys::attack() {
   // The player's aircraft carries a disabled AI whose repeats still run: it must never fire.
   if (!enabled() || action == dead || !plane_sys || enemy_all.empty()) return;
-  const target_board::entry_list& board =
-      target_board::of(world()).current(world(), enemytag, target_board::pass::repeats);
+  const target_board::entry_list& on_board =
+      board().current(world(), enemytag, target_board::pass::repeats);
   const vec3 here = object().position();
-  fire_at(measured(targets_on(board), here, object().forward()).cosine, here);
+  fire_at(measured(targets_on(on_board), here, object().forward()).cosine, here);
 }
 
 // The kept list's aircraft still flying, where this pass's board has them: the board's own

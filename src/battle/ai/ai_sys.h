@@ -66,6 +66,7 @@ class ai_sys : public typed_component<ai_sys> {
   void run_away();
 
  private:
+  target_board& board();
   routine creation();
   // The repeat's search, over the board its pass shares with every pilot.
   void find_near_enemy_repeat();
@@ -75,6 +76,8 @@ class ai_sys : public typed_component<ai_sys> {
   // A cosine above 0.85 outside the sight tested, with its draw r: a faster turn, pursuit when
   // low enough.
   void react_to_near_miss(float r, vec3 here);
+
+  target_board* board_ = nullptr;
   void steer_towards_enemy(float dt);
 };
 
