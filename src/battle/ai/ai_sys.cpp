@@ -443,16 +443,18 @@ void ai_sys::update() {
   const float dt = world().time.delta_time();
   if (next_runaway > 0) next_runaway -= dt;
   move_dir = normalized2(move_dir);
-  if (!plane_sys) return;
+  // One lookup for the frame: steering moves the aircraft, it destroys nothing.
+  af::plane_sys* flight = plane_sys.get();
+  if (!flight) return;
   switch (action) {
     case manoeuvre:
     case pull_up:
     case descent:
-      plane_sys->move_dir = lerp2(plane_sys->move_dir, move_dir, steering_ease * dt);
+      flight->move_dir = lerp2(flight->move_dir, move_dir, steering_ease * dt);
       break;
     case pursuit:
       steer_towards_enemy(dt);
-      plane_sys->move_dir = move_towards2(plane_sys->move_dir, vec2(0), dt);
+      flight->move_dir = move_towards2(flight->move_dir, vec2(0), dt);
       break;
     default:
       break;
@@ -462,7 +464,8 @@ void ai_sys::update() {
 // Without a target the last direction stays; a zero one only shortens forward, keeping the
 // heading.
 void ai_sys::steer_towards_enemy(float dt) {
-  if (enemy) enemy_dir = normalized(enemy->position() - object().position());
+  if (const scene_object* target = enemy.get())
+    enemy_dir = normalized(target->position() - object().position());
   const vec3 forward = lerp(object().forward(), enemy_dir, dt * (trackspeed / 6 + 0.5f));
   object().set_forward(forward);
 }
