@@ -252,8 +252,10 @@ void ai_sys::search(const target_board::entry_list& list) {
   enemy = {};
   enemy_bad = {};
   const std::uint32_t own_side = list.side_of(&object().root());
-  // The own side's entries stay empty.
-  enemy_all = list.enemies_of(own_side);
+  // The own side's entries stay empty. A kept list of the same line-up already reads so.
+  if (enemy_all.membership() == 0 || enemy_all.membership() != list.membership ||
+      enemy_all.side() != own_side)
+    enemy_all = list.enemies_of(own_side);
   const target_board::packed_enemies& enemies = list.enemies_packed(own_side);
   const std::size_t n = enemies.size();
   const vec3 here = object().position();
