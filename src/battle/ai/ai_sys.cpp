@@ -1,7 +1,6 @@
 #include "battle/ai/ai_sys.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "battle/ai/target_board.h"
 #include "battle/aircraft/plane_sys.h"
+#include "platform/core/bit_cast.h"
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -83,7 +83,7 @@ measures& measured(const target_board::packed_enemies& e, vec3 here, vec3 ahead)
   // The cosine of no direction: the nose against a zero vector. Chosen by a mask rather than a
   // branch, which would leave the divisions to one side of it and the loop one at a time.
   const std::uint32_t none =
-      std::bit_cast<std::uint32_t>(ahead.x * 0.0f + ahead.y * 0.0f + ahead.z * 0.0f);
+      bit_cast<std::uint32_t>(ahead.x * 0.0f + ahead.y * 0.0f + ahead.z * 0.0f);
   for (std::size_t i = 0; i < n; ++i) {
     const float tx = xs[i] - here.x;
     const float ty = ys[i] - here.y;
@@ -92,7 +92,7 @@ measures& measured(const target_board::packed_enemies& e, vec3 here, vec3 ahead)
     const float c = ahead.x * (tx / d) + ahead.y * (ty / d) + ahead.z * (tz / d);
     const std::uint32_t some = 0u - static_cast<std::uint32_t>(d > shortest_direction);
     distance[i] = d;
-    cosine[i] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(c) & some) | (none & ~some));
+    cosine[i] = bit_cast<float>((bit_cast<std::uint32_t>(c) & some) | (none & ~some));
   }
   return m;
 }
