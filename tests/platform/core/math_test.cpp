@@ -203,9 +203,12 @@ TEST(random, least_bits_above_splits_the_draws_exactly_where_value_passes_p) {
     SCOPED_TRACE(c.name);
     const std::uint64_t least = random_source::least_bits_above(c.p);
     ASSERT_LE(least, std::uint64_t{1} << 32);
-    if (least > 0) EXPECT_FALSE(value_of_bits(static_cast<std::uint32_t>(least - 1)) > c.p);
-    if (least < (std::uint64_t{1} << 32))
+    if (least > 0) {
+      EXPECT_FALSE(value_of_bits(static_cast<std::uint32_t>(least - 1)) > c.p);
+    }
+    if (least < (std::uint64_t{1} << 32)) {
       EXPECT_TRUE(value_of_bits(static_cast<std::uint32_t>(least)) > c.p);
+    }
     for (int i = 0; i < 2000; ++i) {
       random_source twin = drawn;
       const std::uint32_t bits = drawn.next_bits();
