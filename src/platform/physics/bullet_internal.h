@@ -37,18 +37,41 @@ enum class bullet_owner : int { collider = 1, body = 2 };
 // Bullet's world less the work our bodies never need. None sweeps (continuous collision is
 // off) and none has Bullet's damping (drag is ours), so the motion forecast before the solver
 // and the search for predictive contacts would find nothing; and a step where nothing touches
-// and no force, torque or spin acts would leave every velocity as it is.
+// and no force, torque or spin acts would leave every velocity as it is, with no use for the
+// islands the solver works in (the next step that solves finds them afresh). No body has a motion
+// state, none is kinematic and none sleeps, so the passes over them for those find nothing.
 class dynamics_world : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+  // A body whose rotation code keeps (frozen, no spin) moves by its velocity alone in the step;
+  // the turn the step would give it (its zero spin still takes the rotation through a
+  // quaternion and back) waits, marked on the body, until something reads the rotation. Code
+  // writes a new one over most of them first.
+  void settle_turn(btCollisionObject& o);
+  void drop_turn(btCollisionObject& o);
+  // Before rays read the bodies: a sphere's rotation meets no ray, every other shape's does.
+  void settle_turned_shapes();
+
  protected:
   void predictUnconstraintMotion(btScalar) override {}
   void createPredictiveContacts(btScalar) override {}
+  void calculateSimulationIslands() override;
   void solveConstraints(btContactSolverInfo& info) override;
+  void integrateTransforms(btScalar dt) override;
+  void updateAabbs() override;
+  void saveKinematicState(btScalar) override {}
+  void updateActivationState(btScalar) override {}
+  void synchronizeMotionStates() override {}
 
  private:
+  static constexpr int turn_due = 1;  // in a body's second user index
   bool anything_to_solve() const;
+  static bool keeps_rotation(const btRigidBody& b);
+  void update_aabb(btCollisionObject& o);
+  bool solving_ = false;  // this step's answer of anything_to_solve
+  btScalar turn_step_ = 0;
+  int turned_shapes_due_ = 0;  // bodies not spheres whose turn waits (or did, until dropped)
 };
 
 // Remembers the child index of the closest hit, to tell the colliders of a compound apart.

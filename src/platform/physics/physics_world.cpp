@@ -313,8 +313,13 @@ void ray_walk::consider_other(btCollisionObject& o) {
 
 // --- the Bullet world --------------------------------------------------------------------
 
+void dynamics_world::calculateSimulationIslands() {
+  solving_ = anything_to_solve();
+  if (solving_) btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
 void dynamics_world::solveConstraints(btContactSolverInfo& info) {
-  if (anything_to_solve()) btDiscreteDynamicsWorld::solveConstraints(info);
+  if (solving_) btDiscreteDynamicsWorld::solveConstraints(info);
 }
 
 bool dynamics_world::anything_to_solve() const {
@@ -328,6 +333,109 @@ bool dynamics_world::anything_to_solve() const {
       return true;
   }
   return false;
+}
+
+bool dynamics_world::keeps_rotation(const btRigidBody& b) {
+  return b.getAngularFactor().isZero() && b.getAngularVelocity().isZero() &&
+         b.getInvInertiaDiagLocal().isZero();
+}
+
+// Bullet's integration, which for a body that keeps its rotation also works its inertia out
+// anew: zero, from zero, whatever the rotation. The step before the body's and the motion the
+// step forecasts are read by nothing (no motion states, nothing sweeps).
+void dynamics_world::integrateTransforms(btScalar dt) {
+  turn_step_ = dt;
+  for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
+    btRigidBody& b = *m_nonStaticRigidBodies[i];
+    b.setHitFraction(1);
+    if (!b.isActive() || b.isStaticOrKinematicObject()) continue;
+    if (keeps_rotation(b)) {
+      settle_turn(b);
+      btTransform& t = b.getWorldTransform();
+      t.setOrigin(t.getOrigin() + b.getLinearVelocity() * dt);
+      b.setUserIndex2(turn_due);
+      turned_shapes_due_ += b.getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE;
+    } else {
+      btTransform t;
+      b.predictIntegratedTransform(dt, t);
+      b.proceedToTransform(t);
+    }
+  }
+}
+
+void dynamics_world::settle_turn(btCollisionObject& o) {
+  if (o.getUserIndex2() != turn_due) return;
+  o.setUserIndex2(0);
+  // The rotation part of the step's own prediction, from the rotation the step began with.
+  btTransform turned;
+  static_cast<btRigidBody&>(o).predictIntegratedTransform(turn_step_, turned);
+  o.getWorldTransform().setBasis(turned.getBasis());
+}
+
+void dynamics_world::drop_turn(btCollisionObject& o) { o.setUserIndex2(0); }
+
+void dynamics_world::settle_turned_shapes() {
+  if (turned_shapes_due_ == 0) return;
+  turned_shapes_due_ = 0;
+  for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i)
+    if (m_nonStaticRigidBodies[i]->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE)
+      settle_turn(*m_nonStaticRigidBodies[i]);
+}
+
+void dynamics_world::updateAabbs() {
+  for (int i = 0, n = m_collisionObjects.size(); i < n; ++i) {
+    btCollisionObject& o = *m_collisionObjects[i];
+    if (m_forceUpdateAllAabbs || o.isActive()) update_aabb(o);
+  }
+}
+
+namespace {
+template <class T>
+void list_append(T* item, T*& list) {
+  item->links[0] = nullptr;
+  item->links[1] = list;
+  if (list) list->links[0] = item;
+  list = item;
+}
+
+template <class T>
+void list_remove(T* item, T*& list) {
+  if (item->links[0])
+    item->links[0]->links[1] = item->links[1];
+  else
+    list = item->links[1];
+  if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
+}  // namespace
+
+// Bullet's update of one box, with its broadphase's commonest case done here: a body that
+// moves within the stretched box its tree leaf already has. The leaf stays, the body is only
+// filed again as moved in this stage. Every other case is Bullet's own.
+void dynamics_world::update_aabb(btCollisionObject& o) {
+  btVector3 low, high;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), low, high);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                            gContactBreakingThreshold);
+  low -= threshold;
+  high += threshold;
+  if (!o.isStaticObject() && !((high - low).length2() < btScalar(1e12))) {
+    updateSingleAabb(&o);  // Bullet takes it out of the simulation
+    return;
+  }
+  auto& tree = static_cast<btDbvtBroadphase&>(*m_broadphasePairCache);
+  auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+  const btDbvtVolume box = btDbvtVolume::FromMM(low, high);
+  if (proxy->stage == btDbvtBroadphase::STAGECOUNT || !Intersect(proxy->leaf->volume, box) ||
+      !proxy->leaf->volume.Contain(box)) {
+    tree.setAabb(proxy, low, high, m_dispatcher1);
+    return;
+  }
+  ++tree.m_updates_call;
+  list_remove(proxy, tree.m_stageRoots[proxy->stage]);
+  proxy->m_aabbMin = low;
+  proxy->m_aabbMax = high;
+  proxy->stage = tree.m_stageCurrent;
+  list_append(proxy, tree.m_stageRoots[tree.m_stageCurrent]);
 }
 
 namespace {
@@ -603,12 +711,18 @@ void physics_world::state::push_code_moves() {
     const scene_object& o = b->object();
     vec3 position = o.position();
     quat rotation = o.rotation();
-    if (position != s.synced_position || rotation != s.synced_rotation) {
-      btTransform t = rb.getWorldTransform();
-      if (position != s.synced_position) t.setOrigin(to_bt(position));
-      if (rotation != s.synced_rotation) t.setRotation(to_bt(rotation));
-      rb.setWorldTransform(t);
-      rb.setInterpolationWorldTransform(t);
+    const bool moved = position != s.synced_position;
+    const bool turned = rotation != s.synced_rotation;
+    // Code's rotation replaces the one the last step gave the body.
+    if (turned)
+      bullet.drop_turn(rb);
+    else
+      bullet.settle_turn(rb);
+    if (moved || turned) {
+      // In place: Bullet's setter would copy it whole and count a revision nothing reads.
+      btTransform& t = rb.getWorldTransform();
+      if (moved) t.setOrigin(to_bt(position));
+      if (turned) t.setRotation(to_bt(rotation));
       s.synced_position = position;
       s.synced_rotation = rotation;
     }
@@ -753,6 +867,7 @@ std::optional<ray_hit> physics_world::raycast(vec3 origin, vec3 direction,
   vec3 dir = normalized(direction);
   if (dir == vec3(0) || !(max_distance > 0)) return std::nullopt;
   impl->flush();
+  impl->bullet.settle_turned_shapes();
   btVector3 from = to_bt(origin);
   btVector3 to = to_bt(origin + dir * max_distance);
   closest_ray found(from, to);

@@ -402,6 +402,7 @@ struct tree_answer {
 std::optional<tree_answer> ray_in_bullets_order(physics_world& physics, vec3 origin, vec3 dir,
                                                float length) {
   physics.impl->flush();
+  physics.impl->bullet.settle_turned_shapes();
   btVector3 from = to_bt(origin), to = to_bt(origin + normalized(dir) * length);
   closest_ray found(from, to);
   ray_walk walk(from, to, found);
