@@ -135,6 +135,7 @@ struct ray_walk : btBroadphaseRayCallback {
   void consider_sphere(const btCollisionObject& o, const btVector3& centre, btScalar radius,
                        btScalar fraction);
   void consider_other(btCollisionObject& o);
+  bool passes_above_land(const btCollisionObject& o) const;
   btScalar tie = -1;  // a fraction two colliders reached
   bool undecided = false;
 };
@@ -149,6 +150,12 @@ struct collider::state {
   std::unique_ptr<btCollisionObject> object;
   std::vector<float> heights;  // Bullet reads the grid in place
   float height_shift = 0;      // Bullet centres a heightfield between its lowest and highest point
+  // A heightfield's highest grid value in each block of land_block x land_block cells (with
+  // their border points), row by row: rays that pass above all the blocks below them need no
+  // walk of the grid.
+  static constexpr int land_block = 8;
+  std::vector<float> block_tops;
+  int grid_columns = 0, grid_rows = 0, block_columns = 0;
   std::size_t slot = 0;        // index in physics_world::state::loose while in the world
   vec3 synced_position{0};
   quat synced_rotation{1, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/core/scene_object.h"
 #include "platform/physics/bullet_internal.h"
@@ -58,6 +59,26 @@ std::unique_ptr<btCollisionShape> convex_shape(const collider& c) {
   return box;
 }
 
+void note_block_tops(collider::state& s, int columns, int rows) {
+  constexpr int b = collider::state::land_block;
+  s.grid_columns = columns;
+  s.grid_rows = rows;
+  s.block_columns = (columns - 2) / b + 1;
+  const int block_rows = (rows - 2) / b + 1;
+  s.block_tops.assign(static_cast<std::size_t>(s.block_columns) * block_rows,
+                      -std::numeric_limits<float>::infinity());
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      const float h = s.heights[static_cast<std::size_t>(j) * columns + i];
+      // A border point belongs to the blocks on both sides of it.
+      for (int bj = std::max(0, (j - 1) / b); bj <= std::min(block_rows - 1, j / b); ++bj)
+        for (int bi = std::max(0, (i - 1) / b); bi <= std::min(s.block_columns - 1, i / b); ++bi) {
+          float& top = s.block_tops[static_cast<std::size_t>(bj) * s.block_columns + bi];
+          top = std::max(top, h);
+        }
+    }
+}
+
 std::unique_ptr<btCollisionShape> heightfield_shape(collider& c, collider::state& s) {
   const terrain* t = c.object().get_component<terrain>();
   if (!t) {
@@ -70,6 +91,7 @@ std::unique_ptr<btCollisionShape> heightfield_shape(collider& c, collider::state
     s.heights = t->heights;
   else
     s.heights.assign(points, 0);
+  note_block_tops(s, t->columns, t->rows);
   float low = t->min_height(), high = t->max_height();
   s.height_shift = (low + high) * 0.5f;
   auto shape = std::make_unique<btHeightfieldTerrainShape>(t->columns, t->rows, s.heights.data(),
@@ -293,7 +315,43 @@ void ray_walk::consider_sphere(const btCollisionObject& o, const btVector3& cent
     tie = fraction;
 }
 
+// Whether the ray stays above every block of land it passes over, with room to spare for the
+// tolerance of Bullet's triangle test: then Bullet's walk of the grid would find nothing.
+bool ray_walk::passes_above_land(const btCollisionObject& o) const {
+  if (static_cast<bullet_owner>(o.getUserIndex()) != bullet_owner::collider ||
+      o.getCollisionShape()->getShapeType() != TERRAIN_SHAPE_PROXYTYPE)
+    return false;
+  const btTransform& t = o.getWorldTransform();
+  if (!(t.getBasis() == btMatrix3x3::getIdentity())) return false;
+  const collider::state& s = *static_cast<const collider*>(o.getUserPointer())->impl;
+  const btVector3& scale = o.getCollisionShape()->getLocalScaling();
+  const btVector3 a = from - t.getOrigin(), b = to - t.getOrigin();
+  // Grid points around the ray's shadow, a cell wider on each side.
+  auto points = [](btScalar p, btScalar q, btScalar cell, int count, int& first, int& last) {
+    const btScalar half = btScalar(count - 1) / 2;
+    const btScalar low = std::min(p, q) / cell + half - 1, high = std::max(p, q) / cell + half + 1;
+    if (!(low <= high) || high < 0 || low > count - 1) return false;
+    first = static_cast<int>(std::max(low, btScalar(0)));
+    last = static_cast<int>(std::min(std::ceil(high), btScalar(count - 1)));
+    return true;
+  };
+  int i0, i1, j0, j1;
+  if (!points(a.x(), b.x(), scale.x(), s.grid_columns, i0, i1) ||
+      !points(a.z(), b.z(), scale.z(), s.grid_rows, j0, j1))
+    return std::isfinite(a.x()) && std::isfinite(b.x()) && std::isfinite(a.z()) &&
+           std::isfinite(b.z());  // beside the grid altogether
+  constexpr int block = collider::state::land_block;
+  float top = -std::numeric_limits<float>::infinity();
+  for (int bj = j0 / block; bj <= std::min(j1 / block, (s.grid_rows - 2) / block); ++bj)
+    for (int bi = i0 / block; bi <= std::min(i1 / block, s.block_columns - 1); ++bi)
+      top = std::max(top, s.block_tops[static_cast<std::size_t>(bj) * s.block_columns + bi]);
+  const btScalar surface = (top - s.height_shift) * scale.y();
+  const btScalar room = btScalar(0.5) + btScalar(0.01) * std::abs(surface);
+  return std::min(a.y(), b.y()) > surface + room;
+}
+
 void ray_walk::consider_other(btCollisionObject& o) {
+  if (passes_above_land(o)) return;
   // Bullet's test of one shape keeps only hits closer than the callback's: a tie needs this
   // one's own closest.
   closest_ray own(from, to);

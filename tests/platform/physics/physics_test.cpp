@@ -492,6 +492,60 @@ TEST_F(physics_test, rays_end_where_bullets_own_walk_has_them_bit_for_bit_in_sma
   }
 }
 
+// Rays skimming hills, dipping into them, standing on them or passing beside the land meet it
+// where Bullet's own walk of the grid has them, on land that stands alone, moved and scaled.
+TEST_F(physics_test, rays_over_the_land_end_where_bullets_own_walk_has_them_bit_for_bit) {
+  struct case_ {
+    const char* name;
+    vec3 at, scale;
+  };
+  const case_ cases[] = {{"at the origin", {0, 0, 0}, {1, 1, 1}},
+                         {"moved and scaled", {37, -12, -81}, {1.5f, 0.7f, 2}}};
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_world tw;
+    tw.w.add_system(std::make_unique<physics_world>());
+    scene_object* land = tw.w.create_object("land");
+    land->set_position(c.at);
+    land->set_local_scale(c.scale);
+    auto* hills = land->add_component<terrain>();
+    hills->columns = 43;
+    hills->rows = 38;
+    hills->cell_size = 10;
+    hills->hills = 12;
+    hills->hill_height = 30;
+    land->add_component<collider>()->shape = collider::shape_kind::heightfield;
+    tw.frames(1);
+    random_source r(23);
+    const float half_x = 21 * 10 * c.scale.x, half_z = 18.5f * 10 * c.scale.z;
+    auto ground_at = [&](float x, float z) { return hills->height_at(x, z); };
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 4000; ++i) {
+      // Over the land and a little beyond its edges, a few units above the ground.
+      const float x = c.at.x + r.range(-1.1f, 1.1f) * half_x;
+      const float z = c.at.z + r.range(-1.1f, 1.1f) * half_z;
+      const vec3 from(x, ground_at(x, z) + r.range(-0.5f, 6.0f), z);
+      vec3 dir(r.range(-1.0f, 1.0f), r.range(-0.3f, 0.2f), r.range(-1.0f, 1.0f));
+      if (i % 10 == 0) dir = vec3(0, -1, 0);
+      const float length = r.range(2.0f, 250.0f);
+      SCOPED_TRACE(::testing::Message() << "ray " << i);
+      auto got = tw.w.physics->raycast(from, dir, length);
+      auto want = ray_in_bullets_order(*tw.w.physics, from, dir, length);
+      ASSERT_EQ(got.has_value(), want.has_value());
+      if (!got) {
+        ++misses;
+        continue;
+      }
+      ++hits;
+      EXPECT_EQ(bit_cast<std::uint32_t>(got->distance), bit_cast<std::uint32_t>(want->distance));
+      expect_same_bits(got->point, want->point);
+      expect_same_bits(got->normal, want->normal);
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(misses, 1000);
+  }
+}
+
 // An aircraft flown to infinity (or to NaN) asks for the land below it: the answer is a height of
 // the grid, never a read outside it.
 TEST_F(physics_test, the_terrain_height_of_a_coordinate_that_is_not_finite_is_one_of_its_own) {
