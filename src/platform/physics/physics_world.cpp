@@ -833,8 +833,7 @@ void physics_world::state::move_drifting_bodies(float dt) {
     if (b->use_gravity) acceleration += owner.gravity;
     s.pending_force = vec3(0);
     s.velocity += acceleration * dt;
-    scene_object& o = b->object();
-    o.set_position(o.position() + s.velocity * dt);
+    b->object().translate(s.velocity * dt);
     if (b->drag > 0) s.velocity /= 1 + b->drag * dt;
   }
 }
