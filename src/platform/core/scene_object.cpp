@@ -176,6 +176,15 @@ void scene_object::set_position(vec3 p) {
   set_local_position(plain_parent() ? p : parent_->inverse_transform_point(p));
 }
 
+// Under a plain parent the world position is the local one: no need to bring it up to date
+// first, and things moved every step (debris, shells) are seldom read in between.
+void scene_object::translate(vec3 world_offset) {
+  if (plain_parent())
+    set_local_position(local_position_ + world_offset);
+  else
+    set_position(position() + world_offset);
+}
+
 void scene_object::set_rotation(quat q) {
   // The local rotation is normalised as it is stored.
   set_local_rotation(plain_parent() ? q : glm::inverse(parent_->rotation()) * glm::normalize(q));

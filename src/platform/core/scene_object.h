@@ -114,7 +114,7 @@ class alignas(64) scene_object {
   // Faces the direction with the world's up as the up hint, so the bank resets.
   void set_forward(vec3 dir);
   void look_at(vec3 point);
-  void translate(vec3 world_offset) { set_position(position() + world_offset); }
+  void translate(vec3 world_offset);
   vec3 transform_point(vec3 local) const;
   vec3 inverse_transform_point(vec3 world_point) const;
 

@@ -610,12 +610,17 @@ void take_in(std::vector<component*>& list, std::vector<component*>& newcomers) 
 template <class Hook>
 void run_pass(std::vector<component*>& list, std::vector<component*>& newcomers, Hook hook) {
   take_in(list, newcomers);
-  component* const* const end = list.data() + list.size();
-  for (component* const* at = list.data(); at != end; ++at) {
-    if (end - at > prefetch_ahead) __builtin_prefetch(at[prefetch_ahead]);
-    component* c = *at;
+  component* const* at = list.data();
+  component* const* const end = at + list.size();
+  auto visit = [&hook](component* c) {
     if (c->updates()) hook(*c);
+  };
+  // The last few have no one ahead of them to ask for.
+  for (; end - at > prefetch_ahead; ++at) {
+    __builtin_prefetch(at[prefetch_ahead]);
+    visit(*at);
   }
+  for (; at != end; ++at) visit(*at);
 }
 }  // namespace
 
@@ -636,6 +641,7 @@ void world::schedule(component& c, std::string_view method, double delay, double
     return;
   }
   timers_.push_back({c.handle_, m, time.precise_time() + delay, interval, repeat});
+  next_timer_due_ = std::min(next_timer_due_, timers_.back().due);
 }
 
 void world::cancel_schedules(component& c) {
@@ -647,23 +653,40 @@ void world::cancel_schedules(component& c) {
 
 void world::run_timers() {
   const double now = time.precise_time() + time_epsilon;
+  if (next_timer_due_ > now) {
+    sweep_timers();
+    return;
+  }
+  // Worked out again as the pass goes; those the calls add fold in as they come.
+  double next = std::numeric_limits<double>::infinity();
+  next_timer_due_ = next;
   // Timers added during this pass wait for the next frame.
   for (std::size_t i = 0, n = timers_.size(); i < n; ++i) {
-    for (int calls = 0; calls < max_catch_up_calls; ++calls) {
-      timer& t = timers_[i];
-      if (t.due > now) break;
-      auto* c = static_cast<component*>(handle_table::lookup(t.owner));
-      if (!c) break;
-      const method_info* m = t.method;
-      if (t.repeat && t.interval > 0) {
-        t.due += t.interval;
-      } else {
-        t.owner = {};  // a delayed call runs once
-        timers_to_sweep_ = true;
-      }
-      m->call(c, {});
-    }
+    if (timers_[i].due <= now) run_timer(i, now);
+    next = std::min(next, timers_[i].due);
   }
+  next_timer_due_ = std::min(next_timer_due_, next);
+  sweep_timers();
+}
+
+void world::run_timer(std::size_t i, double now) {
+  for (int calls = 0; calls < max_catch_up_calls; ++calls) {
+    timer& t = timers_[i];
+    if (t.due > now) break;
+    auto* c = static_cast<component*>(handle_table::lookup(t.owner));
+    if (!c) break;
+    const method_info* m = t.method;
+    if (t.repeat && t.interval > 0) {
+      t.due += t.interval;
+    } else {
+      t.owner = {};  // a delayed call runs once
+      timers_to_sweep_ = true;
+    }
+    m->call(c, {});
+  }
+}
+
+void world::sweep_timers() {
   // Most frames end no timer and destroy nothing: the list stays as it is.
   if (!timers_to_sweep_) return;
   timers_to_sweep_ = false;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -252,6 +253,10 @@ class world {
   std::vector<component*> waiting_starts_;  // not yet active and enabled
   bool activation_seen_ = false;
   std::vector<timer> timers_;
+  // No timer in the list is due before this: frames until then need no walk of it.
+  double next_timer_due_ = std::numeric_limits<double>::infinity();
+  void run_timer(std::size_t i, double now);  // its calls due by now
+  void sweep_timers();
   std::vector<routine_entry> routines_;
   // Whether a timer or routine may have ended, or its owner gone, since its list was swept.
   bool timers_to_sweep_ = false;

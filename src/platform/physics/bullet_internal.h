@@ -37,18 +37,41 @@ enum class bullet_owner : int { collider = 1, body = 2 };
 // Bullet's world less the work our bodies never need. None sweeps (continuous collision is
 // off) and none has Bullet's damping (drag is ours), so the motion forecast before the solver
 // and the search for predictive contacts would find nothing; and a step where nothing touches
-// and no force, torque or spin acts would leave every velocity as it is.
+// and no force, torque or spin acts would leave every velocity as it is, with no use for the
+// islands the solver works in (the next step that solves finds them afresh). No body has a motion
+// state, none is kinematic and none sleeps, so the passes over them for those find nothing.
 class dynamics_world : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+  // A body whose rotation code keeps (frozen, no spin) moves by its velocity alone in the step;
+  // the turn the step would give it (its zero spin still takes the rotation through a
+  // quaternion and back) waits, marked on the body, until something reads the rotation. Code
+  // writes a new one over most of them first.
+  void settle_turn(btCollisionObject& o);
+  void drop_turn(btCollisionObject& o);
+  // Before rays read the bodies: a sphere's rotation meets no ray, every other shape's does.
+  void settle_turned_shapes();
+
  protected:
   void predictUnconstraintMotion(btScalar) override {}
   void createPredictiveContacts(btScalar) override {}
+  void calculateSimulationIslands() override;
   void solveConstraints(btContactSolverInfo& info) override;
+  void integrateTransforms(btScalar dt) override;
+  void updateAabbs() override;
+  void saveKinematicState(btScalar) override {}
+  void updateActivationState(btScalar) override {}
+  void synchronizeMotionStates() override {}
 
  private:
+  static constexpr int turn_due = 1;  // in a body's second user index
   bool anything_to_solve() const;
+  static bool keeps_rotation(const btRigidBody& b);
+  void update_aabb(btCollisionObject& o);
+  bool solving_ = false;  // this step's answer of anything_to_solve
+  btScalar turn_step_ = 0;
+  int turned_shapes_due_ = 0;  // bodies not spheres whose turn waits (or did, until dropped)
 };
 
 // Remembers the child index of the closest hit, to tell the colliders of a compound apart.
@@ -112,6 +135,7 @@ struct ray_walk : btBroadphaseRayCallback {
   void consider_sphere(const btCollisionObject& o, const btVector3& centre, btScalar radius,
                        btScalar fraction);
   void consider_other(btCollisionObject& o);
+  bool passes_above_land(const btCollisionObject& o) const;
   btScalar tie = -1;  // a fraction two colliders reached
   bool undecided = false;
 };
@@ -126,6 +150,12 @@ struct collider::state {
   std::unique_ptr<btCollisionObject> object;
   std::vector<float> heights;  // Bullet reads the grid in place
   float height_shift = 0;      // Bullet centres a heightfield between its lowest and highest point
+  // A heightfield's highest grid value in each block of land_block x land_block cells (with
+  // their border points), row by row: rays that pass above all the blocks below them need no
+  // walk of the grid.
+  static constexpr int land_block = 8;
+  std::vector<float> block_tops;
+  int grid_columns = 0, grid_rows = 0, block_columns = 0;
   std::size_t slot = 0;        // index in physics_world::state::loose while in the world
   vec3 synced_position{0};
   quat synced_rotation{1, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/core/scene_object.h"
 #include "platform/physics/bullet_internal.h"
@@ -58,6 +59,26 @@ std::unique_ptr<btCollisionShape> convex_shape(const collider& c) {
   return box;
 }
 
+void note_block_tops(collider::state& s, int columns, int rows) {
+  constexpr int b = collider::state::land_block;
+  s.grid_columns = columns;
+  s.grid_rows = rows;
+  s.block_columns = (columns - 2) / b + 1;
+  const int block_rows = (rows - 2) / b + 1;
+  s.block_tops.assign(static_cast<std::size_t>(s.block_columns) * block_rows,
+                      -std::numeric_limits<float>::infinity());
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      const float h = s.heights[static_cast<std::size_t>(j) * columns + i];
+      // A border point belongs to the blocks on both sides of it.
+      for (int bj = std::max(0, (j - 1) / b); bj <= std::min(block_rows - 1, j / b); ++bj)
+        for (int bi = std::max(0, (i - 1) / b); bi <= std::min(s.block_columns - 1, i / b); ++bi) {
+          float& top = s.block_tops[static_cast<std::size_t>(bj) * s.block_columns + bi];
+          top = std::max(top, h);
+        }
+    }
+}
+
 std::unique_ptr<btCollisionShape> heightfield_shape(collider& c, collider::state& s) {
   const terrain* t = c.object().get_component<terrain>();
   if (!t) {
@@ -70,6 +91,7 @@ std::unique_ptr<btCollisionShape> heightfield_shape(collider& c, collider::state
     s.heights = t->heights;
   else
     s.heights.assign(points, 0);
+  note_block_tops(s, t->columns, t->rows);
   float low = t->min_height(), high = t->max_height();
   s.height_shift = (low + high) * 0.5f;
   auto shape = std::make_unique<btHeightfieldTerrainShape>(t->columns, t->rows, s.heights.data(),
@@ -293,7 +315,43 @@ void ray_walk::consider_sphere(const btCollisionObject& o, const btVector3& cent
     tie = fraction;
 }
 
+// Whether the ray stays above every block of land it passes over, with room to spare for the
+// tolerance of Bullet's triangle test: then Bullet's walk of the grid would find nothing.
+bool ray_walk::passes_above_land(const btCollisionObject& o) const {
+  if (static_cast<bullet_owner>(o.getUserIndex()) != bullet_owner::collider ||
+      o.getCollisionShape()->getShapeType() != TERRAIN_SHAPE_PROXYTYPE)
+    return false;
+  const btTransform& t = o.getWorldTransform();
+  if (!(t.getBasis() == btMatrix3x3::getIdentity())) return false;
+  const collider::state& s = *static_cast<const collider*>(o.getUserPointer())->impl;
+  const btVector3& scale = o.getCollisionShape()->getLocalScaling();
+  const btVector3 a = from - t.getOrigin(), b = to - t.getOrigin();
+  // Grid points around the ray's shadow, a cell wider on each side.
+  auto points = [](btScalar p, btScalar q, btScalar cell, int count, int& first, int& last) {
+    const btScalar half = btScalar(count - 1) / 2;
+    const btScalar low = std::min(p, q) / cell + half - 1, high = std::max(p, q) / cell + half + 1;
+    if (!(low <= high) || high < 0 || low > count - 1) return false;
+    first = static_cast<int>(std::max(low, btScalar(0)));
+    last = static_cast<int>(std::min(std::ceil(high), btScalar(count - 1)));
+    return true;
+  };
+  int i0, i1, j0, j1;
+  if (!points(a.x(), b.x(), scale.x(), s.grid_columns, i0, i1) ||
+      !points(a.z(), b.z(), scale.z(), s.grid_rows, j0, j1))
+    return std::isfinite(a.x()) && std::isfinite(b.x()) && std::isfinite(a.z()) &&
+           std::isfinite(b.z());  // beside the grid altogether
+  constexpr int block = collider::state::land_block;
+  float top = -std::numeric_limits<float>::infinity();
+  for (int bj = j0 / block; bj <= std::min(j1 / block, (s.grid_rows - 2) / block); ++bj)
+    for (int bi = i0 / block; bi <= std::min(i1 / block, s.block_columns - 1); ++bi)
+      top = std::max(top, s.block_tops[static_cast<std::size_t>(bj) * s.block_columns + bi]);
+  const btScalar surface = (top - s.height_shift) * scale.y();
+  const btScalar room = btScalar(0.5) + btScalar(0.01) * std::abs(surface);
+  return std::min(a.y(), b.y()) > surface + room;
+}
+
 void ray_walk::consider_other(btCollisionObject& o) {
+  if (passes_above_land(o)) return;
   // Bullet's test of one shape keeps only hits closer than the callback's: a tie needs this
   // one's own closest.
   closest_ray own(from, to);
@@ -313,8 +371,13 @@ void ray_walk::consider_other(btCollisionObject& o) {
 
 // --- the Bullet world --------------------------------------------------------------------
 
+void dynamics_world::calculateSimulationIslands() {
+  solving_ = anything_to_solve();
+  if (solving_) btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
 void dynamics_world::solveConstraints(btContactSolverInfo& info) {
-  if (anything_to_solve()) btDiscreteDynamicsWorld::solveConstraints(info);
+  if (solving_) btDiscreteDynamicsWorld::solveConstraints(info);
 }
 
 bool dynamics_world::anything_to_solve() const {
@@ -328,6 +391,109 @@ bool dynamics_world::anything_to_solve() const {
       return true;
   }
   return false;
+}
+
+bool dynamics_world::keeps_rotation(const btRigidBody& b) {
+  return b.getAngularFactor().isZero() && b.getAngularVelocity().isZero() &&
+         b.getInvInertiaDiagLocal().isZero();
+}
+
+// Bullet's integration, which for a body that keeps its rotation also works its inertia out
+// anew: zero, from zero, whatever the rotation. The step before the body's and the motion the
+// step forecasts are read by nothing (no motion states, nothing sweeps).
+void dynamics_world::integrateTransforms(btScalar dt) {
+  turn_step_ = dt;
+  for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i) {
+    btRigidBody& b = *m_nonStaticRigidBodies[i];
+    b.setHitFraction(1);
+    if (!b.isActive() || b.isStaticOrKinematicObject()) continue;
+    if (keeps_rotation(b)) {
+      settle_turn(b);
+      btTransform& t = b.getWorldTransform();
+      t.setOrigin(t.getOrigin() + b.getLinearVelocity() * dt);
+      b.setUserIndex2(turn_due);
+      turned_shapes_due_ += b.getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE;
+    } else {
+      btTransform t;
+      b.predictIntegratedTransform(dt, t);
+      b.proceedToTransform(t);
+    }
+  }
+}
+
+void dynamics_world::settle_turn(btCollisionObject& o) {
+  if (o.getUserIndex2() != turn_due) return;
+  o.setUserIndex2(0);
+  // The rotation part of the step's own prediction, from the rotation the step began with.
+  btTransform turned;
+  static_cast<btRigidBody&>(o).predictIntegratedTransform(turn_step_, turned);
+  o.getWorldTransform().setBasis(turned.getBasis());
+}
+
+void dynamics_world::drop_turn(btCollisionObject& o) { o.setUserIndex2(0); }
+
+void dynamics_world::settle_turned_shapes() {
+  if (turned_shapes_due_ == 0) return;
+  turned_shapes_due_ = 0;
+  for (int i = 0, n = m_nonStaticRigidBodies.size(); i < n; ++i)
+    if (m_nonStaticRigidBodies[i]->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE)
+      settle_turn(*m_nonStaticRigidBodies[i]);
+}
+
+void dynamics_world::updateAabbs() {
+  for (int i = 0, n = m_collisionObjects.size(); i < n; ++i) {
+    btCollisionObject& o = *m_collisionObjects[i];
+    if (m_forceUpdateAllAabbs || o.isActive()) update_aabb(o);
+  }
+}
+
+namespace {
+template <class T>
+void list_append(T* item, T*& list) {
+  item->links[0] = nullptr;
+  item->links[1] = list;
+  if (list) list->links[0] = item;
+  list = item;
+}
+
+template <class T>
+void list_remove(T* item, T*& list) {
+  if (item->links[0])
+    item->links[0]->links[1] = item->links[1];
+  else
+    list = item->links[1];
+  if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
+}  // namespace
+
+// Bullet's update of one box, with its broadphase's commonest case done here: a body that
+// moves within the stretched box its tree leaf already has. The leaf stays, the body is only
+// filed again as moved in this stage. Every other case is Bullet's own.
+void dynamics_world::update_aabb(btCollisionObject& o) {
+  btVector3 low, high;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), low, high);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                            gContactBreakingThreshold);
+  low -= threshold;
+  high += threshold;
+  if (!o.isStaticObject() && !((high - low).length2() < btScalar(1e12))) {
+    updateSingleAabb(&o);  // Bullet takes it out of the simulation
+    return;
+  }
+  auto& tree = static_cast<btDbvtBroadphase&>(*m_broadphasePairCache);
+  auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+  const btDbvtVolume box = btDbvtVolume::FromMM(low, high);
+  if (proxy->stage == btDbvtBroadphase::STAGECOUNT || !Intersect(proxy->leaf->volume, box) ||
+      !proxy->leaf->volume.Contain(box)) {
+    tree.setAabb(proxy, low, high, m_dispatcher1);
+    return;
+  }
+  ++tree.m_updates_call;
+  list_remove(proxy, tree.m_stageRoots[proxy->stage]);
+  proxy->m_aabbMin = low;
+  proxy->m_aabbMax = high;
+  proxy->stage = tree.m_stageCurrent;
+  list_append(proxy, tree.m_stageRoots[tree.m_stageCurrent]);
 }
 
 namespace {
@@ -603,12 +769,18 @@ void physics_world::state::push_code_moves() {
     const scene_object& o = b->object();
     vec3 position = o.position();
     quat rotation = o.rotation();
-    if (position != s.synced_position || rotation != s.synced_rotation) {
-      btTransform t = rb.getWorldTransform();
-      if (position != s.synced_position) t.setOrigin(to_bt(position));
-      if (rotation != s.synced_rotation) t.setRotation(to_bt(rotation));
-      rb.setWorldTransform(t);
-      rb.setInterpolationWorldTransform(t);
+    const bool moved = position != s.synced_position;
+    const bool turned = rotation != s.synced_rotation;
+    // Code's rotation replaces the one the last step gave the body.
+    if (turned)
+      bullet.drop_turn(rb);
+    else
+      bullet.settle_turn(rb);
+    if (moved || turned) {
+      // In place: Bullet's setter would copy it whole and count a revision nothing reads.
+      btTransform& t = rb.getWorldTransform();
+      if (moved) t.setOrigin(to_bt(position));
+      if (turned) t.setRotation(to_bt(rotation));
       s.synced_position = position;
       s.synced_rotation = rotation;
     }
@@ -661,8 +833,7 @@ void physics_world::state::move_drifting_bodies(float dt) {
     if (b->use_gravity) acceleration += owner.gravity;
     s.pending_force = vec3(0);
     s.velocity += acceleration * dt;
-    scene_object& o = b->object();
-    o.set_position(o.position() + s.velocity * dt);
+    b->object().translate(s.velocity * dt);
     if (b->drag > 0) s.velocity /= 1 + b->drag * dt;
   }
 }
@@ -753,6 +924,7 @@ std::optional<ray_hit> physics_world::raycast(vec3 origin, vec3 direction,
   vec3 dir = normalized(direction);
   if (dir == vec3(0) || !(max_distance > 0)) return std::nullopt;
   impl->flush();
+  impl->bullet.settle_turned_shapes();
   btVector3 from = to_bt(origin);
   btVector3 to = to_bt(origin + dir * max_distance);
   closest_ray found(from, to);

@@ -139,6 +139,47 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const ::testing::TestParamInfo<timer_end>& info) { return std::string(info.param.name); });
 
+// Each call of "again" asks for the next one a little later, from inside the timer pass.
+class relay : public typed_component<relay> {
+ public:
+  static constexpr const char* type_name = "test_relay";
+  static void describe(describer<relay>& d) { d.method("again", &relay::again); }
+  std::vector<std::uint64_t> frames;
+  void again() {
+    frames.push_back(world().frame_count());
+    if (frames.size() < 5) invoke("again", 0.05f);
+  }
+};
+
+// With a repeat far off and nothing else due for many frames, calls asked for from inside the
+// timer pass, from an update and from outside the frame still come in the first frame they are
+// due, and two due in the same frame come in the order they were asked for.
+TEST_F(scheduling_test, calls_come_when_due_however_far_off_the_other_timers_are) {
+  probe* far = make<probe>();
+  far->invoke_repeating("tick", 30.0f, 30.0f);
+  t.frames(10);
+  relay* chain = make<relay>();
+  chain->invoke("again", 0.0f);
+  t.frames(20);
+  // Asked for at the end of frame 10 (due at once): frame 11, then 0.05 s on from each call.
+  EXPECT_THAT(chain->frames, ::testing::ElementsAre(11, 14, 17, 20, 23));
+  probe* second = make<probe>();
+  probe* first = make<probe>();
+  second->label = "second";
+  first->label = "first";
+  first->invoke("tick", 0.1f);
+  second->invoke("tick", 0.1f);
+  testing::journal().clear();
+  t.step(0.2);
+  std::vector<std::string> ticks;
+  for (const std::string& line : testing::journal())
+    if (line.find(":tick@") != std::string::npos) ticks.push_back(line.substr(0, line.find('@')));
+  EXPECT_THAT(ticks, ::testing::ElementsAre("first:tick", "second:tick"));
+  EXPECT_EQ(far->count, 0);
+  t.step(30);
+  EXPECT_EQ(far->count, 1);
+}
+
 TEST_F(scheduling_test, routine_waits_resume_in_the_first_frame_the_time_has_passed) {
   auto* c = make<counting_routines>();
   c->start_routine(c->waits(0.05, 2));

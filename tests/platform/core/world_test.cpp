@@ -266,6 +266,43 @@ TEST_F(world_test, transforms_follow_parents_and_detaching_keeps_world_position)
   EXPECT_NEAR(glm::length(child->position() - vec3(15, 0, 0)), 0, 1e-4);
 }
 
+// A move by a world offset lands where setting the moved position would, bit for bit, under
+// each kind of parent, also when the last move was never read.
+TEST_F(world_test, a_move_by_an_offset_lands_where_setting_the_position_would_bit_for_bit) {
+  struct parent_case {
+    const char* name;
+    vec3 at, angles, scale;
+    bool has_parent;
+  };
+  const parent_case cases[] = {{"no parent", {}, {}, {1, 1, 1}, false},
+                               {"a group at the origin", {}, {}, {1, 1, 1}, true},
+                               {"a moved group", {3.3f, -1, 7}, {}, {1, 1, 1}, true},
+                               {"a turned and scaled parent", {3, 1, -2}, {10, 70, 5}, {2, 1, 0.5f}, true}};
+  for (const parent_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene_object* parent = nullptr;
+    if (c.has_parent) {
+      parent = t.w.create_object("parent");
+      parent->set_position(c.at);
+      parent->set_euler_angles(c.angles);
+      parent->set_local_scale(c.scale);
+    }
+    scene_object* moved = t.w.create_object("moved", parent);
+    scene_object* set = t.w.create_object("set", parent);
+    for (scene_object* o : {moved, set}) o->set_local_position({0.1f, 2.7f, -3.3f});
+    for (int i = 0; i < 20; ++i) {
+      const vec3 offset(0.37f * i, -0.011f, 1.0f / (i + 3));
+      moved->translate(offset);
+      set->set_position(set->position() + offset);
+      if (i % 3 == 0) continue;  // leave a few moves unread
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(bit_cast<std::uint32_t>(moved->position()[k]),
+                  bit_cast<std::uint32_t>(set->position()[k]))
+            << "move " << i << " axis " << k;
+    }
+  }
+}
+
 TEST_F(world_test, angles_written_one_after_another_turn_as_each_would_alone_bit_for_bit) {
   // Each write changes some of the angles; the object must not keep a part of an earlier one.
   struct write_case {

@@ -402,6 +402,7 @@ struct tree_answer {
 std::optional<tree_answer> ray_in_bullets_order(physics_world& physics, vec3 origin, vec3 dir,
                                                float length) {
   physics.impl->flush();
+  physics.impl->bullet.settle_turned_shapes();
   btVector3 from = to_bt(origin), to = to_bt(origin + normalized(dir) * length);
   closest_ray found(from, to);
   ray_walk walk(from, to, found);
@@ -488,6 +489,60 @@ TEST_F(physics_test, rays_end_where_bullets_own_walk_has_them_bit_for_bit_in_sma
   {
     SCOPED_TRACE("hundreds of colliders");
     EXPECT_GT(cast_rays(), 1500);
+  }
+}
+
+// Rays skimming hills, dipping into them, standing on them or passing beside the land meet it
+// where Bullet's own walk of the grid has them, on land that stands alone, moved and scaled.
+TEST_F(physics_test, rays_over_the_land_end_where_bullets_own_walk_has_them_bit_for_bit) {
+  struct case_ {
+    const char* name;
+    vec3 at, scale;
+  };
+  const case_ cases[] = {{"at the origin", {0, 0, 0}, {1, 1, 1}},
+                         {"moved and scaled", {37, -12, -81}, {1.5f, 0.7f, 2}}};
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_world tw;
+    tw.w.add_system(std::make_unique<physics_world>());
+    scene_object* land = tw.w.create_object("land");
+    land->set_position(c.at);
+    land->set_local_scale(c.scale);
+    auto* hills = land->add_component<terrain>();
+    hills->columns = 43;
+    hills->rows = 38;
+    hills->cell_size = 10;
+    hills->hills = 12;
+    hills->hill_height = 30;
+    land->add_component<collider>()->shape = collider::shape_kind::heightfield;
+    tw.frames(1);
+    random_source r(23);
+    const float half_x = 21 * 10 * c.scale.x, half_z = 18.5f * 10 * c.scale.z;
+    auto ground_at = [&](float x, float z) { return hills->height_at(x, z); };
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 4000; ++i) {
+      // Over the land and a little beyond its edges, a few units above the ground.
+      const float x = c.at.x + r.range(-1.1f, 1.1f) * half_x;
+      const float z = c.at.z + r.range(-1.1f, 1.1f) * half_z;
+      const vec3 from(x, ground_at(x, z) + r.range(-0.5f, 6.0f), z);
+      vec3 dir(r.range(-1.0f, 1.0f), r.range(-0.3f, 0.2f), r.range(-1.0f, 1.0f));
+      if (i % 10 == 0) dir = vec3(0, -1, 0);
+      const float length = r.range(2.0f, 250.0f);
+      SCOPED_TRACE(::testing::Message() << "ray " << i);
+      auto got = tw.w.physics->raycast(from, dir, length);
+      auto want = ray_in_bullets_order(*tw.w.physics, from, dir, length);
+      ASSERT_EQ(got.has_value(), want.has_value());
+      if (!got) {
+        ++misses;
+        continue;
+      }
+      ++hits;
+      EXPECT_EQ(bit_cast<std::uint32_t>(got->distance), bit_cast<std::uint32_t>(want->distance));
+      expect_same_bits(got->point, want->point);
+      expect_same_bits(got->normal, want->normal);
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(misses, 1000);
   }
 }
 
@@ -619,6 +674,112 @@ TEST_F(physics_test, the_same_set_up_gives_the_same_result_bit_for_bit) {
     return out;
   };
   EXPECT_EQ(run(), run());
+}
+
+// Every bit the physics hands out, and every bit of the broadphase's boxes, folded in order.
+class fingerprint {
+ public:
+  void add(std::uint32_t word) { value_ = (value_ ^ word) * 0x100000001b3u; }
+  void add(float f) { add(bit_cast<std::uint32_t>(f)); }
+  void add(vec3 v) {
+    for (int k = 0; k < 3; ++k) add(v[k]);
+  }
+  void add(quat q) {
+    add(q.w);
+    add(vec3(q.x, q.y, q.z));
+  }
+  void add(const btVector3& v) { add(from_bt(v)); }
+  std::uint64_t value() const { return value_; }
+  int contacts = 0, hits = 0;
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325u;
+};
+
+// Folds in what each contact delivers, in the order of delivery.
+class contact_print : public typed_component<contact_print> {
+ public:
+  static constexpr const char* type_name = "test_contact_print";
+  fingerprint* print = nullptr;
+  void on_contact_stay(const contact& c) override {
+    print->add(c.point);
+    print->add(c.normal);
+    print->add(static_cast<std::uint32_t>(c.other_object->serial()));
+    ++print->contacts;
+  }
+};
+
+// Aircraft whose rotation code keeps (turned every frame, now and then, or never) roll over hills
+// with a wing below them, bump into each other and into a spinning crate, under rays: what the
+// physics gives back stays as Bullet's own integration and broadphase upkeep have it, bit for bit.
+TEST_F(physics_test, bodies_turned_by_code_or_left_alone_move_touch_and_meet_rays_as_they_always_did) {
+  fingerprint print;
+  scene_object* land = object({0, -20, 0});
+  auto* hills = land->add_component<terrain>();
+  hills->columns = hills->rows = 17;
+  hills->cell_size = 10;
+  hills->hills = 6;
+  hills->hill_height = 12;
+  land->add_component<collider>()->shape = collider::shape_kind::heightfield;
+  box(object({30, 0, 30}), {6, 30, 6});
+  sphere(object({-30, 0, -30}), 5, true);
+
+  struct flier {
+    scene_object* o;
+    int turn_every;  // frames; 0: never turned by code
+  };
+  std::vector<flier> fliers;
+  random_source r(5);
+  for (int i = 0; i < 12; ++i) {
+    scene_object* o = object({r.range(-50.0f, 50.0f), r.range(0.0f, 20.0f), r.range(-50.0f, 50.0f)});
+    o->set_euler_angles({r.range(0.0f, 40.0f), r.range(0.0f, 360.0f), r.range(0.0f, 40.0f)});
+    sphere(o, r.range(1.0f, 2.5f));
+    if (i % 3 != 0) box(object(o->position() + vec3(0, -1.5f, 0.5f), o), {4, 0.5f, 1});
+    rigid_body* b = body(o, i % 4 != 3);
+    b->set_velocity({r.range(-15.0f, 15.0f), r.range(-5.0f, 0.0f), r.range(-15.0f, 15.0f)});
+    o->add_component<contact_print>()->print = &print;
+    fliers.push_back({o, i % 3});
+  }
+  scene_object* crate = object({0, 10, 0});
+  box(crate, {3, 2, 3});
+  rigid_body* spinning = body(crate, true);
+  spinning->freeze_rotation = false;
+  spinning->set_velocity({4, 0, -3});
+  crate->add_component<contact_print>()->print = &print;
+
+  for (int frame = 0; frame < 300; ++frame) {
+    for (const flier& f : fliers)
+      if (f.turn_every > 0 && frame % f.turn_every == 0)
+        f.o->set_euler_angles(f.o->euler_angles() + vec3(0.5f, 3, -1));
+    t.w.step(step);
+    for (const flier& f : fliers) {
+      print.add(f.o->position());
+      print.add(f.o->rotation());
+      // Down onto it and across its wing.
+      for (vec3 from : {f.o->position() + vec3(0.3f, 12, 0.2f), f.o->position() + vec3(-9, -1.4f, 0.5f)})
+        if (auto hit = ray(from, f.o->position() - from, 30)) {
+          ++print.hits;
+          print.add(static_cast<std::uint32_t>(hit->object->serial()));
+          print.add(hit->distance);
+          print.add(hit->point);
+          print.add(hit->normal);
+        }
+    }
+    print.add(crate->position());
+    print.add(crate->rotation());
+    for (const flier& f : fliers) {
+      auto* proxy = static_cast<const btDbvtProxy*>(
+          f.o->get_component<rigid_body>()->impl->body->getBroadphaseHandle());
+      print.add(proxy->m_aabbMin);
+      print.add(proxy->m_aabbMax);
+      print.add(proxy->leaf->volume.Mins());
+      print.add(proxy->leaf->volume.Maxs());
+      print.add(static_cast<std::uint32_t>(proxy->stage));
+    }
+  }
+  EXPECT_GT(print.contacts, 1000);
+  EXPECT_GT(print.hits, 5000);
+  EXPECT_EQ(print.value(), 0x9f8f1b1b1d6bbd95u) << std::hex << print.value();
 }
 
 TEST_F(physics_test, hills_are_smooth_bumps_fixed_by_the_seed) {
