@@ -160,13 +160,13 @@ void scene_object::refresh_world_transform() const {
 }
 
 void scene_object::set_local_euler_angles(vec3 e) {
-  if (bit_cast<std::uint32_t>(e.x) != bit_cast<std::uint32_t>(written_x_) ||
-      bit_cast<std::uint32_t>(e.y) != bit_cast<std::uint32_t>(written_y_)) {
-    pitch_and_heading_ = pitch_and_heading_turn(e.x, e.y);
-    written_x_ = e.x;
-    written_y_ = e.y;
-  }
-  set_local_rotation(quat_from_euler(pitch_and_heading_, e.z));
+  for (int axis = 0; axis < 3; ++axis)
+    if (bit_cast<std::uint32_t>(e[axis]) != bit_cast<std::uint32_t>(written_[axis])) {
+      written_[axis] = e[axis];
+      written_halves_[axis] = half_angle_of(e[axis]);
+    }
+  set_local_rotation(quat_from_euler(pitch_and_heading_turn(written_halves_[0], written_halves_[1]),
+                                     written_halves_[2]));
   // Aircraft read and write their angles several times a frame: keep the read-back.
   local_euler_ = euler_bands(e);
   local_euler_valid_ = true;

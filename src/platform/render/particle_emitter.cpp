@@ -16,7 +16,7 @@ constexpr std::size_t first_room = 16;
 }  // namespace
 
 void particle_emitter::describe(describer<particle_emitter>& d) {
-  d.field("emit", &particle_emitter::emit)
+  d.field("emit", &particle_emitter::emit_)
       .field("min_emission", &particle_emitter::min_emission, between(0, max_emission_count))
       .field("max_emission", &particle_emitter::max_emission, between(0, max_emission_count))
       .field("min_energy", &particle_emitter::min_energy, between(0, 3600))
@@ -26,25 +26,34 @@ void particle_emitter::describe(describer<particle_emitter>& d) {
       .field("colour", &particle_emitter::colour, between(0, 1))
       .field("local_velocity", &particle_emitter::local_velocity)
       .field("rnd_velocity", &particle_emitter::rnd_velocity)
-      .field("autodestruct", &particle_emitter::autodestruct)
+      .field("autodestruct", &particle_emitter::autodestruct_)
       .field("burst_on_start", &particle_emitter::burst_on_start)
       .method("burst", &particle_emitter::burst);
 }
 
 void particle_emitter::start() {
   if (burst_on_start) burst();
+  settle();
 }
 
 void particle_emitter::update() {
-  // Most emitters of a battle sit idle: skip the reads of the object and the clock.
-  if (!emit && particles_.empty()) {
-    if (done()) world().destroy(&object());
-    return;
-  }
   float dt = world().time.delta_time();
   age_particles(dt);
-  if (emit) emit_continuously(dt);
-  if (done()) world().destroy(&object());
+  if (emit_) emit_continuously(dt);
+  if (done())
+    world().destroy(&object());
+  else
+    settle();
+}
+
+void particle_emitter::set_emitting(bool on) {
+  emit_ = on;
+  settle();
+}
+
+void particle_emitter::set_autodestruct(bool on) {
+  autodestruct_ = on;
+  settle();
 }
 
 void particle_emitter::burst() {
@@ -68,6 +77,7 @@ void particle_emitter::emit_particles(int count) {
   if (particles_.capacity() == 0)
     particles_.reserve(std::max(first_room, static_cast<std::size_t>(count)));
   has_emitted_ = true;
+  set_resting(false);
   random_source& rnd = world().random;
   // Where the particles fly only shows; their draws belong to the fight and stay.
   const bool shown = world().drawn;

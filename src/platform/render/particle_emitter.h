@@ -18,15 +18,19 @@ struct particle {
   vec3 position() const { return start + velocity * age; }
 };
 
+// Most emitters of a battle sit idle (no emission, no particle left): those rest out of the
+// frame's updates until they are switched on or given particles.
 class particle_emitter : public typed_component<particle_emitter> {
-  // What every update reads, idle or not, comes first: beside the component's own flags, on
-  // the line the frame loop has just read.
+  // What every update reads comes first: beside the component's own flags, on the line the
+  // frame loop has just read.
   std::vector<particle> particles_;
   bool has_emitted_ = false;
+  bool emit_ = true;  // continuous emission
+  // Destroys the object once it has emitted and its last particle is gone.
+  bool autodestruct_ = false;
 
  public:
   static constexpr const char* type_name = "particle_emitter";
-  bool emit = true;         // continuous emission
   float min_emission = 10;  // per second; a burst's count range
   float max_emission = 10;
   float min_energy = 1;  // particle lifetime range, seconds
@@ -36,8 +40,6 @@ class particle_emitter : public typed_component<particle_emitter> {
   vec4 colour{1, 1, 1, 1};
   vec3 local_velocity{0, 0, 0};  // in the object's own frame
   vec3 rnd_velocity{0, 0, 0};    // up to this much more on each axis, either sign
-  // Destroys the object once it has emitted and its last particle is gone.
-  bool autodestruct = false;
   // Effect copies play their one-shot when they start.
   bool burst_on_start = false;
 
@@ -45,7 +47,11 @@ class particle_emitter : public typed_component<particle_emitter> {
   void start() override;
   void update() override;
 
-  // Emits a count drawn in [min_emission, max_emission] at once, whatever `emit` says.
+  bool emitting() const { return emit_; }
+  void set_emitting(bool on);
+  bool autodestruct() const { return autodestruct_; }
+  void set_autodestruct(bool on);
+  // Emits a count drawn in [min_emission, max_emission] at once, whatever emitting() says.
   void burst();
   std::size_t particle_count() const { return particles_.size(); }
   const std::vector<particle>& particles() const { return particles_; }
@@ -54,7 +60,9 @@ class particle_emitter : public typed_component<particle_emitter> {
   void age_particles(float dt);
   void emit_continuously(float dt);
   void emit_particles(int count);
-  bool done() const { return has_emitted_ && particles_.empty() && autodestruct; }
+  bool done() const { return has_emitted_ && particles_.empty() && autodestruct_; }
+  // Rests while an update would do nothing.
+  void settle() { set_resting(!emit_ && particles_.empty() && !done()); }
 
   float emission_carry_ = 0;  // fraction of a particle owed from earlier frames
 };

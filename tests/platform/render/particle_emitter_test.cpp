@@ -15,7 +15,7 @@ class particle_emitter_test : public ::testing::Test {
                                  float max_energy) {
     scene_object* o = t.w.create_object("fx");
     auto* e = o->add_component<particle_emitter>();
-    e->emit = false;
+    e->set_emitting(false);
     e->min_emission = min_emission;
     e->max_emission = max_emission;
     e->min_energy = min_energy;
@@ -48,7 +48,7 @@ TEST_F(particle_emitter_test, continuous_emission_follows_the_rate_only_while_em
   particle_emitter* e = make_emitter(100, 100, 10, 10);
   t.step(1.0);
   EXPECT_EQ(e->particle_count(), 0u);
-  e->emit = true;
+  e->set_emitting(true);
   t.step(1.0);
   EXPECT_NEAR(static_cast<float>(e->particle_count()), 100.0f, 2.0f);
   e->set_enabled(false);
@@ -75,7 +75,7 @@ TEST_F(particle_emitter_test, particles_fly_in_the_objects_frame_and_die_at_thei
 
 TEST_F(particle_emitter_test, autodestruct_waits_for_a_first_emission_and_the_last_particle) {
   particle_emitter* e = make_emitter(10, 10, 1, 1);
-  e->autodestruct = true;
+  e->set_autodestruct(true);
   object_ref fx = &e->object();
   t.step(2.0);
   ASSERT_TRUE(fx) << "an emitter that never emitted stays";
@@ -88,14 +88,45 @@ TEST_F(particle_emitter_test, autodestruct_waits_for_a_first_emission_and_the_la
 
 TEST_F(particle_emitter_test, autodestruct_keeps_a_continuously_emitting_object) {
   particle_emitter* e = make_emitter(20, 20, 0.5f, 0.5f);
-  e->autodestruct = true;
-  e->emit = true;
+  e->set_autodestruct(true);
+  e->set_emitting(true);
   object_ref fx = &e->object();
   t.step(3.0);
   ASSERT_TRUE(fx);
-  e->emit = false;
+  e->set_emitting(false);
   t.step(0.6);
   EXPECT_FALSE(fx);
+}
+
+// An idle emitter rests out of the frame's updates; each of these must bring it back.
+TEST_F(particle_emitter_test,
+       an_idle_emitter_wakes_when_switched_on_given_particles_or_told_to_go) {
+  struct wake_case {
+    const char* name;
+    void (*wake)(particle_emitter&);
+    std::size_t particles_after_a_second;
+    bool removed;
+  };
+  const wake_case cases[] = {
+      {"switched on", [](particle_emitter& e) { e.set_emitting(true); }, 5, false},
+      {"a burst that then dies out", [](particle_emitter& e) { e.burst(); }, 0, false},
+      {"told to go after its last particle", [](particle_emitter& e) { e.set_autodestruct(true); },
+       0, true},
+  };
+  for (const wake_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    particle_emitter* e = make_emitter(10, 10, 0.5f, 0.5f);
+    object_ref fx = &e->object();
+    e->burst();
+    t.step(1.0);  // the burst dies out and the emitter rests
+    ASSERT_EQ(e->particle_count(), 0u);
+    c.wake(*e);
+    t.step(1.0);
+    ASSERT_EQ(!fx, c.removed);
+    if (fx) {
+      EXPECT_NEAR(static_cast<float>(e->particle_count()), c.particles_after_a_second, 1);
+    }
+  }
 }
 
 TEST_F(particle_emitter_test, burst_on_start_fires_when_an_inactive_copy_is_activated) {
