@@ -184,6 +184,8 @@ class alignas(64) scene_object {
     return std::uint32_t{1} << ((line * 0x9e3779b1u) >> 27);
   }
   void notify_enable_changes(bool was_active);
+  // Keeps a newly written angle and its half angle; whether it changed.
+  bool take_written_angle(int axis, float degrees);
 
   // What pilots, physics and tag lookups read of every aircraft, every frame, comes first and
   // together: one cache line instead of three.
@@ -216,10 +218,12 @@ class alignas(64) scene_object {
   std::string name_;
   std::string tag_{untagged};
   component_list components_;
-  // The angles last written and their half angles: one or two of the three change between most
-  // writes. Not a number at first, so the first write works them all out.
+  // The angles last written, their half angles and the turn by pitch and heading: one or two of
+  // the three change between most writes. Not a number at first, so the first write works them
+  // all out.
   vec3 written_{std::numeric_limits<float>::quiet_NaN()};
   half_angle written_halves_[3];
+  quat pitch_and_heading_{1, 0, 0, 0};
 };
 
 template <class T>
