@@ -1,6 +1,6 @@
 #pragma once
 // Particles, simulated headless too: each one flies in a straight line from where it was
-// emitted until its lifetime is over. The drawing backend reads particles().
+// emitted until its lifetime is over. The drawing backend reads particles() with their ages.
 #include <cstddef>
 #include <vector>
 
@@ -12,10 +12,7 @@ namespace af {
 struct particle {
   vec3 start{0};
   vec3 velocity{0};
-  float age = 0;
-  float lifetime = 0;
   float size = 1;
-  vec3 position() const { return start + velocity * age; }
 };
 
 // Most emitters of a battle sit idle (no emission, no particle left): those rest out of the
@@ -24,6 +21,10 @@ class particle_emitter : public typed_component<particle_emitter> {
   // What every update reads comes first: beside the component's own flags, on the line the
   // frame loop has just read.
   std::vector<particle> particles_;
+  // Beside them, each particle's age and lifetime, the lists filled up to a block of four with
+  // particles that never end: a frame ages and checks four at once.
+  std::vector<float> ages_;
+  std::vector<float> lifetimes_;
   bool has_emitted_ = false;
   bool emit_ = true;  // continuous emission
   // Destroys the object once it has emitted and its last particle is gone.
@@ -55,9 +56,16 @@ class particle_emitter : public typed_component<particle_emitter> {
   void burst();
   std::size_t particle_count() const { return particles_.size(); }
   const std::vector<particle>& particles() const { return particles_; }
+  float age(std::size_t i) const { return ages_[i]; }
+  float lifetime(std::size_t i) const { return lifetimes_[i]; }
+  vec3 position(std::size_t i) const {
+    return particles_[i].start + particles_[i].velocity * ages_[i];
+  }
 
  private:
   void age_particles(float dt);
+  void remove_ended();
+  void add_particle(const particle& p, float lifetime);
   void emit_continuously(float dt);
   void emit_particles(int count);
   bool done() const { return has_emitted_ && particles_.empty() && autodestruct_; }

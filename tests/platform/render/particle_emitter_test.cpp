@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "test_world.h"
 
@@ -36,9 +37,9 @@ TEST_F(particle_emitter_test, burst_emits_a_count_in_the_emission_range_with_lif
       e->burst();
       EXPECT_GE(e->particle_count(), static_cast<std::size_t>(c.min_emission));
       EXPECT_LE(e->particle_count(), static_cast<std::size_t>(c.max_emission));
-      for (const particle& p : e->particles()) {
-        EXPECT_GE(p.lifetime, 0.5f);
-        EXPECT_LE(p.lifetime, 2.0f);
+      for (std::size_t i = 0; i < e->particle_count(); ++i) {
+        EXPECT_GE(e->lifetime(i), 0.5f);
+        EXPECT_LE(e->lifetime(i), 2.0f);
       }
     }
   }
@@ -64,13 +65,46 @@ TEST_F(particle_emitter_test, particles_fly_in_the_objects_frame_and_die_at_thei
   e->burst();
   t.step(0.4);
   ASSERT_EQ(e->particle_count(), 4u);
-  vec3 at = e->particles()[0].position();
+  vec3 at = e->position(0);
   EXPECT_NEAR(at.x, 1 + 10 * 0.4f, 1e-3f);
   EXPECT_NEAR(at.y, 2, 1e-3f);
   EXPECT_NEAR(at.z, 3, 1e-3f);
   t.step(0.2);
   EXPECT_EQ(e->particle_count(), 0u);
   EXPECT_FALSE(e->object().destroyed()) << "only autodestruct removes the object";
+}
+
+// Particles of two bursts, more than fill a block of four, end one by one: those left keep
+// their order, ages and lifetimes, as a plain list of them says.
+TEST_F(particle_emitter_test, particles_end_one_by_one_and_the_rest_keep_order_and_age) {
+  struct kept {
+    float age, lifetime, size;
+  };
+  particle_emitter* e = make_emitter(9, 9, 0.05f, 0.6f);
+  e->min_size = 1;
+  e->max_size = 100;  // tells the particles apart
+  std::vector<kept> want;
+  auto take_burst = [&] {
+    std::size_t first = e->particle_count();
+    e->burst();
+    for (std::size_t i = first; i < e->particle_count(); ++i)
+      want.push_back({0, e->lifetime(i), e->particles()[i].size});
+  };
+  take_burst();
+  for (int frame = 0; frame < 40; ++frame) {
+    SCOPED_TRACE(::testing::Message() << "frame " << frame);
+    if (frame == 7) take_burst();
+    t.w.step(0.02f);
+    for (kept& k : want) k.age += 0.02f;
+    std::erase_if(want, [](const kept& k) { return k.age >= k.lifetime; });
+    ASSERT_EQ(e->particle_count(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(e->age(i), want[i].age) << i;
+      EXPECT_EQ(e->lifetime(i), want[i].lifetime) << i;
+      EXPECT_EQ(e->particles()[i].size, want[i].size) << i;
+    }
+  }
+  EXPECT_EQ(e->particle_count(), 0u);
 }
 
 TEST_F(particle_emitter_test, autodestruct_waits_for_a_first_emission_and_the_last_particle) {
