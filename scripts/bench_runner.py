@@ -62,6 +62,12 @@ COUNTED = {
 # (frame 50, 1 s) and first firing step (frame 250, 5 s) against the median frame.
 START_RUN = ("start_1000", "columns", 500, 0, 300)
 START_FRAMES = (0, 1, 50, 250)
+# The pilots' passes beside their bare floor (bench/pilots_floor) at one moment of the columns:
+# name -> (aircraft a side, frame). Every pilot searches and fires once over the same battle.
+FLOOR_RUNS = {"pilots_floor_1000": (500, 250), "pilots_floor_2000": (1000, 250)}
+FLOOR_COUNTER = BUILD / "pilots_floor"
+# What a shot does once fired (shells, rays, flashes) is the weapons' work, not the pilots'.
+SHOT_FUNCTIONS = ("af::plane_sys::sniper_fire()", "af::plane_sys::shootgun_fire()")
 # The pilots' own work, which the rules make cost one random draw per enemy in a cone: counted
 # apart, so the rest of the frame can be judged on its own.
 PILOT_FUNCTIONS = ("af::ai_sys::search(", "af::ai_sys::attack(")
@@ -299,6 +305,38 @@ def callgrind_run(layout, side, first, last, each=False, caches=True):
     return dumps, out
 
 
+def inclusive_ir(file, names):
+    """The summed inclusive instructions of the functions whose listing line holds a name."""
+    listing = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100",
+                              str(file)], capture_output=True, text=True).stdout
+    return sum(int(re.search(r"([\d,]+) \(", line).group(1).replace(",", ""))
+               for line in listing.splitlines() if any(n in line for n in names))
+
+
+def counted_floor(name):
+    """The game's search and firing passes of every pilot against the floor's, counted."""
+    side, frame = FLOOR_RUNS[name]
+    out = Path(tempfile.mkdtemp(prefix="airfight-callgrind-"))
+    command = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
+               f"--callgrind-out-file={out}/callgrind.out", FLOOR_COUNTER, str(side), str(frame)]
+    done = subprocess.run(command, capture_output=True, text=True, cwd=ROOT)
+    dumps = sorted(out.glob("callgrind.out.*"), key=lambda f: int(f.suffix[1:]))
+    if done.returncode != 0 or len(dumps) != 4:
+        fail(f"pilots_floor {side} {frame} under callgrind exited with {done.returncode}:\n"
+             f"{done.stderr[-2000:]}")
+    totals = [int(re.search(r"^summary: (\d+)", f.read_text(errors="replace"), re.M).group(1))
+              for f in dumps]
+    floor_search, game_search, floor_firing, _ = totals
+    game_firing = (inclusive_ir(dumps[3], ("af::ai_sys::attack(",))
+                   - inclusive_ir(dumps[3], SHOT_FUNCTIONS))
+    shutil.rmtree(out, ignore_errors=True)
+    found = {"floor_search": [floor_search], "game_search": [game_search],
+             "floor_firing": [floor_firing], "game_firing": [game_firing],
+             "search_over_floor": [game_search / floor_search],
+             "firing_over_floor": [game_firing / floor_firing]}
+    return {f"callgrind:{name}": found}, {k: v[0] for k, v in found.items()}
+
+
 def pilots_share(dump):
     """Instructions and last-level misses inside the pilots' search and firing steps."""
     listing = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100",
@@ -356,13 +394,14 @@ def counted_start(args):
     return {f"callgrind:{name}": found}, raw
 
 
-def run_counted(names, start, args):
-    log(f"== callgrind: {', '.join(names + ([START_RUN[0]] if start else []))} "
+def run_counted(names, start, floors, args):
+    log(f"== callgrind: {', '.join(names + ([START_RUN[0]] if start else []) + floors)} "
         f"({CALLGRIND_WORKERS} at a time)")
     found, raw = {}, {}
     # The biggest first: they take longest.
     order = sorted(names, key=lambda n: -COUNTED[n][1])
     with ThreadPoolExecutor(CALLGRIND_WORKERS) as pool:
+        floor_runs = {n: pool.submit(counted_floor, n) for n in floors}
         started = pool.submit(counted_start, args) if start else None
         for n, (metrics, counts) in zip(order, pool.map(lambda n: counted_steady(n, args), order)):
             found[f"callgrind:{n}"] = metrics
@@ -371,6 +410,10 @@ def run_counted(names, start, args):
             metrics, counts = started.result()
             found.update(metrics)
             raw[START_RUN[0]] = counts
+        for n, run in floor_runs.items():
+            metrics, counts = run.result()
+            found.update(metrics)
+            raw[n] = counts
     return found, raw
 
 
@@ -643,8 +686,9 @@ def main():
     # them, and the timed runs are over.
     counted = [n for n in COUNTED if pick.search(f"callgrind:{n}")]
     start = bool(pick.search(f"callgrind:{START_RUN[0]}"))
-    if counted or start:
-        found, raw = run_counted(counted, start, args)
+    floors = [n for n in FLOOR_RUNS if pick.search(f"callgrind:{n}")]
+    if counted or start or floors:
+        found, raw = run_counted(counted, start, floors, args)
         samples.update(found)
         (out_dir / "callgrind.json").write_text(json.dumps(raw, indent=1))
 

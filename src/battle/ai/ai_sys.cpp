@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "battle/ai/target_board.h"
 #include "battle/aircraft/plane_sys.h"
+#include "platform/core/bit_cast.h"
+#include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
@@ -26,18 +29,11 @@ constexpr float search_cone = 0.1f;
 constexpr float sniper_cone = 0.95f;
 constexpr float gun_cone = 0.9f;
 constexpr float near_miss_cone = 0.85f;
-// Below near_miss_cone squared, with room for rounding: a target whose cosine squared is
-// under this can be in no cone the pilot reacts to.
-constexpr float out_of_every_cone = 0.7f;
 constexpr float near_miss_pursuit_height = 300;
 constexpr float shotgun_range = 80;
-// Bounds of the search's shortcut (below): the cone's cosine 0.1 is 0.01 squared, give or take
-// 1 %; distances between 0.01 and 1e15 units.
-constexpr float surely_inside = 0.0101f;
-constexpr float surely_outside = 0.0099f;
-constexpr float min_pruned_square = 1e-4f;
-constexpr float max_pruned_square = 1e30f;
 constexpr float machinegun_burst = 0.5f;
+// A direction shorter than this is no direction (as normalised vectors have it).
+constexpr float shortest_direction = 1e-5f;
 
 // Decision step: distance bands and the height ceiling (an integer drawn from [300, 400)).
 constexpr float far_distance = 100;
@@ -67,16 +63,105 @@ vec2 move_towards2(vec2 current, vec2 target, float max_step) {
   return {moved.x, moved.y};
 }
 
-// Whether a candidate at squared distance `sq`, `along` units ahead of the nose, certainly
-// lies inside the search cone (+1), certainly outside it (-1), or too near its edge to tell
-// without the exact cosine (0). The margins are far wider than any rounding of the exact test;
-// tiny, huge and NaN distances always take the exact test.
-int search_cone_side(float along, float sq) {
-  if (!(sq > min_pruned_square && sq < max_pruned_square)) return 0;
-  const float along_sq = along * along;
-  if (along > 0 && along_sq > surely_inside * sq) return 1;
-  if (along <= 0 || along_sq < surely_outside * sq) return -1;
-  return 0;
+// What the aim test measures of every enemy at once: distances and cosines, by the same float
+// steps as one test (distance, the direction divided by it, its dot product with the nose).
+// Plain loops over packed positions, so the compiler measures four enemies at a time.
+struct measures {
+  std::vector<float> distance, cosine;
+};
+
+measures& measured(const target_board::packed_enemies& e, vec3 here, vec3 ahead) {
+  static measures m;
+  const std::size_t n = e.size();
+  m.distance.resize(n);
+  m.cosine.resize(n);
+  const float* xs = e.x.data();
+  const float* ys = e.y.data();
+  const float* zs = e.z.data();
+  float* distance = m.distance.data();
+  float* cosine = m.cosine.data();
+  // The cosine of no direction: the nose against a zero vector. Chosen by a mask rather than a
+  // branch, which would leave the divisions to one side of it and the loop one at a time.
+  const std::uint32_t none =
+      bit_cast<std::uint32_t>(ahead.x * 0.0f + ahead.y * 0.0f + ahead.z * 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float tx = xs[i] - here.x;
+    const float ty = ys[i] - here.y;
+    const float tz = zs[i] - here.z;
+    const float d = std::sqrt(tx * tx + ty * ty + tz * tz);
+    const float c = ahead.x * (tx / d) + ahead.y * (ty / d) + ahead.z * (tz / d);
+    const std::uint32_t some = 0u - static_cast<std::uint32_t>(d > shortest_direction);
+    distance[i] = d;
+    cosine[i] = bit_cast<float>((bit_cast<std::uint32_t>(c) & some) | (none & ~some));
+  }
+  return m;
+}
+
+// The first of the nearest entries inside the search cone and outside it (strict comparisons in
+// list order: of equal distances the first listed wins), and the near misses, which only a cosine
+// that is no number makes there. The nearest distances come four at a time; then the first entry
+// at each is looked for from the front.
+struct nearest_pair {
+  float inside, outside;
+  std::size_t inside_at, outside_at;  // the count of entries when none
+  int near_misses;
+};
+
+using floats4 = float __attribute__((vector_size(16)));
+using ints4 = std::int32_t __attribute__((vector_size(16)));
+
+floats4 smaller_where(ints4 mask, floats4 d, floats4 best) {
+  const ints4 take = mask & (d < best);
+  return reinterpret_cast<floats4>((reinterpret_cast<ints4>(d) & take) |
+                                   (reinterpret_cast<ints4>(best) & ~take));
+}
+
+nearest_pair nearest(const measures& m) {
+  const std::size_t n = m.distance.size();
+  const float* distance = m.distance.data();
+  const float* cosine = m.cosine.data();
+  nearest_pair r{no_target_distance, no_target_distance, n, n, 0};
+  constexpr floats4 cone = {search_cone, search_cone, search_cone, search_cone};
+  constexpr floats4 none = {no_target_distance, no_target_distance, no_target_distance,
+                            no_target_distance};
+  floats4 inside = none, outside = none;
+  ints4 odd = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    floats4 d, c;
+    std::memcpy(&d, distance + i, sizeof d);
+    std::memcpy(&c, cosine + i, sizeof c);
+    const ints4 in_cone = c > cone;
+    inside = smaller_where(in_cone, d, inside);
+    outside = smaller_where(~in_cone, d, outside);
+    odd -= c != c;
+  }
+  for (int k = 0; k < 4; ++k) {
+    r.inside = std::min(r.inside, inside[k]);
+    r.outside = std::min(r.outside, outside[k]);
+    r.near_misses += odd[k];
+  }
+  for (; i < n; ++i) {
+    if (cosine[i] > search_cone) {
+      r.inside = std::min(r.inside, distance[i]);
+    } else {
+      r.near_misses += !(cosine[i] <= near_miss_cone);
+      r.outside = std::min(r.outside, distance[i]);
+    }
+  }
+  bool want_inside = r.inside < no_target_distance;
+  bool want_outside = r.outside < no_target_distance;
+  for (std::size_t j = 0; j < n && (want_inside || want_outside); ++j) {
+    const bool in_cone = cosine[j] > search_cone;
+    if (want_inside && in_cone && distance[j] == r.inside) {
+      r.inside_at = j;
+      want_inside = false;
+    } else if (want_outside && !in_cone && distance[j] == r.outside) {
+      r.outside_at = j;
+      want_outside = false;
+    }
+  }
+  return r;
 }
 
 }  // namespace
@@ -108,10 +193,18 @@ void ai_sys::describe(describer<ai_sys>& d) {
 }
 
 void ai_sys::awake() {
+  board_ = nullptr;  // a copy's is its template's
   auto& random = world().random;
   invoke_repeating(find_near_enemy_method, 1, random.value() + 0.3f);
   invoke_repeating(ai_method, 1, 0.8f * random.value() + 0.5f);
   invoke_repeating(attack_method, 5, 0.3f * random.value() + 0.2f);
+}
+
+// Looked up once: the world finds its systems one by one, and the pilots ask several times a
+// second. The board lives as long as the world, which outlives its components.
+target_board& ai_sys::board() {
+  if (!board_) board_ = &target_board::of(world());
+  return *board_;
 }
 
 void ai_sys::start() { start_routine(creation()); }
@@ -119,7 +212,7 @@ void ai_sys::start() { start_routine(creation()); }
 routine ai_sys::creation() {
   plane_sys = get_component<af::plane_sys>();
   enemytag = target_tag;
-  search(target_board::of(world()).current(world(), enemytag, target_board::pass::starts));
+  search(board().current(world(), enemytag, target_board::pass::starts));
   ai();
   next_runaway = 0;
   const float mission = static_cast<float>(world().store->get_int(store_key::mission));
@@ -130,19 +223,17 @@ routine ai_sys::creation() {
 }
 
 bool ai_sys::check_aim(float acc, const object_ref& enemy_in) {
-  return check_aim_from(acc, object().position(), object().forward(), enemy_in->position());
-}
-
-bool ai_sys::check_aim_from(float acc, vec3 here, vec3 ahead, vec3 there) {
-  return aimed_within(acc, glm::dot(ahead, normalized(there - here)), here);
-}
-
-bool ai_sys::aimed_within(float acc, float c, vec3 here) {
+  const vec3 here = object().position();
+  const float c = glm::dot(object().forward(), normalized(enemy_in->position() - here));
   if (c > acc) return true;
   if (c <= near_miss_cone) return false;
-  trackspeed = 4 + world().random.value();
-  if (here.y < near_miss_pursuit_height) action = pursuit;
+  react_to_near_miss(world().random.value(), here);
   return false;
+}
+
+void ai_sys::react_to_near_miss(float r, vec3 here) {
+  trackspeed = 4 + r;
+  if (here.y < near_miss_pursuit_height) action = pursuit;
 }
 
 void ai_sys::find_near_enemy() {
@@ -152,7 +243,7 @@ void ai_sys::find_near_enemy() {
 }
 
 void ai_sys::find_near_enemy_repeat() {
-  search(target_board::of(world()).current(world(), enemytag, target_board::pass::repeats));
+  search(board().current(world(), enemytag, target_board::pass::repeats));
 }
 
 void ai_sys::search(const target_board::entry_list& list) {
@@ -161,54 +252,22 @@ void ai_sys::search(const target_board::entry_list& list) {
   enemy = {};
   enemy_bad = {};
   const std::uint32_t own_side = list.side_of(&object().root());
+  // The own side's entries stay empty. A kept list of the same line-up already reads so.
+  if (enemy_all.membership() == 0 || enemy_all.membership() != list.membership ||
+      enemy_all.side() != own_side)
+    enemy_all = list.enemies_of(own_side);
+  const target_board::packed_enemies& enemies = list.enemies_packed(own_side);
+  const std::size_t n = enemies.size();
   const vec3 here = object().position();
-  const vec3 ahead = object().forward();
-  const std::size_t n = list.objects.size();
-  // The own side's entries stay empty.
-  enemy_all = list.enemies_of(own_side);
-  // Every pilot looks at every aircraft: the sums first, for all of them at once.
-  static std::vector<float> squares, alongs;
-  squares.resize(n);
-  alongs.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const vec3 towards = vec3(list.x[i], list.y[i], list.z[i]) - here;
-    squares[i] = glm::dot(towards, towards);
-    alongs[i] = glm::dot(ahead, towards);
-  }
-  // A candidate that cannot be nearer than the best of the side of the cone it certainly lies
-  // on is passed over without its square root and divisions (the rounded square root keeps
-  // the order of the squares, so it would have lost the strict comparison anyway).
-  scene_object* found = nullptr;
-  scene_object* found_bad = nullptr;
-  float found_sq = 0;
-  float found_bad_sq = 0;
-  float last_sq = 0;
-  bool any = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (list.sides[i] == own_side) continue;
-    const float sq = squares[i];
-    last_sq = sq;
-    any = true;
-    const int side = search_cone_side(alongs[i], sq);
-    if (side > 0 && found && sq >= found_sq) continue;
-    if (side < 0 && found_bad && sq >= found_bad_sq) continue;
-    const vec3 towards = vec3(list.x[i], list.y[i], list.z[i]) - here;
-    const float d = std::sqrt(sq);
-    if (aimed_within(search_cone, glm::dot(ahead, normalized(towards, d)), here)) {
-      if (d < enemy_dis) {
-        found = list.objects[i];
-        found_sq = sq;
-        enemy_dis = d;
-      }
-    } else if (d < enemy_bad_dis) {
-      found_bad = list.objects[i];
-      found_bad_sq = sq;
-      enemy_bad_dis = d;
-    }
-  }
-  if (any) now_dis = std::sqrt(last_sq);
-  enemy = found;
-  enemy_bad = found_bad;
+  const measures& m = measured(enemies, here, object().forward());
+  const nearest_pair near = nearest(m);
+  // The search draws nothing else, so its near misses may react after the scan, in order.
+  for (int i = 0; i < near.near_misses; ++i) react_to_near_miss(world().random.value(), here);
+  if (n > 0) now_dis = m.distance[n - 1];
+  enemy_dis = near.inside;
+  enemy_bad_dis = near.outside;
+  if (near.inside_at < n) enemy = list.objects[enemies.entry[near.inside_at]];
+  if (near.outside_at < n) enemy_bad = list.objects[enemies.entry[near.outside_at]];
   if (!enemy) {
     enemy = enemy_bad;
     enemy_dis = enemy_bad_dis;
@@ -244,22 +303,24 @@ void ai_sys::ai() {
 
 void ai_sys::attack() {
   // The player's aircraft carries a disabled AI whose repeats still run: it must never fire.
-  if (!enabled() || action == dead || !plane_sys) return;
-  auto& random = world().random;
+  if (!enabled() || action == dead || !plane_sys || enemy_all.empty()) return;
+  const target_board::entry_list& on_board =
+      board().current(world(), enemytag, target_board::pass::repeats);
   const vec3 here = object().position();
-  const vec3 ahead = object().forward();
-  // Firing destroys nothing at once (hits land later), so these hold for the whole pass.
-  af::plane_sys& flight = *plane_sys;
-  const bool has_sniper = static_cast<bool>(flight.sniper_sys);
-  const bool target_close = enemy && enemy_dis < shotgun_range;
-  if (enemy_all.empty()) return;
-  // This pass's board holds the positions of the aircraft still on it, side by side.
-  const target_board::entry_list& board =
-      target_board::of(world()).current(world(), enemytag, target_board::pass::repeats);
-  // Walks the board alongside the list: both hold the aircraft in the same order.
+  fire_at(measured(targets_on(on_board), here, object().forward()).cosine, here);
+}
+
+// The kept list's aircraft still flying, where this pass's board has them: the board's own
+// packing while its line-up is the one the list was made from.
+const target_board::packed_enemies& ai_sys::targets_on(const target_board::entry_list& board) {
+  if (enemy_all.membership() != 0 && enemy_all.membership() == board.membership)
+    return board.enemies_packed(enemy_all.side());
+  static target_board::packed_enemies kept;
+  kept.clear();
+  // Walks the board alongside the list: both mostly hold the aircraft in the same order.
   std::size_t next_entry = 0;
-  for (const object_ref& target : enemy_all) {
-    // Half the list is the own side's empty entries: no lookup for those.
+  for (std::size_t i = 0; i < enemy_all.size(); ++i) {
+    const object_ref& target = enemy_all[i];
     if (target.raw.index == 0) {
       ++next_entry;
       continue;
@@ -270,23 +331,52 @@ void ai_sys::attack() {
       if (!t) continue;
       there = t->position();
     }
-    const vec3 towards = there - here;
-    // Most aircraft are far off the nose: skip them before the square root and divisions.
-    const float along = glm::dot(ahead, towards);
-    const float sq = glm::dot(towards, towards);
-    if (along <= 0 || along * along <= out_of_every_cone * sq) continue;
-    const float cosine = glm::dot(ahead, normalized(towards, std::sqrt(sq)));
-    if (aimed_within(sniper_cone, cosine, here) && has_sniper &&
-        random.value() > 0.99f - ai_level / 15.4f) {
-      flight.sniper_fire();
-      if (target_close) flight.shootgun_fire();
-      continue;
-    }
-    if (aimed_within(gun_cone, cosine, here)) {
-      if (target_close) flight.shootgun_fire();
-      flight.machinegun_firetime = machinegun_burst;
-    }
+    kept.add(there, static_cast<std::uint32_t>(i));
   }
+  return kept;
+}
+
+// Every aim test of the pass, in list order, from each target's cosine. The draws come from a
+// copy of the random source kept in registers, handed back around every shot (the guns draw too).
+// Of the near misses only the last one's draw shows (in trackspeed), so it alone is kept.
+void ai_sys::fire_at(const std::vector<float>& cosines, vec3 here) {
+  // Firing destroys nothing at once (hits land later), so these hold for the whole pass.
+  af::plane_sys& flight = *plane_sys;
+  const bool has_sniper = static_cast<bool>(flight.sniper_sys);
+  const bool target_close = enemy && enemy_dis < shotgun_range;
+  const std::uint64_t sniper_bits = random_source::least_bits_above(0.99f - ai_level / 15.4f);
+  random_source& shared = world().random;
+  random_source random = shared;
+  bool near_missed = false;
+  std::uint32_t last_near_miss = 0;
+  for (const float c : cosines) {
+    // A cosine that is no number is a near miss in both sights, as the aim test has it.
+    if (c <= near_miss_cone) continue;
+    if (c > sniper_cone) {
+      if (has_sniper && random.next_bits() >= sniper_bits) {
+        shared = random;
+        flight.sniper_fire();
+        if (target_close) flight.shootgun_fire();
+        random = shared;
+        continue;
+      }
+    } else {
+      near_missed = true;
+      last_near_miss = random.next_bits();
+      if (!(c > gun_cone)) {
+        last_near_miss = random.next_bits();
+        continue;
+      }
+    }
+    if (target_close) {
+      shared = random;
+      flight.shootgun_fire();
+      random = shared;
+    }
+    flight.machinegun_firetime = machinegun_burst;
+  }
+  shared = random;
+  if (near_missed) react_to_near_miss(random_source::value_of(last_near_miss), here);
 }
 
 void ai_sys::rot() {
@@ -355,16 +445,18 @@ void ai_sys::update() {
   const float dt = world().time.delta_time();
   if (next_runaway > 0) next_runaway -= dt;
   move_dir = normalized2(move_dir);
-  if (!plane_sys) return;
+  // One lookup for the frame: steering moves the aircraft, it destroys nothing.
+  af::plane_sys* flight = plane_sys.get();
+  if (!flight) return;
   switch (action) {
     case manoeuvre:
     case pull_up:
     case descent:
-      plane_sys->move_dir = lerp2(plane_sys->move_dir, move_dir, steering_ease * dt);
+      flight->move_dir = lerp2(flight->move_dir, move_dir, steering_ease * dt);
       break;
     case pursuit:
       steer_towards_enemy(dt);
-      plane_sys->move_dir = move_towards2(plane_sys->move_dir, vec2(0), dt);
+      flight->move_dir = move_towards2(flight->move_dir, vec2(0), dt);
       break;
     default:
       break;
@@ -374,7 +466,8 @@ void ai_sys::update() {
 // Without a target the last direction stays; a zero one only shortens forward, keeping the
 // heading.
 void ai_sys::steer_towards_enemy(float dt) {
-  if (enemy) enemy_dir = normalized(enemy->position() - object().position());
+  if (const scene_object* target = enemy.get())
+    enemy_dir = normalized(target->position() - object().position());
   const vec3 forward = lerp(object().forward(), enemy_dir, dt * (trackspeed / 6 + 0.5f));
   object().set_forward(forward);
 }

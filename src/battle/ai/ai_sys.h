@@ -54,11 +54,6 @@ class ai_sys : public typed_component<ai_sys> {
   void update() override;
 
   bool check_aim(float acc, const object_ref& enemy_in);
-  // The same test from an already known position and heading.
-  bool check_aim_from(float acc, vec3 here, vec3 ahead, vec3 there);
-  // Its second half, for several cones against one target: given the cosine between the
-  // heading and the target's direction, the cone and its near-miss reaction.
-  bool aimed_within(float acc, float cosine, vec3 here);
   // Searches the objects as they are at this moment.
   void find_near_enemy();
   void ai();
@@ -71,10 +66,18 @@ class ai_sys : public typed_component<ai_sys> {
   void run_away();
 
  private:
+  target_board& board();
   routine creation();
   // The repeat's search, over the board its pass shares with every pilot.
   void find_near_enemy_repeat();
   void search(const target_board::entry_list& list);
+  const target_board::packed_enemies& targets_on(const target_board::entry_list& board);
+  void fire_at(const std::vector<float>& cosines, vec3 here);
+  // A cosine above 0.85 outside the sight tested, with its draw r: a faster turn, pursuit when
+  // low enough.
+  void react_to_near_miss(float r, vec3 here);
+
+  target_board* board_ = nullptr;
   void steer_towards_enemy(float dt);
 };
 

@@ -23,6 +23,7 @@ const target_board::entry_list& target_board::current(world& w, std::string_view
       (p == pass::starts && w.object_count() != objects_) || tag != tag_) {
     gather(w, tag, list_);
     list_.index_slots();
+    note_membership();
     tag_ = tag;
     valid_ = true;
     pass_ = p;
@@ -63,8 +64,22 @@ void target_board::gather(world& w, std::string_view tag, entry_list& out) {
     out.z.push_back(p.z);
   });
   // One more for no side.
+  out.membership = 0;
   out.enemies_made_.assign(out.side_roots.size() + 1, false);
   if (out.enemies_.size() < out.enemies_made_.size()) out.enemies_.resize(out.enemies_made_.size());
+  out.packed_made_.assign(out.side_roots.size() + 1, false);
+  if (out.packed_.size() < out.packed_made_.size()) out.packed_.resize(out.packed_made_.size());
+}
+
+void target_board::note_membership() {
+  if (list_.handles != last_handles_ || list_.sides != last_sides_ ||
+      list_.side_roots != last_roots_) {
+    ++membership_;
+    last_handles_ = list_.handles;
+    last_sides_ = list_.sides;
+    last_roots_ = list_.side_roots;
+  }
+  list_.membership = membership_;
 }
 
 std::uint32_t target_board::entry_list::side_of(const scene_object* root) const {
@@ -84,7 +99,34 @@ target_board::target_list target_board::entry_list::enemies_of(std::uint32_t sid
     for (std::size_t i = 0; i < objects.size(); ++i)
       (*refs)[i].raw = sides[i] == side ? raw_handle{} : handles[i];
   }
-  return target_list(refs);
+  return target_list(refs, membership, side);
+}
+
+const target_board::packed_enemies& target_board::entry_list::enemies_packed(
+    std::uint32_t side) const {
+  const std::size_t at = side == no_side ? side_roots.size() : side;
+  packed_enemies& packed = packed_[at];
+  if (!packed_made_[at]) {
+    packed_made_[at] = true;
+    packed.clear();
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      if (sides[i] != side) packed.add({x[i], y[i], z[i]}, static_cast<std::uint32_t>(i));
+  }
+  return packed;
+}
+
+void target_board::packed_enemies::clear() {
+  x.clear();
+  y.clear();
+  z.clear();
+  entry.clear();
+}
+
+void target_board::packed_enemies::add(vec3 p, std::uint32_t at) {
+  x.push_back(p.x);
+  y.push_back(p.y);
+  z.push_back(p.z);
+  entry.push_back(at);
 }
 
 void target_board::entry_list::index_slots() {

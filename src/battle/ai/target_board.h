@@ -28,8 +28,14 @@ class target_board : public world_system {
   class target_list {
    public:
     target_list() = default;
-    explicit target_list(std::shared_ptr<const std::vector<object_ref>> refs)
-        : refs_(std::move(refs)) {}
+    target_list(std::shared_ptr<const std::vector<object_ref>> refs, std::uint64_t membership,
+                std::uint32_t side)
+        : refs_(std::move(refs)), membership_(membership), side_(side) {}
+    // The board's count of the different line-ups it has gathered (0: not the board's); the
+    // same count again means the same objects in the same order under the same roots.
+    std::uint64_t membership() const { return membership_; }
+    // The side the list was made for.
+    std::uint32_t side() const { return side_; }
     std::size_t size() const { return refs_ ? refs_->size() : 0; }
     bool empty() const { return size() == 0; }
     const object_ref& operator[](std::size_t i) const { return (*refs_)[i]; }
@@ -38,6 +44,18 @@ class target_board : public world_system {
 
    private:
     std::shared_ptr<const std::vector<object_ref>> refs_;
+    std::uint64_t membership_ = 0;
+    std::uint32_t side_ = no_side;
+  };
+
+  // The other sides' entries of a list as one side sees them, in list order, their positions
+  // packed side by side for the pilots' cones; `entry` is where each stands on the list.
+  struct packed_enemies {
+    std::vector<float> x, y, z;
+    std::vector<std::uint32_t> entry;
+    std::size_t size() const { return entry.size(); }
+    void clear();
+    void add(vec3 p, std::uint32_t at);
   };
 
   struct entry_list {
@@ -47,9 +65,12 @@ class target_board : public world_system {
     std::vector<std::uint32_t> sides;
     std::vector<const scene_object*> side_roots;
     std::vector<float> x, y, z;
+    std::uint64_t membership = 0;
     // What a pilot of the side keeps of the list: the own side's entries empty (none for a
     // pilot of no side on the list). Made on first asking, once per gathering.
     target_list enemies_of(std::uint32_t side) const;
+    // The entries a pilot of the side measures. Made on first asking, once per gathering.
+    const packed_enemies& enemies_packed(std::uint32_t side) const;
     // The side number of a root, or no_side when none of the list is under it.
     std::uint32_t side_of(const scene_object* root) const;
     // Where the object of the reference is, when it is on the list (only a board's own list
@@ -72,6 +93,8 @@ class target_board : public world_system {
     void index_slots();
     mutable std::vector<std::shared_ptr<std::vector<object_ref>>> enemies_;
     mutable std::vector<bool> enemies_made_;
+    mutable std::vector<packed_enemies> packed_;
+    mutable std::vector<bool> packed_made_;
     // By handle slot, the entry holding it; stale slots fail the handle comparison.
     std::vector<std::uint32_t> entry_of_slot_;
   };
@@ -90,12 +113,19 @@ class target_board : public world_system {
   void on_object_destroyed(scene_object&) override { valid_ = false; }
 
  private:
+  void note_membership();
+
   entry_list list_;
   bool valid_ = false;
   std::string tag_;
   pass pass_ = pass::starts;
   std::uint64_t frame_ = 0;
   std::size_t objects_ = 0;
+  std::uint64_t membership_ = 0;
+  // The line-up of the last gathering, to tell whether the next one has the same.
+  std::vector<raw_handle> last_handles_;
+  std::vector<std::uint32_t> last_sides_;
+  std::vector<const scene_object*> last_roots_;
 };
 
 }  // namespace af

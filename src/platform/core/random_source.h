@@ -23,7 +23,12 @@ class random_source {
   }
   // Uniform in [0, 1], both ends included: 24 bits onto 0..2^24-1, divided by 2^24-1 so that 1
   // is reachable.
-  float value() { return static_cast<float>(next_bits() >> 8) / 16777215.0f; }
+  float value() { return value_of(next_bits()); }
+  // The value() of a draw's bits.
+  static float value_of(std::uint32_t bits) { return static_cast<float>(bits >> 8) / 16777215.0f; }
+  // value() > p exactly when its bits (next_bits()) are at least this; 2^32 when never. One
+  // comparison of bits in place of the conversion and division, for draws tested many times.
+  static std::uint64_t least_bits_above(float p);
   float range(float a, float b) { return a + (b - a) * value(); }  // [a, b], both ends included
   int range(int a, int b);  // [a, b): b excluded; a when the range is empty
 

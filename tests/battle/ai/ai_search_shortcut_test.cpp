@@ -1,6 +1,7 @@
-// The pilots' target search passes over candidates that cannot win without measuring them in
-// full. Against a plain scan that measures every candidate, on many random layouts, it must
-// choose the same targets with the same distances to the last bit.
+// The pilots' target search and firing step measure every candidate at once from packed
+// positions. Against plain scans that test each candidate on its own, on many random layouts,
+// the search must choose the same targets with the same distances to the last bit, and the
+// firing step must make the same draws and leave the same commands.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "battle/ai/ai_sys.h"
+#include "battle/ai/target_board.h"
+#include "battle/aircraft/plane_sys.h"
+#include "battle/aircraft/sniper_sys.h"
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
 #include "test_world.h"
@@ -64,6 +68,35 @@ scan_result plain_scan(world& w, scene_object& self) {
 }
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// What a firing step leaves behind: the next draw and the pilot's and flight model's commands.
+struct fire_result {
+  std::uint32_t next_draw;
+  float trackspeed;
+  int action;
+  float machinegun_firetime;
+};
+
+fire_result outcome(world& w, ai_sys& pilot) {
+  random_source after = w.random;
+  return {after.next_bits(), pilot.trackspeed, pilot.action,
+          pilot.plane_sys->machinegun_firetime};
+}
+
+// Every kept entry in list order through the aim test itself: the firing step as the rules
+// state it (no shotgun aboard, a cannon that is reloading).
+void plain_fire(world& w, ai_sys& pilot) {
+  plane_sys& flight = *pilot.plane_sys;
+  for (const object_ref& e : pilot.enemy_all) {
+    if (!e) continue;
+    if (pilot.check_aim(0.95f, e) && flight.sniper_sys &&
+        w.random.value() > 0.99f - pilot.ai_level / 15.4f) {
+      flight.sniper_fire();
+      continue;
+    }
+    if (pilot.check_aim(0.9f, e)) flight.machinegun_firetime = 0.5f;
+  }
+}
 
 // A layout: places candidates (and the pilots' own wing-mates) around the pilots.
 struct layout_case {
@@ -210,6 +243,59 @@ TEST_P(ai_search_shortcut, chooses_as_the_plain_scan_to_the_last_bit) {
       ASSERT_EQ(pilot->enemy_all.size(), want.all.size());
       for (std::size_t i = 0; i < want.all.size(); ++i)
         EXPECT_EQ(pilot->enemy_all[i].get(), want.all[i]) << "entry " << i;
+    }
+  }
+}
+
+// Half the pilots carry a cannon (always reloading, so a shot changes nothing but the draws),
+// at the lowest and the highest ordinary level. Each fires once on the line-up it searched (the
+// board's own packing) and once after the line-up changed (its kept list looked up on the board).
+TEST_P(ai_search_shortcut, fires_as_the_plain_aim_tests_to_the_last_draw) {
+  random_source r(11);
+  for (int layout = 0; layout < layouts_per_case; ++layout) {
+    test_world t;
+    scene_object& own = *t.w.create_object("side_a");
+    scene_object& other = *t.w.create_object("side_b");
+    std::vector<scene_object*> pilots;
+    GetParam().build(r, own, other, t.w, pilots);
+    for (std::size_t k = 0; k < pilots.size(); ++k) {
+      scene_object& p = *pilots[k];
+      auto* flight = p.add_component<plane_sys>();
+      if (k % 2) {
+        auto* cannon = t.w.create_object("sniper", &p)->add_component<sniper_sys>();
+        cannon->sniper_reload = 1000;
+        flight->sniper_sys = cannon;
+      }
+      auto* pilot = p.add_component<ai_sys>();
+      pilot->enemytag = candidate_tag;
+      pilot->plane_sys = flight;
+      pilot->ai_level = k % 4 < 2 ? 2.2f : 7.0f;
+      t.w.send_message(p, ai_sys::find_near_enemy_method);
+      for (const char* line_up : {"searched", "changed"}) {
+        SCOPED_TRACE(std::string("layout ") + std::to_string(layout) + ", line-up " + line_up);
+        if (line_up == std::string("changed")) {
+          place(t.w, &other, vec3(r.range(-50.0f, 50.0f), 150, r.range(-50.0f, 50.0f)));
+          target_board::note_change(t.w);
+        }
+        pilot->trackspeed = 0;
+        pilot->action = ai_sys::manoeuvre;
+        flight->machinegun_firetime = 0;
+        const random_source before = t.w.random;
+        plain_fire(t.w, *pilot);
+        const fire_result want = outcome(t.w, *pilot);
+        t.w.random = before;
+        pilot->trackspeed = 0;
+        pilot->action = ai_sys::manoeuvre;
+        flight->machinegun_firetime = 0;
+
+        pilot->attack();
+
+        const fire_result got = outcome(t.w, *pilot);
+        EXPECT_EQ(got.next_draw, want.next_draw);
+        EXPECT_EQ(bits(got.trackspeed), bits(want.trackspeed));
+        EXPECT_EQ(got.action, want.action);
+        EXPECT_EQ(bits(got.machinegun_firetime), bits(want.machinegun_firetime));
+      }
     }
   }
 }

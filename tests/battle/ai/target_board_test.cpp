@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/core/scene_object.h"
@@ -76,6 +78,43 @@ TEST_F(target_board_test, gathers_again_after_every_change_it_can_see) {
   first.set_tag("dead_plane");
   target_board::note_change(t.w);
   EXPECT_EQ(now(pass::starts).objects.size(), 1u) << "a reported change of tag";
+}
+
+// The line-up count names the objects, their order and their sides: a pilot's kept list may
+// stand for the board's packing while the count stays. Each side's packing holds the others.
+TEST_F(target_board_test, the_line_up_count_changes_with_members_order_or_side_only) {
+  scene_object& side_a = *t.w.create_object("side_a");
+  scene_object& side_b = *t.w.create_object("side_b");
+  scene_object& a1 = aircraft(&side_a, {1, 2, 3});
+  aircraft(&side_b, {4, 5, 6});
+  scene_object& a2 = aircraft(&side_a, {7, 8, 9});
+  const std::uint64_t first = now().membership;
+  EXPECT_NE(first, 0u);
+  const auto& packed = now().enemies_packed(now().side_of(&side_a));
+  EXPECT_EQ(packed.entry, (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(vec3(packed.x[0], packed.y[0], packed.z[0]), vec3(4, 5, 6));
+  EXPECT_EQ(now().enemies_of(now().side_of(&side_a)).membership(), first);
+
+  t.frames(1);
+  a1.set_position({0, 0, 0});
+  EXPECT_EQ(now().membership, first) << "only moved";
+
+  struct change {
+    const char* name;
+    std::function<void()> make;
+  };
+  const change changes[] = {
+      {"a new member", [&] { aircraft(&side_b, {0, 0, 1}); }},
+      {"one of them leaves", [&] { a2.set_tag("dead_plane"); }},
+      {"one of them changes side", [&] { a1.set_parent(&side_b, true); }},
+  };
+  std::uint64_t last = first;
+  for (const change& c : changes) {
+    c.make();
+    target_board::note_change(t.w);
+    EXPECT_NE(now().membership, last) << c.name;
+    last = now().membership;
+  }
 }
 
 // A pilot keeps the enemies of the gathering it searched on; the board's next gathering leaves

@@ -229,6 +229,42 @@ TEST(random, same_seed_same_sequence_and_ranges_keep_their_ends) {
   EXPECT_EQ(a.range(-120, -119), -120);
 }
 
+// value()'s mapping of bits, checked against value() itself below.
+float value_of_bits(std::uint32_t bits) { return static_cast<float>(bits >> 8) / 16777215.0f; }
+
+TEST(random, least_bits_above_splits_the_draws_exactly_where_value_passes_p) {
+  const struct {
+    const char* name;
+    float p;
+  } cases[] = {
+      {"sniper odds at level 2.2", 0.99f - 2.2f / 15.4f},
+      {"sniper odds at level 7", 0.99f - 7.0f / 15.4f},
+      {"a step of its own", 1.0f / 16777215.0f},
+      {"half", 0.5f},
+      {"zero", 0.0f},
+      {"below zero", -0.5f},
+      {"one", 1.0f},
+      {"above one", 1.5f},
+      {"no number", std::nanf("")},
+  };
+  random_source drawn(9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t least = random_source::least_bits_above(c.p);
+    ASSERT_LE(least, std::uint64_t{1} << 32);
+    if (least > 0) EXPECT_FALSE(value_of_bits(static_cast<std::uint32_t>(least - 1)) > c.p);
+    if (least < (std::uint64_t{1} << 32))
+      EXPECT_TRUE(value_of_bits(static_cast<std::uint32_t>(least)) > c.p);
+    for (int i = 0; i < 2000; ++i) {
+      random_source twin = drawn;
+      const std::uint32_t bits = drawn.next_bits();
+      const float v = twin.value();
+      ASSERT_EQ(v, value_of_bits(bits));
+      ASSERT_EQ(bits >= least, v > c.p) << "bits " << bits;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace af
 
