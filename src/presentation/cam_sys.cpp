@@ -417,7 +417,8 @@ void cam_sys::hit_shake_step(float dt) {
 }
 
 void cam_sys::set_wind(bool on) {
-  if (particle_emitter* e = wind ? wind->get_component<particle_emitter>() : nullptr) e->emit = on;
+  if (particle_emitter* e = wind ? wind->get_component<particle_emitter>() : nullptr)
+    e->set_emitting(on);
 }
 
 // --- placement ---

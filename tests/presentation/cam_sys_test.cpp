@@ -118,7 +118,7 @@ class cam_sys_test : public ::testing::Test, public test_world {
   }
   float fov() const { return cam->get_component<camera>()->field_of_view; }
   camera& lens() const { return *cam->get_component<camera>(); }
-  bool wind_on() const { return cam->wind->get_component<particle_emitter>()->emit; }
+  bool wind_on() const { return cam->wind->get_component<particle_emitter>()->emitting(); }
   sniper_sys& cannon() const { return *cam->plane_sys->sniper_sys; }
 
   cam_sys* cam = nullptr;

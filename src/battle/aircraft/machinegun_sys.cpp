@@ -121,11 +121,11 @@ void machinegun_sys::show_barrel_effects() {
     particle_emitter* tracer = tracers_[i].get();
     renderer* flash = flashes_[i].get();
     if (!firing) {
-      if (tracer) tracer->emit = false;
+      if (tracer) tracer->set_emitting(false);
       switch_on(flash, false);
       continue;
     }
-    if (tracer) tracer->emit = true;
+    if (tracer) tracer->set_emitting(true);
     if (flash) flash->set_enabled(!flash->enabled());
     // The roll only shows (the barrel turns about its own axis), but its draw is the fight's.
     const int roll = world().random.range(0, 360);

@@ -66,10 +66,10 @@ audio_source* sound_of(const object_ref& o) {
 }
 bool emitting(const object_ref& o) {
   particle_emitter* e = emitter_of(o);
-  return e && e->emit;
+  return e && e->emitting();
 }
 void set_emitting(const object_ref& o, bool on) {
-  if (particle_emitter* e = emitter_of(o)) e->emit = on;
+  if (particle_emitter* e = emitter_of(o)) e->set_emitting(on);
 }
 bool outside_battle_area(vec3 p) {
   return p.y < area_bottom || p.y > area_top || p.x > area_half_width || p.x < -area_half_width ||
@@ -107,7 +107,7 @@ void plane_info::start() {
   if (scene_object* main_camera = world().find_with_tag(camera::main_tag))
     cam_sys = main_camera->get_component<af::cam_sys>();
   // The death smoke must survive while its emission is off.
-  if (particle_emitter* smoke = emitter_of(smork_dead)) smoke->autodestruct = false;
+  if (particle_emitter* smoke = emitter_of(smork_dead)) smoke->set_autodestruct(false);
   invoke_repeating(check_state_method, first_check_delay, check_interval);
 }
 
@@ -196,12 +196,12 @@ void plane_info::damage_smoke() {
   float h = static_cast<float>(plane_hp);
   float m = static_cast<float>(max_hp);
   if (h > smoke_free_above * m) {
-    smoke->emit = false;
+    smoke->set_emitting(false);
     return;
   }
   for (const smoke_band& band : smoke_bands) {
     if (h > band.above * m) {
-      smoke->emit = true;
+      smoke->set_emitting(true);
       if (smoke->min_emission != band.min_emission) {
         smoke->min_emission = band.min_emission;
         smoke->max_emission = band.max_emission;
@@ -258,8 +258,8 @@ void plane_info::go_dead() {
   set_ai_action(af::ai_sys::manoeuvre);
   // The smoke left in the air fades on its own, away from the wreck.
   if (particle_emitter* smoke = emitter_of(smork_dead)) {
-    smoke->autodestruct = true;
-    smoke->emit = false;
+    smoke->set_autodestruct(true);
+    smoke->set_emitting(false);
     smork_dead->set_parent(nullptr);
   }
   world().destroy(&object());

@@ -154,8 +154,7 @@ void plane_sys::steer(float dt) {
   vec3 e = euler_bands(o.local_euler_angles() +
                        vec3(fly_dir.x * dt * plane_rot, fly_dir.y * dt * plane_rot, 0));
   if (fly_dir.y != 0) bank_step(e, dt);
-  o.set_local_euler_angles(e);
-  climb_limit();
+  write_under_climb_limit(e);
 }
 
 void plane_sys::bank_step(vec3& e, float dt) const {
@@ -163,17 +162,29 @@ void plane_sys::bank_step(vec3& e, float dt) const {
   e.z += e.z >= 180 ? step * (e.z - bank_right) : step * (bank_left - e.z);
 }
 
-void plane_sys::climb_limit() {
+// The climb limit holds the angles as they read back. Where those are the local ones, what
+// they read back is known before the write, and one write does.
+void plane_sys::write_under_climb_limit(vec3 e) {
   scene_object& o = object();
-  vec3 e = o.euler_angles();
+  if (o.unturned_parent()) {
+    vec3 read = euler_bands(e);
+    o.set_local_euler_angles(hold_under_climb_limit(read) ? read : e);
+    return;
+  }
+  o.set_local_euler_angles(e);
+  vec3 world_angles = o.euler_angles();
+  if (hold_under_climb_limit(world_angles)) o.set_euler_angles(world_angles);
+}
+
+bool plane_sys::hold_under_climb_limit(vec3& e) const {
   if (e.x >= max_upangle && e.x <= 90) {
     e.x = max_upangle;
   } else if (e.x >= 270 && e.x <= 360 - max_upangle) {
     e.x = 360 - max_upangle;
   } else {
-    return;
+    return false;
   }
-  o.set_euler_angles(e);
+  return true;
 }
 
 void plane_sys::hit_jolt(float dt, float amplitude, float gain) {

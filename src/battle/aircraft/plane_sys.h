@@ -80,7 +80,8 @@ class plane_sys : public typed_component<plane_sys> {
   void crash_dive(float dt, float& jolt_amplitude, float& jolt_gain);
   void steer(float dt);
   void bank_step(vec3& euler, float dt) const;
-  void climb_limit();
+  void write_under_climb_limit(vec3 e);
+  bool hold_under_climb_limit(vec3& euler) const;
   void hit_jolt(float dt, float amplitude, float gain);
   void boost(float dt);
   void engine_sound();

@@ -46,7 +46,7 @@ void component::set_enabled(bool on) {
   if (on == flags_.enabled) return;
   flags_.enabled = on;
   // Only a component that has not started yet can be waiting for this.
-  if (on && !flags_.started && object_ && object_->world()) object_->world()->note_activation();
+  if (on && !started_ && object_ && object_->world()) object_->world()->note_activation();
   if (!object_ || !awoken_ || flags_.destroyed || !object_->active_in_hierarchy()) return;
   if (on)
     on_enable();

@@ -77,8 +77,15 @@ class component {
   bool active_and_enabled() const {
     return flags_.enabled && !flags_.destroyed && flags_.object_active;
   }
-  // Started and active_and_enabled: what the frame's passes ask of every component.
+  // Started, not resting and active_and_enabled: what the frame's passes ask of every component.
   bool updates() const { return bit_cast<std::uint32_t>(flags_) == updating; }
+  // A resting component is passed over by the update passes at no more than that one read, and
+  // takes its old place in them again once it stops resting: for components that mostly have
+  // nothing to do in a frame until something else gives them work.
+  void set_resting(bool on) {
+    resting_ = on;
+    flags_.running = started_ && !on;
+  }
 
   template <class T>
   T* get_component() const;
@@ -97,7 +104,7 @@ class component {
   // Side by side, so that one load tells the frame's passes whether to call the component.
   struct frame_flags {
     bool enabled = true;
-    bool started = false;
+    bool running = false;  // started and not resting
     // The object's active_in_hierarchy, kept by the object: the frame's checks of every
     // component then need not read the object.
     bool object_active = false;
@@ -108,6 +115,8 @@ class component {
   static constexpr std::uint32_t updating = 0x00010101;
   frame_flags flags_;
   bool awoken_ = false;
+  bool started_ = false;
+  bool resting_ = false;
 };
 
 template <class T>

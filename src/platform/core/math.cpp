@@ -48,19 +48,14 @@ quat quat_angle_axis(float degrees, vec3 axis) {
 }
 
 // Called several times per aircraft per frame: the product qy * qx * qz written out.
-quat quat_from_euler(vec3 d) { return quat_from_euler(pitch_and_heading_turn(d.x, d.y), d.z); }
-
-quat pitch_and_heading_turn(float x_degrees, float y_degrees) {
-  constexpr float half_turn = deg_to_rad * 0.5f;
-  float hx = x_degrees * half_turn, hy = y_degrees * half_turn;
-  float sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy);
-  return quat(cy * cx, cy * sx, cx * sy, -sy * sx);  // qy * qx
+quat quat_from_euler(vec3 d) {
+  return quat_from_euler(pitch_and_heading_turn(half_angle_of(d.x), half_angle_of(d.y)),
+                         half_angle_of(d.z));
 }
 
-quat quat_from_euler(const quat& q, float z_degrees) {
-  float hz = z_degrees * (deg_to_rad * 0.5f);
-  float sz = std::sin(hz), cz = std::cos(hz);
-  return quat(q.w * cz - q.z * sz, q.x * cz + q.y * sz, q.y * cz - q.x * sz, q.w * sz + q.z * cz);
+half_angle half_angle_of(float degrees) {
+  float h = degrees * (deg_to_rad * 0.5f);
+  return {std::sin(h), std::cos(h)};
 }
 
 vec3 euler_from_quat(const quat& q) {
@@ -89,15 +84,10 @@ vec3 euler_from_quat(const quat& q) {
           repeat_degrees(z * rad_to_deg)};
 }
 
-vec3 euler_bands(vec3 e) {
-  // Within this of straight up or down, heading and bank share one axis: read the rotation.
-  constexpr float gimbal_margin = 0.06f;
-  float x = repeat_degrees(e.x);
-  if (std::abs(x - 90) < gimbal_margin || std::abs(x - 270) < gimbal_margin)
+vec3 euler_bands_near_vertical_or_beyond(vec3 e, float x) {
+  if (std::abs(x - 90) < euler_gimbal_margin || std::abs(x - 270) < euler_gimbal_margin)
     return euler_from_quat(quat_from_euler(e));
-  if (x > 90 && x < 270)
-    return {repeat_degrees(180 - x), repeat_degrees(e.y + 180), repeat_degrees(e.z + 180)};
-  return {x, repeat_degrees(e.y), repeat_degrees(e.z)};
+  return {repeat_degrees(180 - x), repeat_degrees(e.y + 180), repeat_degrees(e.z + 180)};
 }
 
 quat quat_look_rotation(vec3 forward, vec3 up) {
@@ -153,9 +143,7 @@ int truncate_to_int(float v) {
   return static_cast<int>(v);
 }
 
-float repeat_degrees(float v) {
-  // Angles are nearly always within a turn of the band: skip the division then.
-  if (v >= 0 && v < 360.0f) return v;
+float repeat_degrees_from_outside(float v) {
   if (v < 0 && v >= -360.0f) return v + 360.0f >= 360.0f ? 0.0f : v + 360.0f;
   if (v >= 360.0f && v < 720.0f) return v - 360.0f;  // exact, as fmod would be
   float r = std::fmod(v, 360.0f);

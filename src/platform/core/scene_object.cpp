@@ -160,16 +160,21 @@ void scene_object::refresh_world_transform() const {
 }
 
 void scene_object::set_local_euler_angles(vec3 e) {
-  if (bit_cast<std::uint32_t>(e.x) != bit_cast<std::uint32_t>(written_x_) ||
-      bit_cast<std::uint32_t>(e.y) != bit_cast<std::uint32_t>(written_y_)) {
-    pitch_and_heading_ = pitch_and_heading_turn(e.x, e.y);
-    written_x_ = e.x;
-    written_y_ = e.y;
-  }
-  set_local_rotation(quat_from_euler(pitch_and_heading_, e.z));
+  const bool pitch_turned = take_written_angle(0, e.x);
+  if (take_written_angle(1, e.y) || pitch_turned)
+    pitch_and_heading_ = pitch_and_heading_turn(written_halves_[0], written_halves_[1]);
+  take_written_angle(2, e.z);
+  set_local_rotation(quat_from_euler(pitch_and_heading_, written_halves_[2]));
   // Aircraft read and write their angles several times a frame: keep the read-back.
   local_euler_ = euler_bands(e);
   local_euler_valid_ = true;
+}
+
+bool scene_object::take_written_angle(int axis, float degrees) {
+  if (bit_cast<std::uint32_t>(degrees) == bit_cast<std::uint32_t>(written_[axis])) return false;
+  written_[axis] = degrees;
+  written_halves_[axis] = half_angle_of(degrees);
+  return true;
 }
 
 void scene_object::set_position(vec3 p) {

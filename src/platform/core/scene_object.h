@@ -106,6 +106,8 @@ class alignas(64) scene_object {
   void set_rotation(quat q);
   vec3 euler_angles() const;
   void set_euler_angles(vec3 e);
+  // Whether the world angles are the local ones: no parent, or one that is not turned.
+  bool unturned_parent() const;
   vec3 lossy_scale() const;
 
   vec3 forward() const { return rotation() * vec3(0, 0, 1); }
@@ -175,7 +177,6 @@ class alignas(64) scene_object {
     mark_subtree_dirty();
   }
   void mark_subtree_dirty() const;
-  bool unturned_parent() const;
   bool plain_parent() const;
   void refresh_world_transform() const;
   static std::uint32_t child_bit(const scene_object* child) {
@@ -183,6 +184,8 @@ class alignas(64) scene_object {
     return std::uint32_t{1} << ((line * 0x9e3779b1u) >> 27);
   }
   void notify_enable_changes(bool was_active);
+  // Keeps a newly written angle and its half angle; whether it changed.
+  bool take_written_angle(int axis, float degrees);
 
   // What pilots, physics and tag lookups read of every aircraft, every frame, comes first and
   // together: one cache line instead of three.
@@ -215,10 +218,11 @@ class alignas(64) scene_object {
   std::string name_;
   std::string tag_{untagged};
   component_list components_;
-  // The pitch and heading last written as angles, and their part of the rotation: the bank
-  // alone changes between most writes. Not a number at first, so the first write works it out.
-  float written_x_ = std::numeric_limits<float>::quiet_NaN();
-  float written_y_ = 0;
+  // The angles last written, their half angles and the turn by pitch and heading: one or two of
+  // the three change between most writes. Not a number at first, so the first write works them
+  // all out.
+  vec3 written_{std::numeric_limits<float>::quiet_NaN()};
+  half_angle written_halves_[3];
   quat pitch_and_heading_{1, 0, 0, 0};
 };
 

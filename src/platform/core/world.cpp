@@ -584,12 +584,13 @@ void world::run_starts() {
   due.insert(due.end(), pending_starts_.begin(), pending_starts_.end());
   pending_starts_.clear();
   for (component* c : due) {
-    if (c->flags_.destroyed || c->flags_.started) continue;
+    if (c->flags_.destroyed || c->started_) continue;
     if (!c->active_and_enabled()) {
       waiting_starts_.push_back(c);
       continue;
     }
-    c->flags_.started = true;
+    c->started_ = true;
+    c->flags_.running = !c->resting_;
     c->start();
   }
   // Components made during these starts wait for the next frame, like any new one.

@@ -13,14 +13,29 @@ constexpr int letter_count = 26;
 constexpr int digit_count = 10;
 constexpr std::array<std::string_view, 2> axis_names = {"Horizontal", "Vertical"};
 
+// Letters, digits, then the word keys. A word is told by its first letter before the whole of
+// it is compared: the controls look keys up by name many times a frame.
+constexpr std::optional<int> key_slot(std::string_view name) {
+  if (name.size() == 1) {
+    char c = name[0];
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= '0' && c <= '9') return letter_count + (c - '0');
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < word_keys.size(); ++i)
+    if (!name.empty() && word_keys[i][0] == name[0] && word_keys[i] == name)
+      return letter_count + digit_count + static_cast<int>(i);
+  return std::nullopt;
+}
+
 // The keys that push each axis: positive pair, then negative pair.
 struct axis_keys {
-  std::string_view plus[2];
-  std::string_view minus[2];
+  int plus[2];
+  int minus[2];
 };
 constexpr std::array<axis_keys, 2> axis_key_map = {{
-    {{"right", "d"}, {"left", "a"}},
-    {{"up", "w"}, {"down", "s"}},
+    {{*key_slot("right"), *key_slot("d")}, {*key_slot("left"), *key_slot("a")}},
+    {{*key_slot("up"), *key_slot("w")}, {*key_slot("down"), *key_slot("s")}},
 }};
 
 enum item_kind : std::int64_t { key_item = 1, button_item = 2, touch_item = 3, mouse_item = 4 };
@@ -38,17 +53,7 @@ float outside_dead_zone(float v, float dz) {
 }
 }  // namespace
 
-std::optional<int> input_service::key_index(std::string_view name) {
-  if (name.size() == 1) {
-    char c = name[0];
-    if (c >= 'a' && c <= 'z') return c - 'a';
-    if (c >= '0' && c <= '9') return letter_count + (c - '0');
-    return std::nullopt;
-  }
-  for (std::size_t i = 0; i < word_keys.size(); ++i)
-    if (word_keys[i] == name) return letter_count + digit_count + static_cast<int>(i);
-  return std::nullopt;
-}
+std::optional<int> input_service::key_index(std::string_view name) { return key_slot(name); }
 
 std::string_view input_service::key_name(int index) {
   static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz";
@@ -102,18 +107,9 @@ bool input_service::get_joystick_button_up(int n) const {
   return n >= 0 && n < joystick_button_count && buttons_[n].released;
 }
 
-bool input_service::any_key() const {
-  auto held = [](const switch_state& s) { return s.held; };
-  if (std::any_of(keys_.begin(), keys_.end(), held)) return true;
-  if (std::any_of(buttons_.begin(), buttons_.end(), held)) return true;
-  return mouse_.held;
-}
+bool input_service::any_key() const { return held_keys_and_buttons_ > 0 || mouse_.held; }
 
-bool input_service::any_key_down() const {
-  auto pressed = [](const switch_state& s) { return s.pressed; };
-  return std::any_of(keys_.begin(), keys_.end(), pressed) ||
-         std::any_of(buttons_.begin(), buttons_.end(), pressed);
-}
+bool input_service::any_key_down() const { return key_or_button_pressed_; }
 
 float input_service::stick_axis(int axis) const {
   return outside_dead_zone(axis == 0 ? stick_.x : stick_.y, dead_zone_[axis]);
@@ -241,8 +237,12 @@ void input_service::begin_frame(double dt) {
 }
 
 void input_service::clear_frame_flags() {
-  for (auto& k : keys_) k.pressed = k.released = false;
-  for (auto& b : buttons_) b.pressed = b.released = false;
+  // Most frames change no key and no button: their flags are still clear then.
+  if (key_or_button_changed_) {
+    for (auto& k : keys_) k.pressed = k.released = false;
+    for (auto& b : buttons_) b.pressed = b.released = false;
+    key_or_button_changed_ = key_or_button_pressed_ = false;
+  }
   mouse_.pressed = mouse_.released = false;
   pointer_pressed_ = pointer_released_ = false;
   std::erase_if(touches_, [](const touch& t) {
@@ -292,17 +292,25 @@ bool input_service::set_switch(switch_state& s, bool down) {
   return true;
 }
 
+bool input_service::set_key_or_button(switch_state& s, bool down) {
+  if (!set_switch(s, down)) return false;
+  held_keys_and_buttons_ += down ? 1 : -1;
+  key_or_button_changed_ = true;
+  if (down) key_or_button_pressed_ = true;
+  return true;
+}
+
 // True when the event changed its item's state.
 bool input_service::apply(const event& e) {
   switch (e.kind) {
     case event_kind::key_down:
-      return set_switch(keys_[e.index], true);
+      return set_key_or_button(keys_[e.index], true);
     case event_kind::key_up:
-      return set_switch(keys_[e.index], false);
+      return set_key_or_button(keys_[e.index], false);
     case event_kind::button_down:
-      return set_switch(buttons_[e.index], true);
+      return set_key_or_button(buttons_[e.index], true);
     case event_kind::button_up:
-      return set_switch(buttons_[e.index], false);
+      return set_key_or_button(buttons_[e.index], false);
     case event_kind::stick:
       stick_ = e.position;
       return false;
@@ -393,7 +401,7 @@ bool input_service::finish(int id, touch_phase how) {
 }
 
 float input_service::key_target(int axis) const {
-  auto held = [this](std::string_view k) { return keys_[*key_index(k)].held; };
+  auto held = [this](int k) { return keys_[k].held; };
   const axis_keys& m = axis_key_map[axis];
   float target = 0;
   if (held(m.plus[0]) || held(m.plus[1])) target += 1;

@@ -168,6 +168,7 @@ class input_service {
   static std::optional<std::int64_t> item_of(const event& e);
   static bool is_transition(event_kind k);
   static bool set_switch(switch_state& s, bool down);
+  bool set_key_or_button(switch_state& s, bool down);
 
   void feed(event_kind kind, int index = 0, vec2 position = vec2(0),
             std::optional<float> value = std::nullopt);
@@ -190,6 +191,10 @@ class input_service {
   std::vector<std::int64_t> blocked_;
   std::array<switch_state, key_count> keys_{};
   std::array<switch_state, joystick_button_count> buttons_{};
+  // Kept as keys and buttons change, for the questions asked of all of them every frame.
+  int held_keys_and_buttons_ = 0;
+  bool key_or_button_pressed_ = false;  // this frame
+  bool key_or_button_changed_ = false;  // this frame: its flags need clearing at the next
   std::vector<touch> touches_;
   switch_state mouse_;
   vec2 mouse_position_{0};

@@ -67,10 +67,12 @@ void set_environment(const world& w, view_state& v) {
 }
 
 // A particle's look over its life: light flares and fades, smoke swells and thins.
-particle_instance particle_look(const particle& p, vec4 colour, particle_material m) {
-  float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
+particle_instance particle_look(const particle_emitter& e, std::size_t i, particle_material m) {
+  const particle& p = e.particles()[i];
+  const vec4 colour = e.colour;
+  float t = e.lifetime(i) > 0 ? std::clamp(e.age(i) / e.lifetime(i), 0.0f, 1.0f) : 1.0f;
   particle_instance out;
-  out.centre = p.position();
+  out.centre = e.position(i);
   vec3 rgb(colour);
   if (m == particle_material::glow) {
     constexpr float flare_part = 0.15f;
@@ -282,7 +284,7 @@ void draw_list_builder::add_particles(const particle_emitter& e, draw_list& out)
   float brightest = std::max({e.colour.r, e.colour.g, e.colour.b});
   auto m = brightest >= glow_brightness ? particle_material::glow : particle_material::smoke;
   auto first = static_cast<std::uint32_t>(emitted_.size());
-  for (const particle& p : ps) emitted_.push_back(particle_look(p, e.colour, m));
+  for (std::size_t i = 0; i < ps.size(); ++i) emitted_.push_back(particle_look(e, i, m));
   float distance = glm::length(e.object().position() - out.view.eye);
   emitters_.push_back({distance, first, static_cast<std::uint32_t>(ps.size()), m});
 }

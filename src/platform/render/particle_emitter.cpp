@@ -1,6 +1,9 @@
 #include "platform/render/particle_emitter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "platform/core/scene_object.h"
 #include "platform/core/world.h"
@@ -13,10 +16,12 @@ constexpr float max_emission_count = 10000;
 // Room made at an emitter's first emission, enough for a tracer or a small effect: a fight's
 // start then does not grow thousands of particle lists step by step.
 constexpr std::size_t first_room = 16;
+// The lifetime of the fillers beside the last particles.
+constexpr float endless = std::numeric_limits<float>::infinity();
 }  // namespace
 
 void particle_emitter::describe(describer<particle_emitter>& d) {
-  d.field("emit", &particle_emitter::emit)
+  d.field("emit", &particle_emitter::emit_)
       .field("min_emission", &particle_emitter::min_emission, between(0, max_emission_count))
       .field("max_emission", &particle_emitter::max_emission, between(0, max_emission_count))
       .field("min_energy", &particle_emitter::min_energy, between(0, 3600))
@@ -26,25 +31,34 @@ void particle_emitter::describe(describer<particle_emitter>& d) {
       .field("colour", &particle_emitter::colour, between(0, 1))
       .field("local_velocity", &particle_emitter::local_velocity)
       .field("rnd_velocity", &particle_emitter::rnd_velocity)
-      .field("autodestruct", &particle_emitter::autodestruct)
+      .field("autodestruct", &particle_emitter::autodestruct_)
       .field("burst_on_start", &particle_emitter::burst_on_start)
       .method("burst", &particle_emitter::burst);
 }
 
 void particle_emitter::start() {
   if (burst_on_start) burst();
+  settle();
 }
 
 void particle_emitter::update() {
-  // Most emitters of a battle sit idle: skip the reads of the object and the clock.
-  if (!emit && particles_.empty()) {
-    if (done()) world().destroy(&object());
-    return;
-  }
   float dt = world().time.delta_time();
   age_particles(dt);
-  if (emit) emit_continuously(dt);
-  if (done()) world().destroy(&object());
+  if (emit_) emit_continuously(dt);
+  if (done())
+    world().destroy(&object());
+  else
+    settle();
+}
+
+void particle_emitter::set_emitting(bool on) {
+  emit_ = on;
+  settle();
+}
+
+void particle_emitter::set_autodestruct(bool on) {
+  autodestruct_ = on;
+  settle();
 }
 
 void particle_emitter::burst() {
@@ -52,8 +66,52 @@ void particle_emitter::burst() {
 }
 
 void particle_emitter::age_particles(float dt) {
-  for (particle& p : particles_) p.age += dt;
-  std::erase_if(particles_, [](const particle& p) { return p.age >= p.lifetime; });
+  using four_floats = float __attribute__((vector_size(4 * sizeof(float))));
+  using four_ints = std::int32_t __attribute__((vector_size(4 * sizeof(float))));
+  four_ints ended{};
+  for (std::size_t at = 0; at < ages_.size(); at += 4) {
+    four_floats age, lifetime;
+    std::memcpy(&age, &ages_[at], sizeof age);
+    std::memcpy(&lifetime, &lifetimes_[at], sizeof lifetime);
+    age += dt;
+    std::memcpy(&ages_[at], &age, sizeof age);
+    ended |= age >= lifetime;
+  }
+  if (ended[0] | ended[1] | ended[2] | ended[3]) remove_ended();
+}
+
+// The others keep their order, as the draws made them.
+void particle_emitter::remove_ended() {
+  const std::size_t count = particles_.size();
+  std::size_t kept = 0;
+  while (kept < count && !(ages_[kept] >= lifetimes_[kept])) ++kept;
+  for (std::size_t i = kept + 1; i < count; ++i) {
+    if (ages_[i] >= lifetimes_[i]) continue;
+    particles_[kept] = particles_[i];
+    ages_[kept] = ages_[i];
+    lifetimes_[kept] = lifetimes_[i];
+    ++kept;
+  }
+  particles_.resize(kept);
+  for (std::size_t i = kept; i < ages_.size(); ++i) {
+    ages_[i] = 0;
+    lifetimes_[i] = endless;
+  }
+  const std::size_t blocks = (kept + 3) / 4 * 4;
+  ages_.resize(blocks);
+  lifetimes_.resize(blocks);
+}
+
+void particle_emitter::add_particle(const particle& p, float lifetime) {
+  const std::size_t i = particles_.size();
+  if (i == ages_.size())
+    for (int filler = 0; filler < 4; ++filler) {
+      ages_.push_back(0);
+      lifetimes_.push_back(endless);
+    }
+  particles_.push_back(p);
+  ages_[i] = 0;
+  lifetimes_[i] = lifetime;
 }
 
 void particle_emitter::emit_continuously(float dt) {
@@ -65,9 +123,14 @@ void particle_emitter::emit_continuously(float dt) {
 
 void particle_emitter::emit_particles(int count) {
   if (count <= 0) return;
-  if (particles_.capacity() == 0)
-    particles_.reserve(std::max(first_room, static_cast<std::size_t>(count)));
+  if (particles_.capacity() == 0) {
+    const std::size_t room = std::max(first_room, static_cast<std::size_t>(count) + 3);
+    particles_.reserve(room);
+    ages_.reserve(room);
+    lifetimes_.reserve(room);
+  }
   has_emitted_ = true;
+  set_resting(false);
   random_source& rnd = world().random;
   // Where the particles fly only shows; their draws belong to the fight and stay.
   const bool shown = world().drawn;
@@ -78,9 +141,9 @@ void particle_emitter::emit_particles(int count) {
     p.start = from;
     vec3 spread{rnd.range(-1.0f, 1.0f), rnd.range(-1.0f, 1.0f), rnd.range(-1.0f, 1.0f)};
     if (shown) p.velocity = turn * (local_velocity + rnd_velocity * spread);
-    p.lifetime = rnd.range(min_energy, max_energy);
+    const float lifetime = rnd.range(min_energy, max_energy);
     p.size = rnd.range(min_size, max_size);
-    particles_.push_back(p);
+    add_particle(p, lifetime);
   }
 }
 

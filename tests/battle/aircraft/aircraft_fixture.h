@@ -45,7 +45,7 @@ struct aircraft {
 
 inline particle_emitter* add_quiet_emitter(scene_object& o) {
   auto* e = o.add_component<particle_emitter>();
-  e->emit = false;
+  e->set_emitting(false);
   return e;
 }
 

@@ -28,7 +28,7 @@ class machinegun_range : public weapon_range {
     for (vec3 at : barrels) {
       scene_object* b = w.create_object("barrel", g);
       b->set_local_position(at);
-      b->add_component<particle_emitter>()->emit = false;
+      b->add_component<particle_emitter>()->set_emitting(false);
       w.create_object("flash", b)->add_component<renderer>();
     }
   }
@@ -100,7 +100,7 @@ TEST(machinegun_sys, heat_locks_the_gun_until_it_has_cooled_right_down) {
   float peak = r.gun->machinegun_overheat_count;
   EXPECT_GE(peak, 10 - 0.02f);
   EXPECT_LE(peak, 10.2f);
-  EXPECT_FALSE(r.tracer().emit) << "the effects go dark in the frame of the lock";
+  EXPECT_FALSE(r.tracer().emitting()) << "the effects go dark in the frame of the lock";
   EXPECT_FALSE(r.flash().enabled());
 
   float heat = peak;
@@ -110,7 +110,7 @@ TEST(machinegun_sys, heat_locks_the_gun_until_it_has_cooled_right_down) {
     EXPECT_LT(r.gun->machinegun_overheat_count, heat) << "no volley while locked";
     heat = r.gun->machinegun_overheat_count;
     EXPECT_FALSE(r.sound->enabled());
-    EXPECT_FALSE(r.tracer().emit);
+    EXPECT_FALSE(r.tracer().emitting());
   }
   EXPECT_NEAR(r.w.time.precise_time() - locked_at, peak, 0.1);
   EXPECT_LE(r.gun->machinegun_overheat_count, 0);
@@ -126,7 +126,7 @@ TEST(machinegun_sys, firing_shows_tracers_and_flickering_flashes_then_goes_dark)
   r.frames(1);
   r.hold_trigger();
   EXPECT_TRUE(r.sound->enabled());
-  EXPECT_TRUE(r.tracer().emit);
+  EXPECT_TRUE(r.tracer().emitting());
   bool shown = r.flash().enabled();
   r.hold_trigger();
   EXPECT_NE(r.flash().enabled(), shown);
@@ -135,7 +135,7 @@ TEST(machinegun_sys, firing_shows_tracers_and_flickering_flashes_then_goes_dark)
 
   r.step(0.3);  // the fed time runs down
   EXPECT_FALSE(r.sound->enabled());
-  EXPECT_FALSE(r.tracer().emit);
+  EXPECT_FALSE(r.tracer().emitting());
   EXPECT_FALSE(r.flash().enabled());
 }
 

@@ -78,9 +78,9 @@ TEST_F(plane_info_test, damage_smoke_grows_in_bands_as_the_hit_points_fall) {
     settle();
     a.health->plane_hp = c.hp;
     a.hurt_smoke->min_emission = a.hurt_smoke->max_emission = 1;
-    a.hurt_smoke->emit = true;  // as a hit leaves it
+    a.hurt_smoke->set_emitting(true);  // as a hit leaves it
     one_check();
-    EXPECT_EQ(a.hurt_smoke->emit, c.emitting) << "hp " << c.hp;
+    EXPECT_EQ(a.hurt_smoke->emitting(), c.emitting) << "hp " << c.hp;
     if (c.emitting) {
       EXPECT_EQ(a.hurt_smoke->min_emission, c.min) << "hp " << c.hp;
       EXPECT_EQ(a.hurt_smoke->max_emission, c.max) << "hp " << c.hp;
@@ -110,7 +110,7 @@ TEST_F(plane_info_test, each_weapon_code_shows_its_hit_effects) {
     EXPECT_EQ(a.health->plane_hp, 95) << "code " << c.code;
     EXPECT_EQ(a.health->enemy_name, "ace");
     EXPECT_EQ(a.health->enemy_weapon, c.code);
-    EXPECT_EQ(a.hurt_smoke->emit, c.smoke) << "code " << c.code;
+    EXPECT_EQ(a.hurt_smoke->emitting(), c.smoke) << "code " << c.code;
     EXPECT_EQ(a.hit_burst->particle_count() > 0, c.burst) << "code " << c.code;
     EXPECT_EQ(t.w.audio.one_shot_count() - sounds, c.sound ? 1u : 0u) << "code " << c.code;
     EXPECT_EQ(trails() - trails_before, c.trails) << "code " << c.code;
@@ -145,9 +145,9 @@ TEST_P(plane_info_death_test, a_fatal_hit_counts_one_death_and_later_damage_chan
   EXPECT_EQ(a.root->tag(), "dead_plane");
   EXPECT_EQ(ingame_ui::enemy_killed, computer ? 1 : 0);
   EXPECT_EQ(ingame_ui::player_dead, !computer);
-  EXPECT_TRUE(a.dead_smoke->emit);
+  EXPECT_TRUE(a.dead_smoke->emitting());
   EXPECT_TRUE(a.dead_sound->enabled());
-  EXPECT_FALSE(a.hurt_smoke->emit);
+  EXPECT_FALSE(a.hurt_smoke->emitting());
   if (computer) {
     EXPECT_EQ(a.ai->action, ai_sys::dead);
   }
@@ -206,13 +206,13 @@ TEST_F(plane_info_test, scraping_the_ground_bounces_and_hurts_the_player_far_mor
     for (int step = 1; step <= 3; ++step) {
       a.flight->plane_addspeed = 5;
       a.flight->down_speed = 0;
-      a.hurt_smoke->emit = false;
+      a.hurt_smoke->set_emitting(false);
       auto sounds = t.w.audio.one_shot_count();
       a.health->on_contact_stay(touching(*ground));
       EXPECT_EQ(a.health->plane_hp, c.max_hp - step * c.loss_per_step) << "max_hp " << c.max_hp;
       EXPECT_EQ(a.flight->plane_addspeed, 0);
       EXPECT_EQ(a.flight->down_speed, a.flight->plane_speed);
-      EXPECT_TRUE(a.hurt_smoke->emit) << "a zero-damage scrape still smokes";
+      EXPECT_TRUE(a.hurt_smoke->emitting()) << "a zero-damage scrape still smokes";
       EXPECT_EQ(t.w.audio.one_shot_count() - sounds, 1u);
       EXPECT_EQ(a.health->enemy_name, "ground");
       EXPECT_EQ(a.health->enemy_weapon, 3);
@@ -275,8 +275,8 @@ TEST_F(plane_info_test, a_wreck_is_removed_by_the_ground_ahead_by_leaving_the_ar
     ASSERT_TRUE(smoke) << "the death smoke outlives the wreck: " << c.name;
     EXPECT_EQ(smoke->parent(), nullptr);
     auto* e = smoke->get_component<particle_emitter>();
-    EXPECT_FALSE(e->emit);
-    EXPECT_TRUE(e->autodestruct);
+    EXPECT_FALSE(e->emitting());
+    EXPECT_TRUE(e->autodestruct());
     EXPECT_FALSE(smoke->get_component<audio_source>()->enabled());
     t.step(2.0);
     EXPECT_FALSE(smoke) << "gone with its last particle: " << c.name;
@@ -351,7 +351,7 @@ TEST_F(plane_info_test, refilled_hit_points_revive_a_crashing_aircraft) {
   one_check();
   EXPECT_FALSE(a.flight->crash);
   EXPECT_EQ(a.root->tag(), "Player");
-  EXPECT_FALSE(a.dead_smoke->emit);
+  EXPECT_FALSE(a.dead_smoke->emitting());
   EXPECT_FALSE(a.dead_sound->enabled());
 }
 

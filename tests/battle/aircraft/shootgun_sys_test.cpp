@@ -19,7 +19,7 @@ class shootgun_range : public weapon_range {
     gun->shootgun_damage = damage;
     gun->shootgun_reload_max = 1.5f;
     burst = g->add_component<particle_emitter>();
-    burst->emit = false;
+    burst->set_emitting(false);
     sound = g->add_component<audio_source>();
     sound->play_on_awake = false;
     spark = w.create_object("spark", g);

@@ -23,7 +23,7 @@ class sniper_range : public weapon_range {
     cannon->sniper_dis = 500;
     cannon->sniper_reload_max = 4;
     burst = c->add_component<particle_emitter>();
-    burst->emit = false;
+    burst->set_emitting(false);
     sound = c->add_component<audio_source>();
     sound->play_on_awake = false;
     scene_object* shell = w.create_object("zidan", c);

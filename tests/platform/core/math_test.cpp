@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/core/bit_cast.h"
 #include "platform/core/random_source.h"
 
 namespace af {
@@ -96,6 +97,54 @@ TEST(euler, bands_agree_with_reading_the_rotation_back) {
     if (std::abs(std::cos(glm::radians(e.x))) > 0.01f)
       expect_angles_near(bands, euler_from_quat(quat_from_euler(e)));
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(bands[k] >= 0 && bands[k] < 360);
+  }
+}
+
+// The bands as first written, all in one piece: the inline form must give the same bits.
+float reference_repeat_degrees(float v) {
+  if (v >= 0 && v < 360.0f) return v;
+  if (v < 0 && v >= -360.0f) return v + 360.0f >= 360.0f ? 0.0f : v + 360.0f;
+  if (v >= 360.0f && v < 720.0f) return v - 360.0f;
+  float r = std::fmod(v, 360.0f);
+  if (r < 0) r += 360.0f;
+  return r >= 360.0f ? 0.0f : r;
+}
+
+vec3 reference_euler_bands(vec3 e) {
+  constexpr float gimbal_margin = 0.06f;
+  float x = reference_repeat_degrees(e.x);
+  if (std::abs(x - 90) < gimbal_margin || std::abs(x - 270) < gimbal_margin)
+    return euler_from_quat(quat_from_euler(e));
+  if (x > 90 && x < 270)
+    return {reference_repeat_degrees(180 - x), reference_repeat_degrees(e.y + 180),
+            reference_repeat_degrees(e.z + 180)};
+  return {x, reference_repeat_degrees(e.y), reference_repeat_degrees(e.z)};
+}
+
+std::uint32_t bits(float f) { return bit_cast<std::uint32_t>(f); }
+
+TEST(euler, bands_give_the_same_bits_as_their_first_form) {
+  // Each band's edges, a float either side of them, and a spread of angles.
+  std::vector<float> angles = {0.0f,    -0.0f, 360.0f, -360.0f,    720.0f, -720.0f, 1e-30f,
+                               -1e-30f, 1e9f,  -1e9f,  359.99997f, 89.94f, 90.06f,  269.94f,
+                               270.06f, 90.0f, 270.0f, 180.0f,     450.0f, -90.0f,  -270.0f};
+  for (float edge :
+       {0.0f, 90.0f, 90.0f - euler_gimbal_margin, 90.0f + euler_gimbal_margin, 270.0f,
+        270.0f - euler_gimbal_margin, 270.0f + euler_gimbal_margin, 360.0f, -360.0f, 720.0f}) {
+    float up = edge, down = edge;
+    for (int i = 0; i < 4; ++i) {
+      angles.push_back(up = std::nextafter(up, 1e9f));
+      angles.push_back(down = std::nextafter(down, -1e9f));
+    }
+  }
+  random_source r(11);
+  for (int i = 0; i < 3000; ++i) angles.push_back(r.range(-800.0f, 800.0f));
+  for (float a : angles) EXPECT_EQ(bits(repeat_degrees(a)), bits(reference_repeat_degrees(a))) << a;
+  for (std::size_t i = 0; i + 2 < angles.size(); ++i) {
+    vec3 e{angles[i], angles[i + 1], angles[i + 2]};
+    vec3 got = euler_bands(e), want = reference_euler_bands(e);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(bits(got[k]), bits(want[k])) << e.x << "," << e.y << "," << e.z << " axis " << k;
   }
 }
 

@@ -117,6 +117,39 @@ TEST_F(world_test, copies_made_during_the_update_pass_join_the_next_frame_in_the
   EXPECT_THAT(updates, ElementsAre("copy:update", "u3:update", "copy:update", "u1:update"));
 }
 
+// Wakes resting components from inside the update pass.
+class waker : public typed_component<waker> {
+ public:
+  static constexpr const char* type_name = "test_waker";
+  std::vector<component*> sleepers;
+  void update() override {
+    journal().push_back("waker:update");
+    for (component* c : sleepers) c->set_resting(false);
+    sleepers.clear();
+  }
+};
+
+// Woken in the middle of a pass, a resting component updates at its old place: in this frame
+// when that place comes later in the pass, from the next frame otherwise.
+TEST_F(world_test, a_resting_component_skips_both_passes_and_wakes_at_its_old_place) {
+  probe* a = make_probe("a");
+  auto* w = t.w.create_object("waker")->add_component<waker>();
+  probe* c = make_probe("c");
+  a->set_resting(true);  // before its start: it starts, then rests
+  t.w.step(0.02f);
+  c->set_resting(true);
+  journal().clear();
+  t.w.step(0.02f);
+  EXPECT_THAT(journal(), ElementsAre("waker:update"));
+  journal().clear();
+  w->sleepers = {a, c};
+  t.w.step(0.02f);
+  EXPECT_THAT(journal(), ElementsAre("waker:update", "c:update", "a:late", "c:late"));
+  journal().clear();
+  t.w.step(0.02f);
+  EXPECT_THAT(journal(), ElementsAre("a:update", "waker:update", "c:update", "a:late", "c:late"));
+}
+
 TEST_F(world_test, inactive_object_starts_when_first_activated_and_gets_enable_calls) {
   scene_object* parent = t.w.create_object("parent");
   probe* p = make_probe("c", parent);
@@ -319,6 +352,9 @@ TEST_F(world_test, angles_written_one_after_another_turn_as_each_would_alone_bit
       {"negative zero pitch", {-0.0f, 359, 5}},
       {"negative zero heading", {-0.0f, -0.0f, 5}},
       {"past straight up", {120, -0.0f, 5}},
+      {"pitch and heading, bank kept", {12, 30, 5}},
+      {"negative zero bank", {12, 30, -0.0f}},
+      {"zero bank", {12, 30, 0}},
       {"back to the first", {10, 20, 30}},
   };
   scene_object* o = t.w.create_object("aircraft");

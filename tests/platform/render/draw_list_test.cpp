@@ -40,7 +40,7 @@ class draw_list_test : public ::testing::Test {
     scene_object* o = w().create_object("emitter");
     o->set_position(at);
     auto* e = o->add_component<particle_emitter>();
-    e->emit = false;
+    e->set_emitting(false);
     e->colour = colour;
     e->min_emission = e->max_emission = static_cast<float>(count);
     e->burst();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "test_world.h"
 
@@ -15,7 +16,7 @@ class particle_emitter_test : public ::testing::Test {
                                  float max_energy) {
     scene_object* o = t.w.create_object("fx");
     auto* e = o->add_component<particle_emitter>();
-    e->emit = false;
+    e->set_emitting(false);
     e->min_emission = min_emission;
     e->max_emission = max_emission;
     e->min_energy = min_energy;
@@ -36,9 +37,9 @@ TEST_F(particle_emitter_test, burst_emits_a_count_in_the_emission_range_with_lif
       e->burst();
       EXPECT_GE(e->particle_count(), static_cast<std::size_t>(c.min_emission));
       EXPECT_LE(e->particle_count(), static_cast<std::size_t>(c.max_emission));
-      for (const particle& p : e->particles()) {
-        EXPECT_GE(p.lifetime, 0.5f);
-        EXPECT_LE(p.lifetime, 2.0f);
+      for (std::size_t i = 0; i < e->particle_count(); ++i) {
+        EXPECT_GE(e->lifetime(i), 0.5f);
+        EXPECT_LE(e->lifetime(i), 2.0f);
       }
     }
   }
@@ -48,7 +49,7 @@ TEST_F(particle_emitter_test, continuous_emission_follows_the_rate_only_while_em
   particle_emitter* e = make_emitter(100, 100, 10, 10);
   t.step(1.0);
   EXPECT_EQ(e->particle_count(), 0u);
-  e->emit = true;
+  e->set_emitting(true);
   t.step(1.0);
   EXPECT_NEAR(static_cast<float>(e->particle_count()), 100.0f, 2.0f);
   e->set_enabled(false);
@@ -64,7 +65,7 @@ TEST_F(particle_emitter_test, particles_fly_in_the_objects_frame_and_die_at_thei
   e->burst();
   t.step(0.4);
   ASSERT_EQ(e->particle_count(), 4u);
-  vec3 at = e->particles()[0].position();
+  vec3 at = e->position(0);
   EXPECT_NEAR(at.x, 1 + 10 * 0.4f, 1e-3f);
   EXPECT_NEAR(at.y, 2, 1e-3f);
   EXPECT_NEAR(at.z, 3, 1e-3f);
@@ -73,9 +74,42 @@ TEST_F(particle_emitter_test, particles_fly_in_the_objects_frame_and_die_at_thei
   EXPECT_FALSE(e->object().destroyed()) << "only autodestruct removes the object";
 }
 
+// Particles of two bursts, more than fill a block of four, end one by one: those left keep
+// their order, ages and lifetimes, as a plain list of them says.
+TEST_F(particle_emitter_test, particles_end_one_by_one_and_the_rest_keep_order_and_age) {
+  struct kept {
+    float age, lifetime, size;
+  };
+  particle_emitter* e = make_emitter(9, 9, 0.05f, 0.6f);
+  e->min_size = 1;
+  e->max_size = 100;  // tells the particles apart
+  std::vector<kept> want;
+  auto take_burst = [&] {
+    std::size_t first = e->particle_count();
+    e->burst();
+    for (std::size_t i = first; i < e->particle_count(); ++i)
+      want.push_back({0, e->lifetime(i), e->particles()[i].size});
+  };
+  take_burst();
+  for (int frame = 0; frame < 40; ++frame) {
+    SCOPED_TRACE(::testing::Message() << "frame " << frame);
+    if (frame == 7) take_burst();
+    t.w.step(0.02f);
+    for (kept& k : want) k.age += 0.02f;
+    std::erase_if(want, [](const kept& k) { return k.age >= k.lifetime; });
+    ASSERT_EQ(e->particle_count(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(e->age(i), want[i].age) << i;
+      EXPECT_EQ(e->lifetime(i), want[i].lifetime) << i;
+      EXPECT_EQ(e->particles()[i].size, want[i].size) << i;
+    }
+  }
+  EXPECT_EQ(e->particle_count(), 0u);
+}
+
 TEST_F(particle_emitter_test, autodestruct_waits_for_a_first_emission_and_the_last_particle) {
   particle_emitter* e = make_emitter(10, 10, 1, 1);
-  e->autodestruct = true;
+  e->set_autodestruct(true);
   object_ref fx = &e->object();
   t.step(2.0);
   ASSERT_TRUE(fx) << "an emitter that never emitted stays";
@@ -88,14 +122,45 @@ TEST_F(particle_emitter_test, autodestruct_waits_for_a_first_emission_and_the_la
 
 TEST_F(particle_emitter_test, autodestruct_keeps_a_continuously_emitting_object) {
   particle_emitter* e = make_emitter(20, 20, 0.5f, 0.5f);
-  e->autodestruct = true;
-  e->emit = true;
+  e->set_autodestruct(true);
+  e->set_emitting(true);
   object_ref fx = &e->object();
   t.step(3.0);
   ASSERT_TRUE(fx);
-  e->emit = false;
+  e->set_emitting(false);
   t.step(0.6);
   EXPECT_FALSE(fx);
+}
+
+// An idle emitter rests out of the frame's updates; each of these must bring it back.
+TEST_F(particle_emitter_test,
+       an_idle_emitter_wakes_when_switched_on_given_particles_or_told_to_go) {
+  struct wake_case {
+    const char* name;
+    void (*wake)(particle_emitter&);
+    std::size_t particles_after_a_second;
+    bool removed;
+  };
+  const wake_case cases[] = {
+      {"switched on", [](particle_emitter& e) { e.set_emitting(true); }, 5, false},
+      {"a burst that then dies out", [](particle_emitter& e) { e.burst(); }, 0, false},
+      {"told to go after its last particle", [](particle_emitter& e) { e.set_autodestruct(true); },
+       0, true},
+  };
+  for (const wake_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    particle_emitter* e = make_emitter(10, 10, 0.5f, 0.5f);
+    object_ref fx = &e->object();
+    e->burst();
+    t.step(1.0);  // the burst dies out and the emitter rests
+    ASSERT_EQ(e->particle_count(), 0u);
+    c.wake(*e);
+    t.step(1.0);
+    ASSERT_EQ(!fx, c.removed);
+    if (fx) {
+      EXPECT_NEAR(static_cast<float>(e->particle_count()), c.particles_after_a_second, 1);
+    }
+  }
 }
 
 TEST_F(particle_emitter_test, burst_on_start_fires_when_an_inactive_copy_is_activated) {
