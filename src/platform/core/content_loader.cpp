@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string_view>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/content_json.h"
 #include "platform/core/json_excerpt.h"
@@ -15,14 +15,14 @@
 namespace af {
 
 namespace {
-using json = nlohmann::json;
+using namespace std::string_view_literals;
 
 // The engine walks object trees recursively; hand-made trees are a few levels deep.
 constexpr int max_object_depth = 64;
 
-constexpr std::array object_keys = {"name",       "template", "tag",   "active",
-                                    "position",   "rotation", "scale", "survive_scene_load",
-                                    "components", "children"};
+constexpr std::array object_keys = {"name"sv,       "template"sv, "tag"sv,   "active"sv,
+                                    "position"sv,   "rotation"sv, "scale"sv, "survive_scene_load"sv,
+                                    "components"sv, "children"sv};
 
 std::string number_text(double x) {
   constexpr double exact_whole = 1e15;  // whole numbers below this print digit for digit
@@ -66,7 +66,7 @@ class place {
 struct pending_ref {
   component* holder;
   const field_info* field;
-  json value;
+  json_node value;
   std::string where;
 };
 
@@ -76,16 +76,16 @@ class builder {
           const content_loader::object_factory& copy)
       : w_(w), origin_(std::move(origin)), make_(make), place_(copy) {}
 
-  std::vector<scene_object*> build(const json& doc) {
+  std::vector<scene_object*> build(json_node doc) {
     const std::string top;
     const place file(top);
-    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+    const std::optional<json_node> objects = doc.is_object() ? doc.find("objects") : std::nullopt;
+    if (!objects || !objects->is_array())
       fail(file, "expected an object with an \"objects\" array");
-    for (const auto& [key, value] : doc.items())
-      if (key != "objects") fail(file, "unknown key " + json_excerpt(key));
-    const json& objects = doc["objects"];
-    for (std::size_t i = 0; i < objects.size(); ++i)
-      tops_.push_back(build_object(objects[i], nullptr, top, i, 1));
+    if (auto key = first_unknown_key(doc, [](std::string_view k) { return k == "objects"; }))
+      fail(file, "unknown key " + json_excerpt(std::string(*key)));
+    std::size_t i = 0;
+    for (json_node object : *objects) tops_.push_back(build_object(object, nullptr, top, i++, 1));
     for (pending_ref& r : refs_) resolve(r);
     return tops_;
   }
@@ -96,54 +96,59 @@ class builder {
     throw content_error(origin_ + ": " + (at.empty() ? "" : printable_place(at) + ": ") + what);
   }
 
-  scene_object* build_object(const json& j, scene_object* parent, const std::string& parent_path,
+  // The first in key order, as a message has always named it.
+  template <class known>
+  static std::optional<std::string_view> first_unknown_key(json_node j, known is_known) {
+    std::optional<std::string_view> first;
+    for (json_node member : j)
+      if (!is_known(member.key()) && (!first || member.key() < *first)) first = member.key();
+    return first;
+  }
+
+  scene_object* build_object(json_node j, scene_object* parent, const std::string& parent_path,
                              std::size_t index, int depth) {
     const place parent_place(parent_path);
     const place at = parent_place.item_of("/", index);
     if (!j.is_object()) fail(at, "expected an object description, not " + json_excerpt(j));
     if (depth > max_object_depth)
       fail(at, "children nested deeper than " + std::to_string(max_object_depth) + " levels");
-    const json* tmpl_value = member(j, "template");
-    const json* name_value = member(j, "name");
+    const std::optional<json_node> tmpl_value = j.find("template");
+    const std::optional<json_node> name_value = j.find("name");
     std::string tmpl = tmpl_value ? text(*tmpl_value, at.then(".", "template")) : "";
     std::string name = name_value ? object_name(*name_value, at.then(".", "name")) : tmpl;
     if (name.empty()) name = "object";
     const std::string path = parent_path + "/" + name;
     const place here(path);
-    for (const auto& [key, value] : j.items())
-      if (std::find(object_keys.begin(), object_keys.end(), key) == object_keys.end())
-        fail(here, "unknown key " + json_excerpt(key));
+    if (auto key = first_unknown_key(j, [](std::string_view k) {
+          return std::find(object_keys.begin(), object_keys.end(), k) != object_keys.end();
+        }))
+      fail(here, "unknown key " + json_excerpt(std::string(*key)));
     scene_object* o = tmpl_value ? place_copy(tmpl, name, parent, here) : make_(name, parent);
-    if (const json* v = member(j, "tag")) o->set_tag(text(*v, here.then(".", "tag")));
-    if (const json* v = member(j, "position"))
+    if (auto v = j.find("tag")) o->set_tag(text(*v, here.then(".", "tag")));
+    if (auto v = j.find("position"))
       o->set_local_position(vector<3>(*v, here.then(".", "position")));
-    if (const json* v = member(j, "rotation"))
+    if (auto v = j.find("rotation"))
       o->set_local_euler_angles(vector<3>(*v, here.then(".", "rotation")));
-    if (const json* v = member(j, "scale")) o->set_local_scale(vector<3>(*v, here.then(".", "scale")));
-    if (const json* v = member(j, "active"); v && !boolean(*v, here.then(".", "active")))
+    if (auto v = j.find("scale")) o->set_local_scale(vector<3>(*v, here.then(".", "scale")));
+    if (auto v = j.find("active"); v && !boolean(*v, here.then(".", "active")))
       o->set_active(false);
-    if (const json* v = member(j, "survive_scene_load");
+    if (auto v = j.find("survive_scene_load");
         v && boolean(*v, here.then(".", "survive_scene_load")))
       o->keep_across_scene_loads();
-    if (const json* v = member(j, "components")) {
-      const json& cs = list(*v, here.then(".", "components"));
-      for (std::size_t i = 0; i < cs.size(); ++i) build_component(*o, cs[i], path, i);
+    if (auto v = j.find("components")) {
+      std::size_t i = 0;
+      for (json_node c : list(*v, here.then(".", "components"))) build_component(*o, c, path, i++);
     }
-    if (const json* v = member(j, "children")) {
-      const json& chs = list(*v, here.then(".", "children"));
-      for (std::size_t i = 0; i < chs.size(); ++i) build_object(chs[i], o, path, i, depth + 1);
+    if (auto v = j.find("children")) {
+      std::size_t i = 0;
+      for (json_node child : list(*v, here.then(".", "children")))
+        build_object(child, o, path, i++, depth + 1);
     }
     return o;
   }
 
-  // One search of the object's keys instead of one to ask and one to take.
-  static const json* member(const json& j, const char* key) {
-    const auto it = j.find(key);
-    return it == j.end() ? nullptr : &*it;
-  }
-
   // Names are steps of reference paths, so they cannot hold the path's own marks.
-  std::string object_name(const json& v, const place& where) const {
+  std::string object_name(json_node v, const place& where) const {
     std::string name = text(v, where);
     bool plain = !name.empty() && name != "." && name != ".." &&
                  std::none_of(name.begin(), name.end(), [](unsigned char c) {
@@ -170,22 +175,29 @@ class builder {
     return o;
   }
 
-  void build_component(scene_object& o, const json& j, const std::string& path, std::size_t index) {
+  void build_component(scene_object& o, json_node j, const std::string& path, std::size_t index) {
     const place here(path);
     if (!j.is_object())
       fail(here.item_of("#", index), "expected a component description, not " + json_excerpt(j));
-    const json* type = member(j, "type");
+    const std::optional<json_node> type = j.find("type");
     if (!type || !type->is_string()) fail(here, "component without a \"type\"");
-    const std::string& kind = type->get_ref<const std::string&>();
+    const std::string kind(type->text());
     const component_type* t = component_type::find(kind);
     if (!t) fail(here, "unknown component type " + json_excerpt(kind));
     const place component_place = here.then("#", kind);
     std::unique_ptr<component> made = t->create();
-    if (const json* v = member(j, "enabled"))
+    if (auto v = j.find("enabled"))
       made->set_enabled(boolean(*v, component_place.then(".", "enabled")));
     component* c = made.get();
-    for (auto& [key, value] : j.items()) {
-      if (key == "type" || key == "enabled") continue;
+    // In key order, as they have always been set: references resolve, and templates load, in
+    // that order.
+    fields_.clear();
+    for (json_node field : j) fields_.push_back(field);
+    std::sort(fields_.begin(), fields_.end(),
+              [](json_node a, json_node b) { return key_before(a.key(), b.key()); });
+    for (json_node value : fields_) {
+      const std::string_view key = value.key();
+      if (key == "type"sv || key == "enabled"sv) continue;
       const place where = component_place.then(".", key);
       const field_info* f = t->description.find_field(key);
       if (!f) fail(where, "no such field");
@@ -197,7 +209,14 @@ class builder {
     o.add_component(std::move(made));
   }
 
-  void assign(void* at, const field_info& f, const json& v, const place& where) {
+  // The keys' order, mostly told by their first bytes, without a call.
+  static bool key_before(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+      return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+  }
+
+  void assign(void* at, const field_info& f, json_node v, const place& where) {
     if (f.is_list) {
       list(v, where);
       switch (f.kind) {
@@ -230,7 +249,7 @@ class builder {
     assign_one(at, f, v, where);
   }
 
-  void assign_one(void* at, const field_info& f, const json& v, const place& where) {
+  void assign_one(void* at, const field_info& f, json_node v, const place& where) {
     switch (f.kind) {
       case field_kind::boolean:
         *static_cast<bool*>(at) = boolean(v, where);
@@ -259,24 +278,24 @@ class builder {
   }
 
   template <class T>
-  void fill(void* at, const field_info& f, const json& v, const place& where) {
+  void fill(void* at, const field_info& f, json_node v, const place& where) {
     std::vector<T> items;
     items.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
+    for (json_node value : v) {
       T item{};
-      assign_one(&item, f, v[i], where.item(i));
+      assign_one(&item, f, value, where.item(items.size()));
       items.push_back(item);
     }
     *static_cast<std::vector<T>*>(at) = std::move(items);
   }
 
-  const json& list(const json& v, const place& where) const {
+  json_node list(json_node v, const place& where) const {
     if (!v.is_array()) fail(where, "expected a list, not " + json_excerpt(v));
     return v;
   }
-  bool boolean(const json& v, const place& where) const {
+  bool boolean(json_node v, const place& where) const {
     if (!v.is_boolean()) fail(where, "expected true or false, not " + json_excerpt(v));
-    return v.get<bool>();
+    return v.boolean();
   }
 
   // "from -5 to 5", or "of at least 0" when only the field's own lower limit is a bound.
@@ -284,33 +303,33 @@ class builder {
     if (hi == type_max && lo != type_min) return "of at least " + number_text(lo);
     return "from " + number_text(lo) + " to " + number_text(hi);
   }
-  int integer(const json& v, const place& where, const field_limits& limits) const {
+  int integer(json_node v, const place& where, const field_limits& limits) const {
     constexpr double type_min = std::numeric_limits<int>::min();
     constexpr double type_max = std::numeric_limits<int>::max();
     if (!v.is_number()) fail(where, "expected an integer, not " + json_excerpt(v));
     double lo = std::max(limits.min, type_min), hi = std::min(limits.max, type_max);
-    double x = v.get<double>();
+    double x = v.number();
     if (x < lo || x > hi)
       fail(where, "expected an integer " + range_text(lo, hi, type_min, type_max) + ", not " +
                       json_excerpt(v));
-    if (!v.is_number_integer()) fail(where, "expected an integer, not " + json_excerpt(v));
-    return static_cast<int>(v.get<std::int64_t>());
+    if (!v.is_integer()) fail(where, "expected an integer, not " + json_excerpt(v));
+    return static_cast<int>(v.integer());
   }
-  float number(const json& v, const place& where, const field_limits& limits) const {
+  float number(json_node v, const place& where, const field_limits& limits) const {
     constexpr double type_max = std::numeric_limits<float>::max();
     if (!v.is_number()) fail(where, "expected a number, not " + json_excerpt(v));
     double lo = std::max(limits.min, -type_max), hi = std::min(limits.max, type_max);
-    double x = v.get<double>();
+    double x = v.number();
     if (!(x >= lo && x <= hi))
       fail(where, "expected a number " + range_text(lo, hi, -type_max, type_max) + ", not " +
                       json_excerpt(v));
     return static_cast<float>(x);
   }
-  std::string text(const json& v, const place& where) const {
+  std::string text(json_node v, const place& where) const {
     if (!v.is_string()) fail(where, "expected a string, not " + json_excerpt(v));
-    return v.get<std::string>();
+    return std::string(v.text());
   }
-  std::string choice(const json& v, const place& where, const field_limits& limits) const {
+  std::string choice(json_node v, const place& where, const field_limits& limits) const {
     std::string s = text(v, where);
     if (limits.choices.empty() ||
         std::find(limits.choices.begin(), limits.choices.end(), s) != limits.choices.end())
@@ -320,15 +339,19 @@ class builder {
     fail(where, "expected one of " + names + ", not " + json_excerpt(v));
   }
   template <int N>
-  glm::vec<N, float> vector(const json& v, const place& where,
+  glm::vec<N, float> vector(json_node v, const place& where,
                             const field_limits& limits = {}) const {
     if (!v.is_array() || v.size() != N)
       fail(where, "expected a list of " + std::to_string(N) + " numbers, not " + json_excerpt(v));
     glm::vec<N, float> out;
-    for (int i = 0; i < N; ++i) out[i] = number(v[i], where.item(i), limits);
+    int i = 0;
+    for (json_node item : v) {
+      out[i] = number(item, where.item(i), limits);
+      ++i;
+    }
     return out;
   }
-  vec4 colour(const json& v, const place& where, const field_limits& limits) const {
+  vec4 colour(json_node v, const place& where, const field_limits& limits) const {
     if (v.is_array() && v.size() == 3) return vec4(vector<3>(v, where, limits), 1.0f);
     return vector<4>(v, where, limits);
   }
@@ -337,10 +360,9 @@ class builder {
     void* at = r.field->address(r.holder);
     const place where(r.where);
     if (r.field->is_list) {
-      list(r.value, where);
       std::vector<object_ref> items;
-      for (std::size_t i = 0; i < r.value.size(); ++i)
-        items.push_back(lookup(r.value[i], *r.field, *r.holder, where.item(i)).first);
+      for (json_node item : list(r.value, where))
+        items.push_back(lookup(item, *r.field, *r.holder, where.item(items.size())).first);
       *static_cast<std::vector<object_ref>*>(at) = std::move(items);
       return;
     }
@@ -374,13 +396,13 @@ class builder {
     return nullptr;
   }
 
-  std::pair<scene_object*, component*> lookup(const json& v, const field_info& f, component& holder,
+  std::pair<scene_object*, component*> lookup(json_node v, const field_info& f, component& holder,
                                               const place& where) {
     if (v.is_null()) return {nullptr, nullptr};
     if (!v.is_string())
       fail(where,
            "expected a reference (\"@path\" or \"$template\") or null, not " + json_excerpt(v));
-    std::string s = v;
+    std::string s(v.text());
     std::string kind;
     bool has_kind = false;
     if (auto hash = s.find('#'); hash != std::string::npos) {
@@ -413,6 +435,7 @@ class builder {
   const content_loader::object_factory& place_;
   std::vector<scene_object*> tops_;
   std::vector<pending_ref> refs_;
+  std::vector<json_node> fields_;  // of the component being built
 };
 }  // namespace
 
@@ -420,7 +443,8 @@ std::vector<scene_object*> content_loader::load_text(world& w, const std::string
                                                      const std::string& origin,
                                                      const object_factory& make,
                                                      const object_factory& place) {
-  return builder(w, origin, make, place).build(parse_content_json(text, origin));
+  const json_tree tree(text, origin);
+  return builder(w, origin, make, place).build(tree.root());
 }
 
 std::vector<scene_object*> content_loader::load(world& w, const std::filesystem::path& file,

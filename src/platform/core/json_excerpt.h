@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/core/content_json.h"
 #include "platform/core/text_excerpt.h"
 
 namespace af {
@@ -12,5 +13,7 @@ inline std::string json_excerpt(const nlohmann::json& v) {
   if (s.size() > excerpt_bytes) s = s.substr(0, excerpt_bytes) + "...";
   return s;
 }
+
+inline std::string json_excerpt(const json_node& v) { return json_excerpt(v.to_library()); }
 
 }  // namespace af

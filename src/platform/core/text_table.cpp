@@ -1,7 +1,5 @@
 #include "platform/core/text_table.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/content_json.h"
 #include "platform/core/content_loader.h"
 #include "platform/core/text_excerpt.h"
@@ -13,14 +11,16 @@ constexpr std::size_t key_excerpt_bytes = 40;
 }  // namespace
 
 text_table text_table::parse(const std::string& json_text, const std::string& origin) {
-  const nlohmann::json j = parse_content_json(json_text, origin);
+  const json_tree tree(json_text, origin);
+  const json_node j = tree.root();
   if (!j.is_object()) throw content_error(origin + ": expected one object of texts");
   text_table t;
-  for (const auto& [chinese, english] : j.items()) {
+  t.english_.reserve(j.size());
+  for (json_node english : j) {
     if (!english.is_string())
-      throw content_error(origin + ": '" + text_excerpt(chinese, key_excerpt_bytes) +
+      throw content_error(origin + ": '" + text_excerpt(english.key(), key_excerpt_bytes) +
                           "': expected a text");
-    t.english_.emplace(chinese, english.get<std::string>());
+    t.english_.emplace(english.key(), english.text());
   }
   return t;
 }

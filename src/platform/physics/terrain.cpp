@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/core/random_source.h"
 #include "platform/core/scene_object.h"
@@ -17,6 +18,17 @@ constexpr int min_points = 2;  // a grid needs two points on each side
 constexpr int max_points = 1025;
 constexpr int max_hills = 64;
 constexpr float min_cell_size = 0.01f;
+
+// The grid points along one side within `reach` of `centre` (measured from the first point),
+// with one to spare at each end: a point further out lies beyond the hill's radius however its
+// distance rounds, and adds nothing.
+std::pair<int, int> points_within(float centre, float reach, float cell_size, int points) {
+  const float last = static_cast<float>(points - 1);
+  const float first = std::floor((centre - reach) / cell_size) - 1;
+  const float end = std::ceil((centre + reach) / cell_size) + 1;
+  return {static_cast<int>(std::clamp(first, 0.0f, last)),
+          static_cast<int>(std::clamp(end, 0.0f, last))};
+}
 }  // namespace
 
 void terrain::describe(describer<terrain>& d) {
@@ -44,7 +56,8 @@ void terrain::awake() {
   if (heights.empty() && hills > 0) raise_hills();
 }
 
-// Smooth round bumps, (1 - d²/r²)² inside radius r, summed where they overlap.
+// Smooth round bumps, (1 - d²/r²)² inside radius r, summed where they overlap; each hill visits
+// only the points it can reach.
 void terrain::raise_hills() {
   heights.assign(static_cast<std::size_t>(columns) * rows, 0);
   random_source rnd(static_cast<std::uint64_t>(seed));
@@ -56,8 +69,10 @@ void terrain::raise_hills() {
     float cz = rnd.range(-half_z, half_z);
     float radius = side * rnd.range(hill_radius_min, hill_radius_max);
     float height = hill_height * rnd.range(hill_height_min, 1.0f);
-    for (int j = 0; j < rows; ++j)
-      for (int i = 0; i < columns; ++i) {
+    const auto [i0, i1] = points_within(cx + half_x, radius, cell_size, columns);
+    const auto [j0, j1] = points_within(cz + half_z, radius, cell_size, rows);
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) {
         float dx = i * cell_size - half_x - cx, dz = j * cell_size - half_z - cz;
         float t = (dx * dx + dz * dz) / (radius * radius);
         if (t < 1) heights[j * columns + i] += height * (1 - t) * (1 - t);

@@ -646,3 +646,67 @@ TEST_F(physics_test, hills_are_smooth_bumps_fixed_by_the_seed) {
 
 }  // namespace
 }  // namespace af
+
+namespace af {
+namespace {
+
+struct hills_case {
+  const char* name;
+  int columns, rows;
+  float cell_size;
+  int hills;
+  int seed;
+};
+
+void PrintTo(const hills_case& c, std::ostream* os) { *os << c.name; }
+
+class terrain_hills : public ::testing::TestWithParam<hills_case> {};
+
+// Every cell holds, bit for bit, the sum over all hills in their order of (1 - d²/r²)² inside
+// each radius: hills at the edges, hills wider than a narrow strip and tiny cells included.
+TEST_P(terrain_hills, every_cell_sums_every_hill_that_reaches_it) {
+  const hills_case& c = GetParam();
+  test_world tw;
+  scene_object stored("land", nullptr);
+  auto* ground = stored.add_component<terrain>();
+  ground->columns = c.columns;
+  ground->rows = c.rows;
+  ground->cell_size = c.cell_size;
+  ground->hills = c.hills;
+  ground->seed = c.seed;
+  const terrain* made = tw.w.instantiate(stored)->get_component<terrain>();
+
+  std::vector<float> expected(static_cast<std::size_t>(c.columns) * c.rows, 0);
+  random_source rnd(static_cast<std::uint64_t>(c.seed));
+  const float half_x = (c.columns - 1) * c.cell_size * 0.5f;
+  const float half_z = (c.rows - 1) * c.cell_size * 0.5f;
+  const float side = 2 * std::min(half_x, half_z);
+  for (int k = 0; k < c.hills; ++k) {
+    const float cx = rnd.range(-half_x, half_x);
+    const float cz = rnd.range(-half_z, half_z);
+    const float radius = side * rnd.range(0.04f, 0.16f);
+    const float height = ground->hill_height * rnd.range(0.3f, 1.0f);
+    for (int j = 0; j < c.rows; ++j)
+      for (int i = 0; i < c.columns; ++i) {
+        const float dx = i * c.cell_size - half_x - cx, dz = j * c.cell_size - half_z - cz;
+        const float t = (dx * dx + dz * dz) / (radius * radius);
+        if (t < 1) expected[j * c.columns + i] += height * (1 - t) * (1 - t);
+      }
+  }
+  ASSERT_EQ(made->heights.size(), expected.size());
+  for (std::size_t n = 0; n < expected.size(); ++n)
+    ASSERT_EQ(bit_cast<std::uint32_t>(made->heights[n]), bit_cast<std::uint32_t>(expected[n]))
+        << "cell " << n % c.columns << ", " << n / c.columns;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    grids, terrain_hills,
+    ::testing::Values(hills_case{"battle_land", 101, 101, 10, 14, 7},
+                      hills_case{"many_hills", 65, 65, 3, 64, 11},
+                      hills_case{"narrow_strip", 3, 400, 1, 20, 5},
+                      hills_case{"tiny_cells", 40, 30, 0.01f, 30, 2},
+                      hills_case{"smallest_grid", 2, 2, 10, 5, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace af
