@@ -739,15 +739,21 @@ void gl_renderer::state::prepare_scene(const world& w, vec2 screen) {
   warm_overlay_pictures();
 }
 
+// A software driver compiles once more after the overlay has drawn from the stream's
+// buffers in turn a few times (about 30 ms without its shader cache, in the fourth frame that
+// shows a menu): going round every buffer twice here takes that into the scene's first frame.
 void gl_renderer::state::warm_overlay_pictures() {
-  stream.clear();
-  stream.append(std::vector<overlay_vertex>(3));  // one triangle of no area
-  stream.upload();
-  begin_overlay(mat4(1), 0);
-  for (const auto& [name, t] : textures) {
-    if (!t) continue;
-    glBindTexture(GL_TEXTURE_2D, t);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+  constexpr int rounds = 2 * frame_stream::buffer_count;
+  for (int round = 0; round < rounds; ++round) {
+    stream.clear();
+    stream.append(std::vector<overlay_vertex>(3));  // one triangle of no area
+    stream.upload();
+    begin_overlay(mat4(1), 0);
+    for (const auto& [name, t] : textures) {
+      if (!t) continue;
+      glBindTexture(GL_TEXTURE_2D, t);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
   }
 }
 

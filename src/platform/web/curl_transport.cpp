@@ -140,10 +140,13 @@ std::string curl_transport::start(transfer_id id, const std::string& url, const 
   return {};
 }
 
+// A reply that has ended already goes with the drop: the frames pump only while a transfer is
+// pending, so it would otherwise be held until the next request.
 void curl_transport::drop(transfer_id id) {
   {
     std::lock_guard lock(mutex_);
     dropped_.push_back(id);
+    std::erase_if(ended_, [id](const auto& e) { return e.first == id; });
   }
   curl().multi_wakeup(multi_);
 }
@@ -200,7 +203,9 @@ void curl_transport::collect_ended() {
     web_exchange x = result(*t, code);
     {
       std::lock_guard lock(mutex_);
-      ended_.emplace_back(t->id, std::move(x));
+      // Dropped since this loop took its requests: nobody will pump it.
+      if (std::find(dropped_.begin(), dropped_.end(), t->id) == dropped_.end())
+        ended_.emplace_back(t->id, std::move(x));
     }
     std::erase_if(transfers_, [t](const std::unique_ptr<transfer>& p) { return p.get() == t; });
   }

@@ -317,6 +317,37 @@ TEST_F(web_test, a_routine_resumes_with_the_reply_and_dies_with_its_object_unres
   server.release();
 }
 
+// A reply that ended before its transfer was dropped is let go with the drop, not handed out
+// by a later pump (the service asks the transport only while a transfer is pending, so it would
+// lie there until the next request).
+TEST(web_transport_drop, a_reply_that_ended_before_the_drop_is_never_handed_out) {
+  test::loopback_server server;
+  std::atomic<bool> answered{false};
+  server.server.Get("/first", [&](const httplib::Request&, httplib::Response& a) {
+    a.set_content(std::string(std::size_t{1} << 20, 'x'), "text/plain");
+    answered = true;
+  });
+  server.server.Get("/second", [](const httplib::Request&, httplib::Response& a) {
+    a.set_content("ok", "text/plain");
+  });
+  server.start();
+  std::unique_ptr<web_transport> transport = make_web_transport();
+  ASSERT_EQ(transport->start(1, server.url("/first"), nullptr, std::size_t{2} << 20, {}), "");
+  for (int i = 0; i < 5000 && !answered; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(answered);
+  // Time for the transport's thread to take the whole reply in.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  transport->drop(1);
+  ASSERT_EQ(transport->start(2, server.url("/second"), nullptr, 100, {}), "");
+  std::vector<web_transport::transfer_id> ended;
+  for (int i = 0; i < 5000 && std::find(ended.begin(), ended.end(), 2) == ended.end(); ++i) {
+    for (auto& [id, exchange] : transport->pump()) ended.push_back(id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(ended, std::vector<web_transport::transfer_id>{2});
+}
+
 // A transport that cannot start anything, as the desktop's is without libcurl.
 struct refusing_transport : web_transport {
   std::string start(transfer_id, const std::string&, const std::string*, std::size_t,
