@@ -116,8 +116,8 @@ void machinegun_sys::show_barrel_effects() {
   if (!firing && !barrels_lit_) return;
   barrels_lit_ = firing;
   for (std::size_t i = 0; i < weapon_fire.size(); ++i) {
-    if (!weapon_fire[i]) continue;
-    scene_object& barrel = *weapon_fire[i];
+    scene_object* barrel = weapon_fire[i].get();
+    if (!barrel) continue;
     particle_emitter* tracer = tracers_[i].get();
     renderer* flash = flashes_[i].get();
     if (!firing) {
@@ -130,9 +130,9 @@ void machinegun_sys::show_barrel_effects() {
     // The roll only shows (the barrel turns about its own axis), but its draw is the fight's.
     const int roll = world().random.range(0, 360);
     if (!world().drawn) continue;
-    vec3 angles = barrel.local_euler_angles();
+    vec3 angles = barrel->local_euler_angles();
     angles.z = static_cast<float>(roll);
-    barrel.set_local_euler_angles(angles);
+    barrel->set_local_euler_angles(angles);
   }
 }
 

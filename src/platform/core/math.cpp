@@ -15,7 +15,7 @@ constexpr float quarter_pi = 0.785398163397f;
 // Float arctangent to float precision (range reduction to |x| <= tan(pi/8), then a short odd
 // polynomial). Our own, in plain arithmetic: the same bits on every machine, and several times
 // cheaper than the library's, which matters at a dozen Euler read-backs per aircraft a frame.
-float fast_atan(float x) {
+inline float fast_atan(float x) {
   float sign = x < 0 ? -1.0f : 1.0f;
   x *= sign;
   float offset = 0;
@@ -34,7 +34,7 @@ float fast_atan(float x) {
   return sign * (offset + p);
 }
 
-float fast_atan2(float y, float x) {
+inline float fast_atan2(float y, float x) {
   if (x > 0) return fast_atan(y / x);
   if (x < 0) return fast_atan(y / x) + (y >= 0 ? 2 * half_pi : -2 * half_pi);
   if (y > 0) return half_pi;

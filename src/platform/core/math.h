@@ -37,6 +37,17 @@ vec3 euler_from_quat(const quat& q);
 // What euler_from_quat(quat_from_euler(e)) reads back, through the identity
 // (x, y, z) = (180 - x, y + 180, z + 180) instead of the trigonometry.
 inline vec3 euler_bands(vec3 e);
+// q * (0, 0, 1) and q * (0, 1, 0) without the products with the unit vector's zeros: those
+// only ever change the sign of a zero, and adding to the unit vector's own 0 makes that +0
+// again. The same bits; every aircraft asks for both several times a frame.
+inline vec3 forward_of(const quat& q) {
+  return {0.0f + (q.y * q.w + q.x * q.z) * 2.0f, 0.0f + (q.z * q.y - q.x * q.w) * 2.0f,
+          1.0f + (-(q.x * q.x) - q.y * q.y) * 2.0f};
+}
+inline vec3 up_of(const quat& q) {
+  return {0.0f + (q.y * q.x - q.z * q.w) * 2.0f, 1.0f + (-(q.z * q.z) - q.x * q.x) * 2.0f,
+          0.0f + (q.x * q.w + q.z * q.y) * 2.0f};
+}
 quat quat_look_rotation(vec3 forward, vec3 up = vec3(0, 1, 0));
 quat quat_angle_axis(float degrees, vec3 axis);
 

@@ -110,8 +110,8 @@ class alignas(64) scene_object {
   bool unturned_parent() const;
   vec3 lossy_scale() const;
 
-  vec3 forward() const { return rotation() * vec3(0, 0, 1); }
-  vec3 up() const { return rotation() * vec3(0, 1, 0); }
+  vec3 forward() const { return forward_of(rotation()); }
+  vec3 up() const { return up_of(rotation()); }
   vec3 right() const { return rotation() * vec3(1, 0, 0); }
   // Faces the direction with the world's up as the up hint, so the bank resets.
   void set_forward(vec3 dir);

@@ -69,12 +69,17 @@ void particle_emitter::age_particles(float dt) {
   using four_floats = float __attribute__((vector_size(4 * sizeof(float))));
   using four_ints = std::int32_t __attribute__((vector_size(4 * sizeof(float))));
   four_ints ended{};
-  for (std::size_t at = 0; at < ages_.size(); at += 4) {
+  // Held apart from the lists: a store through them could otherwise move the lists' own
+  // pointers, and each block would read those again.
+  float* const ages = ages_.data();
+  const float* const lifetimes = lifetimes_.data();
+  const std::size_t count = ages_.size();
+  for (std::size_t at = 0; at < count; at += 4) {
     four_floats age, lifetime;
-    std::memcpy(&age, &ages_[at], sizeof age);
-    std::memcpy(&lifetime, &lifetimes_[at], sizeof lifetime);
+    std::memcpy(&age, ages + at, sizeof age);
+    std::memcpy(&lifetime, lifetimes + at, sizeof lifetime);
     age += dt;
-    std::memcpy(&ages_[at], &age, sizeof age);
+    std::memcpy(ages + at, &age, sizeof age);
     ended |= age >= lifetime;
   }
   if (ended[0] | ended[1] | ended[2] | ended[3]) remove_ended();

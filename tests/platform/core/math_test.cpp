@@ -148,6 +148,33 @@ TEST(euler, bands_give_the_same_bits_as_their_first_form) {
   }
 }
 
+// Forward and up skip the products with the unit vector's zeros: the same bits
+// as the full rotation, for turns of every kind and ones with zero and negative-zero parts.
+TEST(euler, forward_and_up_give_the_same_bits_as_the_full_rotation) {
+  std::vector<quat> turns = {quat(1, 0, 0, 0),   quat(-1, 0, 0, 0),  quat(0, 1, 0, 0),
+                             quat(0, 0, 1, 0),   quat(0, 0, 0, 1),   quat(0, -0.0f, 0, -1),
+                             quat(-0.0f, 0, -0.0f, 1), quat(0.5f, -0.5f, 0.5f, -0.5f),
+                             quat_from_euler({80, 0, 0}), quat_from_euler({0, 270, 0}),
+                             quat_from_euler({0, 0, 180})};
+  random_source r(5);
+  for (int i = 0; i < 3000; ++i)
+    turns.push_back(quat_from_euler({r.range(-400.0f, 400.0f), r.range(-400.0f, 400.0f),
+                                     r.range(-400.0f, 400.0f)}));
+  for (int i = 0; i < 1000; ++i)  // not unit length, as a stored turn never is exactly
+    turns.push_back(quat(r.range(-2.0f, 2.0f), r.range(-2.0f, 2.0f), r.range(-2.0f, 2.0f),
+                         r.range(-2.0f, 2.0f)));
+  for (const quat& q : turns) {
+    const vec3 nose = forward_of(q), want_nose = q * vec3(0, 0, 1);
+    const vec3 top = up_of(q), want_top = q * vec3(0, 1, 0);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(bits(nose[k]), bits(want_nose[k]))
+          << q.w << "," << q.x << "," << q.y << "," << q.z << " nose axis " << k;
+      EXPECT_EQ(bits(top[k]), bits(want_top[k]))
+          << q.w << "," << q.x << "," << q.y << "," << q.z << " top axis " << k;
+    }
+  }
+}
+
 TEST(euler, look_rotation_resets_bank) {
   vec3 dir = normalized(vec3(1, 0.5f, 2));
   vec3 e = euler_from_quat(quat_look_rotation(dir));
