@@ -59,6 +59,8 @@ std::unique_ptr<btCollisionShape> convex_shape(const collider& c) {
   return box;
 }
 
+// A block's points run from its first row and column to the first of the next block: a border
+// point belongs to the blocks on both sides of it.
 void note_block_tops(collider::state& s, int columns, int rows) {
   constexpr int b = collider::state::land_block;
   s.grid_columns = columns;
@@ -67,15 +69,14 @@ void note_block_tops(collider::state& s, int columns, int rows) {
   const int block_rows = (rows - 2) / b + 1;
   s.block_tops.assign(static_cast<std::size_t>(s.block_columns) * block_rows,
                       -std::numeric_limits<float>::infinity());
-  for (int j = 0; j < rows; ++j)
-    for (int i = 0; i < columns; ++i) {
-      const float h = s.heights[static_cast<std::size_t>(j) * columns + i];
-      // A border point belongs to the blocks on both sides of it.
-      for (int bj = std::max(0, (j - 1) / b); bj <= std::min(block_rows - 1, j / b); ++bj)
-        for (int bi = std::max(0, (i - 1) / b); bi <= std::min(s.block_columns - 1, i / b); ++bi) {
-          float& top = s.block_tops[static_cast<std::size_t>(bj) * s.block_columns + bi];
-          top = std::max(top, h);
-        }
+  for (int bj = 0; bj < block_rows; ++bj)
+    for (int bi = 0; bi < s.block_columns; ++bi) {
+      float& top = s.block_tops[static_cast<std::size_t>(bj) * s.block_columns + bi];
+      const int last_column = std::min(columns - 1, bi * b + b);
+      for (int j = bj * b, last_row = std::min(rows - 1, j + b); j <= last_row; ++j) {
+        const float* row = &s.heights[static_cast<std::size_t>(j) * columns];
+        for (int i = bi * b; i <= last_column; ++i) top = std::max(top, row[i]);
+      }
     }
 }
 

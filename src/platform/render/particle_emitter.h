@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/lean_copy_vector.h"
 #include "platform/core/math.h"
 
 namespace af {
@@ -20,11 +21,11 @@ struct particle {
 class particle_emitter : public typed_component<particle_emitter> {
   // What every update reads comes first: beside the component's own flags, on the line the
   // frame loop has just read.
-  std::vector<particle> particles_;
+  lean_copy_vector<particle> particles_;
   // Beside them, each particle's age and lifetime, the lists filled up to a block of four with
   // particles that never end: a frame ages and checks four at once.
-  std::vector<float> ages_;
-  std::vector<float> lifetimes_;
+  lean_copy_vector<float> ages_;
+  lean_copy_vector<float> lifetimes_;
   bool has_emitted_ = false;
   bool emit_ = true;  // continuous emission
   // Destroys the object once it has emitted and its last particle is gone.
