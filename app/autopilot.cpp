@@ -27,6 +27,10 @@ constexpr float full_stick_error = 12;
 constexpr float pitch_rate_ratio = 1.5f;
 // The controls may act a frame after the keys.
 constexpr float input_lag = 0.02f;
+// Degrees: far more than the rounding between a course and its direction vector read back,
+// for courses short of steep, whose heading is still well defined.
+constexpr float rounding_room = 0.01f;
+constexpr float steep_climb = 80;
 // Keeps away from the climb limit, where the flight model clips the pitch.
 constexpr float climb_margin = 2;
 
@@ -125,7 +129,7 @@ autopilot::command autopilot::pilot::decide(const view& v) {
   command c;
   sight_enemies(v);
   const enemy_view* target = choose_target(v);
-  c.stick = steer(v, wanted_direction(v, target));
+  c.stick = steer(v, wanted_course(v, target));
   choose_weapons(v, c);
   choose_manoeuvres(v, target, c);
   return c;
@@ -174,7 +178,8 @@ const autopilot::enemy_view* autopilot::pilot::choose_target(const view& v) {
   return best;
 }
 
-vec3 autopilot::pilot::wanted_direction(const view& v, const enemy_view* target) const {
+autopilot::pilot::course autopilot::pilot::wanted_course(const view& v,
+                                                          const enemy_view* target) const {
   vec3 aim;
   if (target) {
     // Aim where the target's bearing will be once the steering has caught up with it.
@@ -191,20 +196,35 @@ vec3 autopilot::pilot::wanted_direction(const view& v, const enemy_view* target)
       aim = direction_of(heading_of(v.forward) + patrol_turn,
                          (patrol_height - v.position.y) * height_gain);
   }
-  float heading = heading_of(aim);
-  if (outside_area(v.position)) heading = heading_of(-v.position);
+  const float heading = heading_of(outside_area(v.position) ? -v.position : aim);
   float top = v.max_climb - climb_margin;
   float climb = clamp(climb_of(aim), -top, top);
   climb = std::min(climb, (ceiling - v.position.y) * height_gain);
   // The ground wins over everything.
   float floor = std::max(v.ground_below, v.ground_ahead) + ground_clearance;
   climb = std::max(climb, (floor - v.position.y) * height_gain);
-  return direction_of(heading, clamp(climb, -top, top));
+  return {heading, clamp(climb, -top, top)};
 }
 
-vec2 autopilot::pilot::steer(const view& v, vec3 direction) const {
-  float turn = wrap_degrees(heading_of(direction) - heading_of(v.forward));
-  float climb = climb_of(direction) - climb_of(v.forward);
+vec2 autopilot::pilot::steer(const view& v, course wanted) const {
+  const float heading_now = heading_of(v.forward), climb_now = climb_of(v.forward);
+  // The stick follows the course's direction vector, whose heading and climb read back a
+  // little off the course's own. Far enough past the full stick that rounding cannot matter,
+  // the course's figures give the same stick without building the vector.
+  float turn = wanted.heading - heading_now;  // both within ±180: one wrap is enough
+  if (turn >= 180) turn -= 360;
+  if (turn < -180) turn += 360;
+  float climb = wanted.climb - climb_now;
+  const bool short_of_steep = std::abs(wanted.climb) <= steep_climb;
+  const bool full_turn = short_of_steep && std::abs(turn) >= full_stick_error + rounding_room &&
+                         std::abs(turn) <= 180 - rounding_room;
+  const bool full_climb =
+      short_of_steep && std::abs(climb) >= full_stick_error / pitch_rate_ratio + rounding_room;
+  if (!full_turn || !full_climb) {
+    const vec3 direction = direction_of(wanted.heading, wanted.climb);
+    if (!full_turn) turn = wrap_degrees(heading_of(direction) - heading_now);
+    if (!full_climb) climb = climb_of(direction) - climb_now;
+  }
   return {clamp(turn / full_stick_error, -1.0f, 1.0f),
           clamp(climb * pitch_rate_ratio / full_stick_error, -1.0f, 1.0f)};
 }

@@ -89,8 +89,14 @@ class autopilot : public world_system {
     bool in_line(const view& v, float range, float min_range, float tolerance_scale,
                  float tolerance_margin) const;
     const enemy_view* choose_target(const view& v);
-    vec3 wanted_direction(const view& v, const enemy_view* target) const;
-    vec2 steer(const view& v, vec3 direction) const;
+    // The heading and climb wanted, in degrees.
+    struct course {
+      float heading;
+      float climb;
+    };
+
+    course wanted_course(const view& v, const enemy_view* target) const;
+    vec2 steer(const view& v, course wanted) const;
     void choose_weapons(const view& v, command& c);
     void choose_manoeuvres(const view& v, const enemy_view* target, command& c);
 

@@ -95,6 +95,39 @@ TEST(autopilot_pilot, turns_the_nose_onto_a_target_in_any_direction) {
   }
 }
 
+TEST(autopilot_pilot, the_stick_grows_with_the_error_up_to_full_and_turns_the_near_way_round) {
+  // A still target seen from a still aircraft: the wanted course is the bearing itself.
+  struct case_ {
+    const char* name;
+    float bearing, elevation;  // degrees: right of the nose, above it
+    vec2 stick;
+  } cases[] = {
+      {"just inside full turn", 11.9f, 0, {11.9f / 12, 0}},
+      {"on the full turn's edge", 12.005f, 0, {1, 0}},
+      {"well right", 30, 0, {1, 0}},
+      {"well left", -30, 0, {-1, 0}},
+      {"behind, right of the tail", 179.9f, 0, {1, 0}},
+      {"behind, left of the tail", -179.9f, 0, {-1, 0}},
+      {"behind, on the tail's edge", 179.995f, 0, {1, 0}},
+      {"just inside full climb", 0, 7.9f, {0, 7.9f * 1.5f / 12}},
+      {"on the full climb's edge", 0, 8.005f, {0, 1}},
+      {"right and well below", 40, -20, {1, -1}},
+      {"left and well above", -40, 20, {-1, 1}},
+  };
+  for (const case_& c : cases) {
+    autopilot::pilot pilot;
+    view v = level_flight();
+    v.velocity = vec3(0);
+    const float b = c.bearing / 57.29578f, e = c.elevation / 57.29578f;
+    v.enemies = {enemy_at(v.position + 200.0f * vec3(std::sin(b) * std::cos(e), std::sin(e),
+                                                     std::cos(b) * std::cos(e)))};
+    const vec2 stick = pilot.decide(v).stick;
+    EXPECT_NEAR(stick.x, c.stick.x, 1e-3f) << c.name;
+    EXPECT_NEAR(stick.y, c.stick.y, 1e-3f) << c.name;
+    EXPECT_LE(std::abs(stick.x), 1.0f) << c.name;
+  }
+}
+
 TEST(autopilot_pilot, leads_a_crossing_target_onto_the_gun_line) {
   autopilot::pilot pilot;
   kinematic_flight flight;
