@@ -15,6 +15,17 @@ namespace af {
 namespace {
 constexpr double time_epsilon = 1e-6;  // sums of frame durations are not exact
 constexpr int max_catch_up_calls = 1000;
+
+// A system that left the call as it is drops out of its list once the call has gone round.
+template <class Call>
+void call_systems(std::vector<world_system*>& list, world_system::hook h, Call call) {
+  bool left = false;
+  for (world_system* s : list) {
+    call(*s);
+    left |= s->leaves(h);
+  }
+  if (left) std::erase_if(list, [h](const world_system* s) { return s->leaves(h); });
+}
 }  // namespace
 
 world::world(std::filesystem::path content_dir) : content_dir_(std::move(content_dir)) {}
@@ -241,7 +252,8 @@ void world::mark_destroyed(scene_object& o) {
     handle_table::release(c->handle_);
   }
   note_owner_gone();
-  for (auto& s : systems_) s->on_object_destroyed(o);
+  call_systems(hooked_.object_destroyed, world_system::object_destroyed_hook,
+               [&o](world_system& s) { s.on_object_destroyed(o); });
   unindex_tag(o, o.tag_);
   handle_table::release(o.handle_);
   --live_objects_;
@@ -536,6 +548,9 @@ scene_object& world::template_named(const std::string& name) {
 
 void world::add_system(std::unique_ptr<world_system> s) {
   if (auto* p = dynamic_cast<physics_world*>(s.get())) physics = p;
+  for (auto* list : {&hooked_.before_frame, &hooked_.after_input, &hooked_.fixed_step,
+                     &hooked_.after_frame, &hooked_.object_destroyed})
+    list->push_back(s.get());
   systems_.push_back(std::move(s));
 }
 
@@ -549,14 +564,18 @@ void world::step(double real_dt) {
   if (store) reads.emplace(*store);
   ++frame_;
   time.advance(real_dt);
-  for (auto& s : systems_) s->before_frame(*this);
+  call_systems(hooked_.before_frame, world_system::before_frame_hook,
+               [this](world_system& s) { s.before_frame(*this); });
   // After the systems have polled devices and scripts, so their events count this frame.
   input.begin_frame(real_dt);
-  for (auto& s : systems_) s->after_input(*this);
+  call_systems(hooked_.after_input, world_system::after_input_hook,
+               [this](world_system& s) { s.after_input(*this); });
   fixed_accumulator_ += real_dt * time.time_scale;
   while (fixed_accumulator_ + time_epsilon >= fixed_step_seconds) {
     fixed_accumulator_ -= fixed_step_seconds;
-    for (auto& s : systems_) s->fixed_step(*this, static_cast<float>(fixed_step_seconds));
+    call_systems(hooked_.fixed_step, world_system::fixed_step_hook, [this](world_system& s) {
+      s.fixed_step(*this, static_cast<float>(fixed_step_seconds));
+    });
   }
   run_starts();
   run_updates();
@@ -570,7 +589,8 @@ void world::step(double real_dt) {
     pending_scene_.clear();
     load_scene_now(next);
   }
-  for (auto& s : systems_) s->after_frame(*this);
+  call_systems(hooked_.after_frame, world_system::after_frame_hook,
+               [this](world_system& s) { s.after_frame(*this); });
 }
 
 void world::run_starts() {

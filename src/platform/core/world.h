@@ -44,13 +44,26 @@ class physics_world;
 // An engine service that takes part in the frame (input, physics, drawing, sound).
 class world_system {
  public:
+  // The world's calls into a system. One the system leaves as it is marks itself so, and the
+  // world calls it no more: most systems take part in one or two of them.
+  enum hook : std::uint8_t {
+    before_frame_hook = 1,
+    after_input_hook = 2,
+    fixed_step_hook = 4,
+    after_frame_hook = 8,
+    object_destroyed_hook = 16
+  };
   virtual ~world_system() = default;
-  virtual void before_frame(world&) {}
+  virtual void before_frame(world&) { left_ |= before_frame_hook; }
   // Once the input service holds this frame's input (UI clicks are decided here).
-  virtual void after_input(world&) {}
-  virtual void fixed_step(world&, float) {}
-  virtual void after_frame(world&) {}
-  virtual void on_object_destroyed(scene_object&) {}
+  virtual void after_input(world&) { left_ |= after_input_hook; }
+  virtual void fixed_step(world&, float) { left_ |= fixed_step_hook; }
+  virtual void after_frame(world&) { left_ |= after_frame_hook; }
+  virtual void on_object_destroyed(scene_object&) { left_ |= object_destroyed_hook; }
+  bool leaves(hook h) const { return (left_ & h) != 0; }
+
+ private:
+  std::uint8_t left_ = 0;
 };
 
 class world {
@@ -267,6 +280,11 @@ class world {
   // Live objects that lost a component since the last release: the only ones to tidy.
   std::vector<scene_object*> component_losses_;
   std::vector<std::unique_ptr<world_system>> systems_;
+  // Per call into the systems, those that take part in it, in the order they were added.
+  struct hooked_systems {
+    std::vector<world_system*> before_frame, after_input, fixed_step, after_frame,
+        object_destroyed;
+  } hooked_;
   double fixed_accumulator_ = 0;
   std::uint64_t frame_ = 0;
   std::string scene_name_;

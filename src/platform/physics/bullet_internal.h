@@ -34,6 +34,10 @@ constexpr int ray_mask = body | fixed;
 // pointer is.
 enum class bullet_owner : int { collider = 1, body = 2 };
 
+// The object's box in the world, to the bit as its shape gives it. Aircraft are spheres, whose
+// box is a sum on the centre: that is worked here, without the calls through the shape.
+void shape_box(const btCollisionObject& o, btVector3& low, btVector3& high);
+
 // Bullet's world less the work our bodies never need. None sweeps (continuous collision is
 // off) and none has Bullet's damping (drag is ours), so the motion forecast before the solver
 // and the search for predictive contacts would find nothing; and a step where nothing touches

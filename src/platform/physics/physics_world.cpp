@@ -467,12 +467,24 @@ void list_remove(T* item, T*& list) {
 }
 }  // namespace
 
+void shape_box(const btCollisionObject& o, btVector3& low, btVector3& high) {
+  const btCollisionShape& shape = *o.getCollisionShape();
+  if (shape.getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+    shape.getAabb(o.getWorldTransform(), low, high);
+    return;
+  }
+  const btVector3& centre = o.getWorldTransform().getOrigin();
+  const btScalar radius = static_cast<const btSphereShape&>(shape).getRadius();
+  low = btVector3(centre.x() - radius, centre.y() - radius, centre.z() - radius);
+  high = btVector3(centre.x() + radius, centre.y() + radius, centre.z() + radius);
+}
+
 // Bullet's update of one box, with its broadphase's commonest case done here: a body that
 // moves within the stretched box its tree leaf already has. The leaf stays, the body is only
 // filed again as moved in this stage. Every other case is Bullet's own.
 void dynamics_world::update_aabb(btCollisionObject& o) {
   btVector3 low, high;
-  o.getCollisionShape()->getAabb(o.getWorldTransform(), low, high);
+  shape_box(o, low, high);
   const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
                             gContactBreakingThreshold);
   low -= threshold;

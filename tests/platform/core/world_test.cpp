@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,49 @@ TEST_F(world_test, destroyed_objects_read_empty_at_once_and_stop_getting_calls) 
   probe* again = make_probe("again");
   EXPECT_FALSE(obj);
   EXPECT_TRUE(ref<probe>(again));
+}
+
+// Writes down the calls it takes part in; the others it leaves as they are.
+class diary_system : public world_system {
+ public:
+  diary_system(std::string name, bool frames, bool steps, std::vector<std::string>& diary)
+      : name_(std::move(name)), frames_(frames), steps_(steps), diary_(diary) {}
+  void before_frame(world& w) override {
+    if (frames_) diary_.push_back(name_ + " before");
+    else world_system::before_frame(w);
+  }
+  void fixed_step(world& w, float dt) override {
+    if (steps_) diary_.push_back(name_ + " step");
+    else world_system::fixed_step(w, dt);
+  }
+  void on_object_destroyed(scene_object& o) override {
+    if (steps_) diary_.push_back(name_ + " destroyed " + o.name());
+    else world_system::on_object_destroyed(o);
+  }
+
+ private:
+  std::string name_;
+  bool frames_, steps_;
+  std::vector<std::string>& diary_;
+};
+
+// Systems that leave a call as it is stop being asked, and those that take part keep their
+// turn in the order they were added, a system added after the first frames too.
+TEST_F(world_test, systems_get_the_calls_they_take_part_in_in_the_order_added) {
+  std::vector<std::string> diary;
+  t.w.add_system(std::make_unique<diary_system>("a", true, false, diary));
+  t.w.add_system(std::make_unique<diary_system>("b", false, true, diary));
+  t.w.add_system(std::make_unique<diary_system>("c", true, true, diary));
+  t.w.step(world::fixed_step_seconds);
+  t.w.step(world::fixed_step_seconds);
+  t.w.add_system(std::make_unique<diary_system>("d", true, true, diary));
+  t.w.destroy(t.w.create_object("x"));
+  t.w.step(world::fixed_step_seconds);
+  EXPECT_THAT(diary, ElementsAre("a before", "c before", "b step", "c step",  //
+                                 "a before", "c before", "b step", "c step",  //
+                                 "b destroyed x", "c destroyed x", "d destroyed x",
+                                 "a before", "c before", "d before", "b step", "c step",
+                                 "d step"));
 }
 
 TEST_F(world_test, destroy_after_delay_counts_game_time) {

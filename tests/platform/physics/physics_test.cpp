@@ -709,6 +709,47 @@ class contact_print : public typed_component<contact_print> {
   }
 };
 
+// The broadphase's boxes are worked out without Bullet's calls through the shape: they must
+// be the very bits the shape gives, for spheres of any size and scale anywhere, turned or not,
+// and for every other shape.
+TEST(shape_box, is_the_box_the_shape_gives_to_the_bit) {
+  struct sphere_case {
+    float radius;
+    float scale;
+    btVector3 centre;
+  };
+  const sphere_case spheres[] = {
+      {1, 1, {0, 0, 0}},
+      {0.37f, 2.9f, {1234.567f, -0.001f, 98765.4f}},
+      {12.5f, 0.3f, {-1e-7f, 3e5f, -42.42f}},
+      {0, 1, {5, 6, 7}},
+  };
+  auto same = [](const btVector3& a, const btVector3& b) {
+    for (int i = 0; i < 4; ++i)
+      if (bit_cast<std::uint32_t>(a.m_floats[i]) != bit_cast<std::uint32_t>(b.m_floats[i]))
+        return false;
+    return true;
+  };
+  auto check = [&](btCollisionShape& shape, const btTransform& at, const char* what) {
+    btCollisionObject o;
+    o.setCollisionShape(&shape);
+    o.setWorldTransform(at);
+    btVector3 low, high, bullet_low, bullet_high;
+    shape_box(o, low, high);
+    shape.getAabb(at, bullet_low, bullet_high);
+    EXPECT_TRUE(same(low, bullet_low) && same(high, bullet_high)) << what;
+  };
+  const btQuaternion turned(btVector3(0.3f, 1, -0.5f).normalized(), 1.1f);
+  for (const sphere_case& c : spheres) {
+    btSphereShape sphere(c.radius);
+    sphere.setLocalScaling(btVector3(c.scale, c.scale, c.scale));
+    check(sphere, btTransform(btQuaternion::getIdentity(), c.centre), "sphere");
+    check(sphere, btTransform(turned, c.centre), "turned sphere");
+  }
+  btBoxShape box(btVector3(1, 2, 3));
+  check(box, btTransform(turned, btVector3(10, -20, 30)), "turned box");
+}
+
 // Aircraft whose rotation code keeps (turned every frame, now and then, or never) roll over hills
 // with a wing below them, bump into each other and into a spinning crate, under rays: what the
 // physics gives back stays as Bullet's own integration and broadphase upkeep have it, bit for bit.
