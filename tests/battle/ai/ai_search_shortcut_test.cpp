@@ -215,16 +215,26 @@ void hierarchy(random_source& r, scene_object& own, scene_object& other, world& 
     pilot_at(w, i % 2 ? own_flight : own, near(), random_heading(r), pilots);
 }
 
-class ai_search_shortcut : public ::testing::TestWithParam<layout_case> {};
+class ai_search_shortcut : public ::testing::TestWithParam<layout_case> {
+ protected:
+  // Each of the case's layouts in a world of its own, the draws for them from one seed.
+  template <class Check>
+  void for_each_layout(std::uint64_t seed, Check check) {
+    random_source r(seed);
+    for (int layout = 0; layout < layouts_per_case; ++layout) {
+      test_world t;
+      scene_object& own = *t.w.create_object("side_a");
+      scene_object& other = *t.w.create_object("side_b");
+      std::vector<scene_object*> pilots;
+      GetParam().build(r, own, other, t.w, pilots);
+      check(t, r, other, pilots, layout);
+    }
+  }
+};
 
 TEST_P(ai_search_shortcut, chooses_as_the_plain_scan_to_the_last_bit) {
-  random_source r(7);
-  for (int layout = 0; layout < layouts_per_case; ++layout) {
-    test_world t;
-    scene_object& own = *t.w.create_object("side_a");
-    scene_object& other = *t.w.create_object("side_b");
-    std::vector<scene_object*> pilots;
-    GetParam().build(r, own, other, t.w, pilots);
+  for_each_layout(7, [](test_world& t, random_source&, scene_object&,
+                        const std::vector<scene_object*>& pilots, int layout) {
     for (scene_object* p : pilots) {
       auto* pilot = p->add_component<ai_sys>();
       pilot->enemytag = candidate_tag;
@@ -244,20 +254,15 @@ TEST_P(ai_search_shortcut, chooses_as_the_plain_scan_to_the_last_bit) {
       for (std::size_t i = 0; i < want.all.size(); ++i)
         EXPECT_EQ(pilot->enemy_all[i].get(), want.all[i]) << "entry " << i;
     }
-  }
+  });
 }
 
 // Half the pilots carry a cannon (always reloading, so a shot changes nothing but the draws),
 // at the lowest and the highest ordinary level. Each fires once on the line-up it searched (the
 // board's own packing) and once after the line-up changed (its kept list looked up on the board).
 TEST_P(ai_search_shortcut, fires_as_the_plain_aim_tests_to_the_last_draw) {
-  random_source r(11);
-  for (int layout = 0; layout < layouts_per_case; ++layout) {
-    test_world t;
-    scene_object& own = *t.w.create_object("side_a");
-    scene_object& other = *t.w.create_object("side_b");
-    std::vector<scene_object*> pilots;
-    GetParam().build(r, own, other, t.w, pilots);
+  for_each_layout(11, [](test_world& t, random_source& r, scene_object& other,
+                         const std::vector<scene_object*>& pilots, int layout) {
     for (std::size_t k = 0; k < pilots.size(); ++k) {
       scene_object& p = *pilots[k];
       auto* flight = p.add_component<plane_sys>();
@@ -277,16 +282,17 @@ TEST_P(ai_search_shortcut, fires_as_the_plain_aim_tests_to_the_last_draw) {
           place(t.w, &other, vec3(r.range(-50.0f, 50.0f), 150, r.range(-50.0f, 50.0f)));
           target_board::note_change(t.w);
         }
-        pilot->trackspeed = 0;
-        pilot->action = ai_sys::manoeuvre;
-        flight->machinegun_firetime = 0;
+        auto ready = [&] {
+          pilot->trackspeed = 0;
+          pilot->action = ai_sys::manoeuvre;
+          flight->machinegun_firetime = 0;
+        };
+        ready();
         const random_source before = t.w.random;
         plain_fire(t.w, *pilot);
         const fire_result want = outcome(t.w, *pilot);
         t.w.random = before;
-        pilot->trackspeed = 0;
-        pilot->action = ai_sys::manoeuvre;
-        flight->machinegun_firetime = 0;
+        ready();
 
         pilot->attack();
 
@@ -297,7 +303,7 @@ TEST_P(ai_search_shortcut, fires_as_the_plain_aim_tests_to_the_last_draw) {
         EXPECT_EQ(bits(got.machinegun_firetime), bits(want.machinegun_firetime));
       }
     }
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
